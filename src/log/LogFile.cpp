@@ -1,0 +1,36 @@
+#include "log/LogFile.h"
+
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+
+namespace flox {
+
+std::wstring& LogFilePath() {
+  static std::wstring path;
+  return path;
+}
+
+void WriteLogLine(std::wstring_view message) {
+  const std::wstring& path = LogFilePath();
+  if (path.empty()) return;
+  const std::wstring timestamp = platform::LocalTimeText("%Y_%m_%d-%H:%M:%S");
+  // The message makes the round trip through the code page, so characters it cannot hold
+  // are written as its replacement character.
+  std::string line = platform::WideToAnsi(timestamp);
+  line += ' ';
+  line += platform::WideToAnsi(message);
+  line += "\r\n";
+  platform::AppendToSharedFile(path, line);
+}
+
+std::wstring DirectoryOfPath(std::wstring_view path, wchar_t separator) {
+  const std::size_t last = path.rfind(separator);
+  if (last == std::wstring_view::npos) return std::wstring(path);
+  return std::wstring(path.substr(0, last));
+}
+
+std::wstring GetModuleDirectory() {
+  return DirectoryOfPath(platform::ModuleFilePath(), platform::kPathSeparator);
+}
+
+}  // namespace flox

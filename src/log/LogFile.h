@@ -1,0 +1,32 @@
+#pragma once
+// The tool's log: one plain-text file, one timestamped line per call, appended across
+// runs. Lines are "%Y_%m_%d-%H:%M:%S", a space, the message and CR LF, written in the
+// system code page. The file is opened and closed for every line and shared with other
+// writers; a line that cannot be written is dropped without notice.
+#include <string>
+#include <string_view>
+
+#include "log/Format.h"
+
+namespace flox {
+
+// Full path of the log file; empty until the main window's start-up sets it, and while it
+// is empty every line is dropped.
+std::wstring& LogFilePath();
+
+// Appends one line whose message is taken literally (a '%' in it is written as it is).
+void WriteLogLine(std::wstring_view message);
+
+// Appends one line formatted printf-style (see Format.h).
+template <typename... Args>
+void WriteLog(std::wstring_view pattern, const Args&... args) {
+  WriteLogLine(FormatText(pattern, args...));
+}
+
+// Directory of the running program, without a trailing separator.
+std::wstring GetModuleDirectory();
+
+// Everything in path before its last separator; the whole path when it has none.
+std::wstring DirectoryOfPath(std::wstring_view path, wchar_t separator);
+
+}  // namespace flox

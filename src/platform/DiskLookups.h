@@ -1,0 +1,23 @@
+#pragma once
+// The small lookups discovery needs besides the device handles: the volume text of a
+// physical drive, its size, and its SCSI port and bus. One replaceable interface: the
+// Windows-style implementation (volume extents and WMI over the storage stack) lives in
+// discovery/, the Linux one (mount table and sysfs) in platform/linux.
+#include <cstdint>
+#include <string>
+
+namespace flox::platform {
+
+class IDiskLookups {
+ public:
+  virtual ~IDiskLookups() = default;
+  // Drive letters (or mount points) of the drive's volumes joined with ",", or
+  // "Unallocated" when there are none or the drive is absent.
+  virtual std::wstring GetVolumeText(int driveNumber) = 0;
+  // Size in decimal gigabytes, truncated; 0 when it cannot be read.
+  virtual std::int32_t GetDiskCapacityGB(int driveNumber) = 0;
+  // Writes port and bus when the drive is known (true); leaves both untouched otherwise.
+  virtual bool QueryScsiAddress(int driveNumber, std::int32_t& port, std::int32_t& bus) = 0;
+};
+
+}  // namespace flox::platform

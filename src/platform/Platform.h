@@ -1,0 +1,42 @@
+#pragma once
+// The services of the machine the program runs on. The operating system is one per
+// process, so the program reaches it through one installed set of services: the front end
+// installs the simulated machine or the real one at start-up, tests install a simulated
+// machine for their own scope. Nothing else in the system is process-wide except the
+// singletons the design names.
+#include "platform/DiskLookups.h"
+#include "platform/Resources.h"
+#include "platform/StorageStack.h"
+#include "platform/Wmi.h"
+
+namespace flox::platform {
+
+struct Services {
+  IStorageStack* storage = nullptr;
+  IWmi* wmi = nullptr;
+  IDiskLookups* lookups = nullptr;
+  const IResources* resources = nullptr;
+};
+
+// The installed services; members are null until installed. Storage() and friends
+// return a stack that fails every open when none is installed.
+const Services& Current();
+IStorageStack& Storage();
+IWmi& Wmi();
+IDiskLookups& Lookups();
+const IResources& Resources();
+
+// Installs a set of services for the life of this object and restores the previous set
+// when it ends.
+class ScopedServices {
+ public:
+  explicit ScopedServices(const Services& services);
+  ~ScopedServices();
+  ScopedServices(const ScopedServices&) = delete;
+  ScopedServices& operator=(const ScopedServices&) = delete;
+
+ private:
+  Services previous_;
+};
+
+}  // namespace flox::platform

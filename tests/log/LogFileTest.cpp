@@ -1,0 +1,59 @@
+#include "log/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/FileSystem.h"
+#include "support/TestLogFile.h"
+
+namespace flox {
+namespace {
+
+TEST(LogFile, LinesAreTimestampedEndInCrLfAndAreAppendedInCallOrder) {
+  testing::TestLogFile log;
+  platform::AppendToSharedFile(log.path().wstring(), "earlier content\r\n");
+  WriteLog(L"[ERROR][%S-%d] Getting Storage BusType return Failed!!!", "CDiskManager::ScanDisks", 96);
+  WriteLog(L"second %s", L"line");
+
+  const std::string text = log.Contents();
+  const std::regex layout(
+      "earlier content\r\n"
+      "\\d{4}_\\d{2}_\\d{2}-\\d{2}:\\d{2}:\\d{2} "
+      "\\[ERROR\\]\\[CDiskManager::ScanDisks-96\\] Getting Storage BusType return Failed!!!\r\n"
+      "\\d{4}_\\d{2}_\\d{2}-\\d{2}:\\d{2}:\\d{2} second line\r\n");
+  EXPECT_TRUE(std::regex_match(text, layout)) << text;
+}
+
+TEST(LogFile, ALiteralLineKeepsPercentSigns) {
+  testing::TestLogFile log;
+  WriteLogLine(L"#1, SN%d%s, KR0, Healthy Drive");
+  ASSERT_EQ(log.Messages().size(), 1u);
+  EXPECT_EQ(log.Messages()[0], "#1, SN%d%s, KR0, Healthy Drive");
+}
+
+TEST(LogFile, CharactersOutsideTheCodePageArriveAsTheReplacementCharacter) {
+  testing::TestLogFile log;
+  WriteLogLine(L"caf\u00e9 \u20ac");
+  EXPECT_EQ(log.Messages().at(0), "caf\xe9 ?");
+}
+
+TEST(LogFile, LinesAreDroppedSilentlyWhenTheFileCannotBeOpened) {
+  testing::TestLogFile log;
+  LogFilePath() = (log.path().parent_path() / "missing-dir" / "x.txt").wstring();
+  WriteLogLine(L"lost");
+  EXPECT_FALSE(std::filesystem::exists(log.path().parent_path() / "missing-dir"));
+  LogFilePath().clear();
+  WriteLogLine(L"lost too");  // before start-up sets a path
+}
+
+TEST(LogFile, ModuleDirectoryIsThePathUpToItsLastSeparator) {
+  EXPECT_EQ(DirectoryOfPath(L"C:\\tools\\upd.exe", L'\\'), L"C:\\tools");
+  EXPECT_EQ(DirectoryOfPath(L"/opt/flox/bin/flox", L'/'), L"/opt/flox/bin");
+  const std::wstring directory = GetModuleDirectory();
+  EXPECT_FALSE(directory.empty());
+  EXPECT_NE(directory.back(), L'/');
+}
+
+}  // namespace
+}  // namespace flox

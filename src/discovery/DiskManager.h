@@ -1,0 +1,43 @@
+#pragma once
+// The single owner of the disk objects the drive list shows: twenty slots, filled by a
+// scan of physical drives 0 to 19 with the drives this tool updates.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace flox {
+
+class CDisk;
+
+class CDiskManager {
+ public:
+  static constexpr std::int32_t kMaxDisks = 20;
+
+  // The process-wide manager, created empty on first use.
+  static CDiskManager* GetInstance();
+  // Destroys the manager and its disks (the main window does this when it goes away); a
+  // later GetInstance creates a new, empty one.
+  static void DestroyInstance();
+
+  virtual ~CDiskManager();
+  // 0 when the walk over the drive numbers completed; 3 when the NVMe branch could not
+  // allocate an identify copy.
+  virtual std::int32_t ScanDisks();
+
+  // Drives inside RAID sets behind a CSMI controller, for a RAID drive whose direct
+  // routes failed.
+  std::int32_t SearchingCSMIConnectionDisks(std::int32_t driveNumber, std::int32_t scsiPort,
+                                            std::int32_t scsiBus);
+
+  std::int32_t GetCount() const { return count_; }
+  // The disk in slot index, or null outside 0 .. count-1 or for an empty slot.
+  CDisk* GetDisk(std::int32_t index) const;
+
+ private:
+  CDiskManager() = default;
+
+  std::array<std::unique_ptr<CDisk>, kMaxDisks> disks_ {};
+  std::int32_t count_ = 0;
+};
+
+}  // namespace flox

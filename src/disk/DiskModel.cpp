@@ -1,0 +1,46 @@
+#include "disk/DiskModel.h"
+
+#include <array>
+
+#include "ata/CommandErrors.h"
+#include "ata/DeviceOpen.h"
+#include "log/Format.h"
+
+namespace flox {
+namespace {
+
+constexpr std::array<const wchar_t*, 10> kCustomerCodeNames = {
+    L"UNKNOWN", L"NORDA", L"KESTO", L"OSTRA", L"PELIX",
+    L"MAREN",   L"COMMON", L"ULVEN", L"TAVIR", L"QUELM",
+};
+
+}  // namespace
+
+std::wstring CustomerCodeName(std::int32_t customerCode) {
+  if (customerCode < 1 || customerCode >= static_cast<std::int32_t>(kCustomerCodeNames.size())) {
+    return kCustomerCodeNames[0];
+  }
+  return kCustomerCodeNames[static_cast<std::size_t>(customerCode)];
+}
+
+std::wstring CDiskModel::GetCustomerCodeName() const { return CustomerCodeName(CustomerCode); }
+
+platform::Handle CDiskModel::OpenDriveHandle() const {
+  if (PhysicalDriveNo == -1) return platform::kInvalidHandle;
+  return OpenPhysicalDrive(PhysicalDriveNo, 1);
+}
+
+platform::Handle CDiskModel::OpenScsiPortHandle() const {
+  if (ScsiPort == -1) return platform::kInvalidHandle;
+  return OpenScsiPort(ScsiPort);
+}
+
+bool CDiskModel::IsNVMe() const {
+  // One unsigned comparison: -1 and the ATA transports wrap around to large values.
+  return static_cast<std::uint32_t>(Transport) - static_cast<std::uint32_t>(TRANSPORT_NVME_INBOX) <=
+         2u;
+}
+
+std::wstring CDiskModel::GetCapacityText() const { return FormatText(L"%u GB", CapacityGB); }
+
+}  // namespace flox

@@ -1,0 +1,86 @@
+#pragma once
+// The maker's own SATA drives. For the update tool they behave as any SATA drive; what
+// they add is a model-type name, the customer code read from the drive, and the vendor
+// operations and diagnostics of the maker's service tools, which reach the drive through
+// vendor-unique commands.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "disk/DiskSataBase.h"
+
+namespace flox {
+
+// Third parameter of the enable-vendor-mode exchange until SetVendorModeKey replaces it.
+inline constexpr std::uint32_t kDefaultVendorModeKey = 0x5A5A;
+
+class CDiskSataVarnexBase : public CDiskSataBase {
+ public:
+  CDiskSataVarnexBase();
+  ~CDiskSataVarnexBase() override = default;
+
+  std::wstring GetModelTypeName() override;
+  // The version the firmware reports through vendor-unique commands; empty on failure.
+  std::wstring GetInternalFWVersion() override;
+  // Sets CustomerCode from the drive's device-information block; 0 when it cannot be read.
+  std::int32_t UpdateCustomerCode() override;
+  // As for any SATA drive, but named with the disk's own customer code.
+  bool GetSMARTInfo(CSataSMARTInfo& info) override;
+
+  virtual bool EnableVendorMode();
+  virtual std::int32_t SetUartLogMode(std::int32_t mode);
+  virtual std::int32_t SetUartLogFlushBuffers();
+  virtual std::int32_t GetUartLogNandConfig(std::vector<std::uint8_t>& config);
+  virtual std::int32_t ReadPage(std::int32_t page, std::vector<std::uint8_t>& data);
+  virtual std::int32_t PrintDistribution(VthRequest& request, std::span<const std::uint32_t> counts);
+  virtual std::int32_t GetReadBiasOfCellVth(const VthRequest& request, std::int32_t step,
+                                            std::int32_t& bias);
+  virtual std::int32_t GetCellCountsOfVth(const VthRequest& request, std::int32_t step,
+                                          std::vector<std::uint32_t>& counts);
+  virtual std::int32_t GetMaxVth(const VthRequest& request, std::int32_t& maxVth);
+  virtual std::int32_t GetVarnexSMARTLog(std::vector<std::uint8_t>& record);
+  virtual std::int32_t GetNandParam(std::vector<std::uint32_t>& parameters);
+  virtual std::int32_t GetDefectList(std::int32_t defectType, std::vector<std::uint32_t>& entries);
+  virtual std::int32_t GetPEErrorLog(std::vector<std::uint32_t>& dwords);
+  virtual std::int32_t GetReadErrorLog(std::vector<std::uint32_t>& dwords);
+  virtual std::int32_t GetPECount(std::vector<std::uint32_t>& counts);
+  virtual std::int32_t SetPECounts(std::span<const std::uint32_t> counts);
+  virtual std::int32_t SetVendorModeKey(std::uint32_t key);
+  virtual std::int32_t GetDeviceInfo(std::vector<std::uint8_t>& block);
+  virtual std::int32_t GetVthVoltage(std::int32_t step, std::int32_t& millivolts);
+
+  std::uint32_t GetVendorModeKey() const { return vendorModeKey_; }
+
+ private:
+  std::uint32_t vendorModeKey_ = kDefaultVendorModeKey;
+};
+
+// A maker drive running its boot loader instead of its main firmware.
+class CDiskSataVarnexBootMode : public CDiskSataVarnexBase {
+ public:
+  std::wstring GetModelTypeName() override;
+  // "UNKNOWN", without a log line: a boot loader has no internal version to report.
+  std::wstring GetInternalFWVersion() override;
+  std::int32_t UpdateCustomerCode() override;
+};
+
+class CDiskSataVarnexQX211 : public CDiskSataVarnexBase {
+ public:
+  std::wstring GetModelTypeName() override;
+};
+
+class CDiskSataVarnexQX213 : public CDiskSataVarnexQX211 {
+ public:
+  std::wstring GetModelTypeName() override;
+};
+
+class CDiskSataVarnexQX301 : public CDiskSataVarnexQX213 {
+ public:
+  std::wstring GetModelTypeName() override;
+};
+
+// Same firmware family as QX301.
+class CDiskSataVarnexQB301 : public CDiskSataVarnexQX301 {};
+
+}  // namespace flox

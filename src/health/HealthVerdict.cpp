@@ -1,0 +1,29 @@
+#include "health/HealthVerdict.h"
+
+namespace flox {
+namespace {
+
+constexpr std::size_t kRawOffset = 5;
+constexpr std::size_t kRawBytes = 6;
+// The two attribute positions whose raw values the verdict weighs against each other.
+constexpr std::size_t kPositionA = 12;
+constexpr std::size_t kPositionB = 13;
+
+std::uint64_t RawValue(std::span<const std::uint8_t, kSmartPageSize> page, std::size_t position) {
+  const std::size_t first = SmartAttributeOffset(position) + kRawOffset;
+  std::uint64_t value = 0;
+  for (std::size_t i = kRawBytes; i-- > 0;) value = (value << 8) | page[first + i];
+  return value;
+}
+
+}  // namespace
+
+std::wstring EvaluateHealth(std::span<const std::uint8_t, kSmartPageSize> smartData) {
+  const double a = static_cast<double>(RawValue(smartData, kPositionA));
+  const double b = static_cast<double>(RawValue(smartData, kPositionB));
+  // With both at 0 the ratio is not a number and the comparison is false: healthy.
+  const double ratio = a / (a + b) * 100.0;
+  return ratio >= 50.0 ? L"Need to Replace" : L"Healthy Drive";
+}
+
+}  // namespace flox

@@ -1,0 +1,18 @@
+#include "app/Application.h"
+
+#include "app/CommandLine.h"
+#include "app/MainWindow.h"
+#include "app/ProcessState.h"
+
+namespace flox {
+
+bool CFLOX_WindowsApp::InitInstance(const std::wstring& commandLine) {
+  if (HasSilentOption(commandLine)) SilentMode() = 1;
+  CFLOX_WindowsDlg window(toolkit_, commandLine);
+  window.DoModal();
+  return false;
+}
+
+std::int32_t CFLOX_WindowsApp::ExitInstance() { return ExitCode(); }
+
+}  // namespace flox

@@ -1,0 +1,25 @@
+#pragma once
+// The application object: reads "/s", runs the main window modally and hands back the exit
+// code once the window has closed.
+#include <cstdint>
+#include <string>
+
+#include "platform/DialogToolkit.h"
+
+namespace flox {
+
+class CFLOX_WindowsApp {
+ public:
+  explicit CFLOX_WindowsApp(platform::IDialogToolkit& toolkit) : toolkit_(toolkit) {}
+
+  // Runs the whole program on this command line (everything after the program name).
+  // Returns false: the application has no message loop of its own.
+  bool InitInstance(const std::wstring& commandLine);
+  // The process exit code (ExitCode).
+  std::int32_t ExitInstance();
+
+ private:
+  platform::IDialogToolkit& toolkit_;
+};
+
+}  // namespace flox

@@ -1,0 +1,77 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+
+#include "app/TextCompare.h"
+#include "log/LogFile.h"
+#include "platform/FileSystem.h"
+
+namespace flox {
+namespace {
+
+bool IsLogOption(std::wstring_view token) {
+  return token.starts_with(L"/log=") || token.starts_with(L"/l=");
+}
+
+}  // namespace
+
+std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine) {
+  std::vector<std::wstring_view> tokens;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t space = commandLine.find(L' ', start);
+    if (space == std::wstring_view::npos) {
+      tokens.push_back(commandLine.substr(start));
+      return tokens;
+    }
+    tokens.push_back(commandLine.substr(start, space - start));
+    start = space + 1;
+  }
+}
+
+bool HasSilentOption(std::wstring_view commandLine) {
+  const auto tokens = SplitCommandLine(commandLine);
+  return std::any_of(tokens.begin(), tokens.end(),
+                     [](std::wstring_view token) { return EqualsIgnoringCase(token, L"/s"); });
+}
+
+std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
+                                        const std::wstring& defaultPath) {
+  std::wstring path = defaultPath;
+  if (commandLine.empty()) return path;
+  for (std::wstring_view token : SplitCommandLine(commandLine)) {
+    if (!IsLogOption(token)) continue;
+    const std::size_t first = token.find(L'=');
+    const std::size_t next = token.find(L'=', first + 1);
+    std::wstring value(token.substr(first + 1, next == std::wstring_view::npos
+                                                   ? std::wstring_view::npos
+                                                   : next - first - 1));
+    std::erase(value, L'"');
+    // A value that is nothing but quotes names no file either; taking it would leave the
+    // path empty and drop every log line without notice.
+    if (value.empty()) {
+      path = defaultPath;
+      continue;
+    }
+    return value;
+  }
+  return path;
+}
+
+std::wstring DefaultLogFilePath() {
+  std::wstring path = GetModuleDirectory();
+  path += platform::kPathSeparator;
+  path += kDefaultLogFileName;
+  return path;
+}
+
+std::wstring JoinArguments(const std::vector<std::wstring>& arguments) {
+  std::wstring line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line += L' ';
+    line += arguments[i];
+  }
+  return line;
+}
+
+}  // namespace flox

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of the tool: "/s" for an unattended run, "/log=" or "/l=" for the log
+// file. Tokens are separated by single spaces; there is no quoting, so a value cannot hold
+// a space and two spaces in a row make an empty token that matches nothing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace flox {
+
+// The name of the log file beside the program when no option names one.
+inline constexpr std::wstring_view kDefaultLogFileName = L"VARNEX.txt";
+
+std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine);
+
+// True when a token is "/s" as a whole, in any letter case.
+bool HasSilentOption(std::wstring_view commandLine);
+
+// The log file path the command line chooses. Tokens are examined in order; one that
+// starts with "/log=" or "/l=" (letter case as written) carries the text between its first
+// "=" and the next "=" (or its end), with every double quote removed. The first such value
+// that is not empty wins; an empty one resets the choice to defaultPath.
+std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
+                                        const std::wstring& defaultPath);
+
+// The program directory, a separator and the default log file name.
+std::wstring DefaultLogFilePath();
+
+// The arguments after the program name as one command line: joined with single spaces, as
+// the operating system of the original tool hands its command line over.
+std::wstring JoinArguments(const std::vector<std::wstring>& arguments);
+
+}  // namespace flox

@@ -1,0 +1,63 @@
+#include "app/DriveList.h"
+
+#include <array>
+
+#include "app/TextCompare.h"
+
+namespace flox {
+namespace {
+
+using platform::ColumnAlignment;
+
+// A report list always shows its first column left-aligned.
+constexpr std::array kColumns {
+    DriveListColumnSpec {L"", 25, ColumnAlignment::Left},
+    DriveListColumnSpec {L"No", 30},
+    DriveListColumnSpec {L"Update", 60},
+    DriveListColumnSpec {L"Volume", 70},
+    DriveListColumnSpec {L"Name", 150},
+    DriveListColumnSpec {L"Serial", 120},
+    DriveListColumnSpec {L"PPID", 120},
+    DriveListColumnSpec {L"FW", 80},
+    DriveListColumnSpec {L"Cap", 60},
+    DriveListColumnSpec {L"Health Check", 90},
+    DriveListColumnSpec {L"Progress", 120},
+};
+
+constexpr std::wstring_view kNeedToReplace = L"Need to Replace";
+
+}  // namespace
+
+std::span<const DriveListColumnSpec> DriveListColumns() { return kColumns; }
+
+bool IsTickableStatus(std::wstring_view status) {
+  return EqualsIgnoringCase(status, kStatusReady) || EqualsIgnoringCase(status, kStatusFail) ||
+         EqualsIgnoringCase(status, kStatusSuccess);
+}
+
+platform::CellStyle DriveListCellStyle(std::wstring_view status, int column,
+                                       std::wstring_view cellText) {
+  platform::CellStyle style;
+  if (!IsTickableStatus(status)) {
+    style.drawAsNotSelected = true;
+    style.text = kNotSupportText;
+    style.background = kNotSupportBackground;
+    return style;
+  }
+  if (column == kColumnProgress) {
+    style.skipDefaultDrawing = true;
+    return style;
+  }
+  const bool success = EqualsIgnoringCase(status, kStatusSuccess);
+  if (column == kColumnUpdate) {
+    if (EqualsIgnoringCase(status, kStatusFail)) style.background = kRed;
+    if (success) style.background = kGreen;
+  }
+  if (column == kColumnHealth && success) {
+    style.text = kWhite;
+    style.background = EqualsIgnoringCase(cellText, kNeedToReplace) ? kRed : kBlue;
+  }
+  return style;
+}
+
+}  // namespace flox

@@ -1,0 +1,69 @@
+#pragma once
+// The main window: the drive list, Start, Rescan and Close (plus the hidden Select and STBI
+// buttons), the start-up sequence, the update run and its summary. Written against the
+// toolkit interface, so every front end runs the same logic.
+#include <cstdint>
+#include <string>
+
+#include "app/AgreementDialog.h"
+#include "platform/DialogToolkit.h"
+
+namespace flox {
+
+class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
+ public:
+  CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine);
+
+  // Runs the window modally; returns when it has closed.
+  void DoModal();
+
+  // Toolkit events.
+  const platform::DialogTemplate& Template() const override;
+  void OnInitDialog(platform::IMainWindow& window) override;
+  bool MayShowWindow() const override;
+  bool PreTranslateKey(const platform::KeyEvent& key) override;
+  void OnCommand(int controlId) override;
+  void OnListClick(int row) override;
+  platform::CellStyle OnCustomDrawCell(int row, int column) override;
+  void OnSysCommand(int command) override;
+  void OnDestroy() override;
+
+  // Rebuilds the list from the disk manager: row r shows the disk in slot r.
+  void FillDriveList();
+  // Ticks every row CanTickRow allows; true when at least one row was ticked.
+  bool TickSupportedRows();
+  // A row may be ticked when its status is "Ready", "Fail" or "Success".
+  bool CanTickRow(int row) const;
+  // The update run over the ticked rows: 1 when it took place, 0 when nothing was ticked.
+  std::int32_t RunUpdate();
+  // Counts the run's results, sets ExitCode and reports; always 0.
+  std::int32_t ShowRunSummary();
+
+  void OnStart();
+  void OnClose();
+  void OnRescan();
+  void OnSelect();
+  void OnStbi();
+  void OnAbout();
+
+  const std::wstring& CommandLine() const { return commandLine_; }
+  const std::wstring& SelectedFile() const { return selectedFile_; }
+  std::int32_t Updating() const { return updating_; }
+
+ private:
+  platform::IListView& List() const;
+  bool IsTicked(int row) const;
+  // Creates the row's progress bar in its cell when it has none yet.
+  platform::IProgressBarControl* EnsureProgressBar(int row);
+  void EnableRunButtons(bool enabled);
+  void ShowMessage(std::wstring text);
+
+  platform::IDialogToolkit& toolkit_;
+  platform::IMainWindow* window_ = nullptr;
+  CDiagLicense license_;
+  std::wstring commandLine_;
+  std::wstring selectedFile_;
+  std::int32_t updating_ = 0;
+};
+
+}  // namespace flox

@@ -1,0 +1,54 @@
+#include "app/RunSummary.h"
+
+#include "app/DriveList.h"
+#include "app/MainWindow.h"
+#include "app/ProcessState.h"
+#include "app/StringTable.h"
+#include "log/Format.h"
+
+namespace flox {
+
+RunSummary SummarizeRun(int successes, int failures) {
+  RunSummary summary;
+  if (successes >= 1 && failures == 0) {
+    summary.text = FormatText(LoadResourceString(IDS_DONE_SUCCESS), successes);
+    summary.exitCode = kExitAllUpdated;
+  } else if (successes >= 1) {
+    summary.text = FormatText(LoadResourceString(IDS_DONE_SUCCESS_FAIL), successes, failures);
+    summary.exitCode = kExitSomeUpdated;
+  } else {
+    summary.text = FormatText(LoadResourceString(IDS_DONE_FAIL), failures);
+    summary.exitCode = kExitNoneUpdated;
+  }
+  summary.buttons = successes >= 1 ? platform::MessageBoxButtons::OkCancel
+                                   : platform::MessageBoxButtons::Ok;
+  return summary;
+}
+
+std::int32_t CFLOX_WindowsDlg::ShowRunSummary() {
+  int successes = 0;
+  int failures = 0;
+  for (int row = 0; row < List().GetItemCount(); ++row) {
+    if (!IsTicked(row)) continue;
+    // Exactly "Success", letter case included.
+    if (List().GetItemText(row, kColumnUpdate) == kStatusSuccess) {
+      ++successes;
+    } else {
+      ++failures;
+    }
+  }
+  const RunSummary summary = SummarizeRun(successes, failures);
+  ExitCode() = summary.exitCode;
+
+  if (SilentMode() != 0) {
+    window_->RequestClose();
+    return 0;
+  }
+  platform::MessageBoxRequest request {summary.text, {}, summary.buttons};
+  if (successes >= 1) request.note = kRestartNotice;
+  // Neither answer leads anywhere: the tool never restarts the system.
+  toolkit_.ShowMessageBox(request);
+  return 0;
+}
+
+}  // namespace flox

@@ -1,0 +1,27 @@
+#pragma once
+// What the end of an update run reports: the result text, the buttons of its message box
+// and the exit code, from the number of ticked rows that succeeded and failed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/DialogToolkit.h"
+
+namespace flox {
+
+struct RunSummary {
+  std::wstring text;
+  platform::MessageBoxButtons buttons = platform::MessageBoxButtons::Ok;
+  std::int32_t exitCode = 1;
+};
+
+RunSummary SummarizeRun(int successes, int failures);
+
+// Shown under the result of a run with successes. The tool never restarts the system: the
+// OK and Cancel answers of that box lead to nothing, so the box says what to do instead of
+// asking.
+inline constexpr std::wstring_view kRestartNotice =
+    L"The updated drives work properly only after the system has been restarted. Restart it "
+    L"when convenient: this tool never restarts the system itself.";
+
+}  // namespace flox

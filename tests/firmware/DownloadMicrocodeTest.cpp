@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "ata/CommandErrors.h"
 #include "disk/DiskSataVarnex.h"
 #include "firmware/RecordingAtaStack.h"

@@ -2,8 +2,10 @@
 // An ATA command: the 48-byte pass-through record, its data buffer and the three
 // transports (ATA pass-through, SCSI pass-through with SAT, CSMI STP pass-through).
 #include <cstdint>
+#include <memory>
 
 #include "ata/StorageCmd.h"
+#include "platform/StorageStack.h"
 #include "platform/StorageWire.h"
 
 namespace flox {
@@ -49,6 +51,11 @@ class CSataCmd : public CStorageCmd {
   std::int32_t externalBuffer_ = 0;
 
  private:
+  // The buffer this command allocated (null when it has none or uses the caller's).
+  std::unique_ptr<std::uint8_t[]> ownedBuffer_;
+
+  // Takes bytes returned, result and system error of a call; false (error 4) when it failed.
+  bool TakeIoResult(const platform::IoResult& io);
   void ExecuteAtaPassThrough();
   void ExecuteScsiSat();
   void ExecuteCsmi();

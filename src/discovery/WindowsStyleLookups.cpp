@@ -1,0 +1,23 @@
+#include "discovery/WindowsStyleLookups.h"
+
+#include "discovery/VolumeLookups.h"
+#include "discovery/WmiDiskDrive.h"
+
+namespace flox {
+
+std::wstring WindowsStyleLookups::GetVolumeText(int driveNumber) {
+  return flox::GetVolumeText(driveNumber);
+}
+
+std::int32_t WindowsStyleLookups::GetDiskCapacityGB(int driveNumber) {
+  return flox::GetDiskCapacityGB(driveNumber);
+}
+
+bool WindowsStyleLookups::QueryScsiAddress(int driveNumber, std::int32_t& port,
+                                           std::int32_t& bus) {
+  // One lookup object per question; it holds its connection only for this call.
+  CVarnex_WMI_Win32_DiskDrive wmi;
+  return wmi.QueryScsiAddress(driveNumber, port, bus);
+}
+
+}  // namespace flox

@@ -8,6 +8,8 @@
 namespace flox {
 
 class CDisk;
+class CCMD_Param;
+class CIOCTLWin32;
 
 class CDiskManager {
  public:
@@ -20,8 +22,8 @@ class CDiskManager {
   static void DestroyInstance();
 
   virtual ~CDiskManager();
-  // 0 when the walk over the drive numbers completed; 3 when the NVMe branch could not
-  // allocate an identify copy.
+  // Replaces every disk object by those of a new walk over drive numbers 0 to 19.
+  // 0 when the walk completed; 3 when the NVMe branch could not allocate an identify copy.
   virtual std::int32_t ScanDisks();
 
   // Drives inside RAID sets behind a CSMI controller, for a RAID drive whose direct
@@ -35,6 +37,12 @@ class CDiskManager {
 
  private:
   CDiskManager() = default;
+
+  // The SATA routes for one drive: IDENTIFY DEVICE by ATA pass-through, then by SAT.
+  void ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int32_t busType);
+  // Puts a product drive into the next free slot; any other drive, or one that finds all
+  // slots taken, is destroyed. True when the disk was kept.
+  bool Retain(std::unique_ptr<CDisk> disk);
 
   std::array<std::unique_ptr<CDisk>, kMaxDisks> disks_ {};
   std::int32_t count_ = 0;

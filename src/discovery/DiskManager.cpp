@@ -1,0 +1,147 @@
+#include "discovery/DiskManager.h"
+
+#include <cstring>
+#include <new>
+
+#include "ata/CommandErrors.h"
+#include "ata/DeviceOpen.h"
+#include "ata/IoctlWin32.h"
+#include "discovery/DiskScanInfo.h"
+#include "discovery/ProductNames.h"
+#include "discovery/SataDiskFactory.h"
+#include "disk/Disk.h"
+#include "log/LogFile.h"
+#include "platform/Platform.h"
+#include "platform/StorageWire.h"
+
+namespace flox {
+namespace {
+
+namespace wire = platform::wire;
+
+constexpr std::int32_t kDriveNumbers = 20;
+constexpr std::size_t kIdentifySize = 512;
+constexpr const char* kScanDisks = "CDiskManager::ScanDisks";
+
+std::unique_ptr<CDiskManager>& Instance() {
+  static std::unique_ptr<CDiskManager> instance;
+  return instance;
+}
+
+// The storage bus type the drive reports (STORAGE_DEVICE_DESCRIPTOR), or false when the
+// drive cannot be opened again or does not answer the query.
+bool QueryBusType(std::int32_t driveNumber, std::int32_t& busType) {
+  DeviceHandle drive(OpenPhysicalDrive(driveNumber, 1));
+  if (!drive.IsValid()) return false;
+  wire::StoragePropertyQuery query {};  // StorageDeviceProperty, PropertyStandardQuery
+  std::array<std::uint8_t, 256> descriptor {};
+  const platform::IoResult io = platform::Storage().DeviceIoControl(
+      drive.Get(), platform::ioctl::kStorageQueryProperty, &query, sizeof(query),
+      descriptor.data(), static_cast<std::uint32_t>(descriptor.size()), nullptr);
+  if (!io.ok) return false;
+  std::uint32_t value = 0;
+  std::memcpy(&value, descriptor.data() + offsetof(wire::StorageDeviceDescriptor, BusType),
+              sizeof(value));
+  busType = static_cast<std::int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+CDiskManager* CDiskManager::GetInstance() {
+  std::unique_ptr<CDiskManager>& instance = Instance();
+  if (!instance) instance.reset(new CDiskManager());
+  return instance.get();
+}
+
+void CDiskManager::DestroyInstance() { Instance().reset(); }
+
+CDiskManager::~CDiskManager() = default;
+
+CDisk* CDiskManager::GetDisk(std::int32_t index) const {
+  if (index < 0 || index >= count_) return nullptr;
+  return disks_[static_cast<std::size_t>(index)].get();
+}
+
+std::int32_t CDiskManager::ScanDisks() {
+  count_ = 0;
+  for (std::unique_ptr<CDisk>& slot : disks_) slot.reset();
+
+  CIOCTLWin32 io;
+  for (std::int32_t drive = 0; drive < kDriveNumbers; ++drive) {
+    {
+      DeviceHandle probe(OpenPhysicalDrive(drive, 1));
+      if (!probe.IsValid()) continue;  // an absent drive number does not end the walk
+    }
+
+    std::int32_t busType = 0;
+    if (!QueryBusType(drive, busType)) {
+      busType = 0;
+      WriteLog(L"[ERROR][%S-%d] Getting Storage BusType return Failed!!!", kScanDisks, 96);
+    }
+
+    std::int32_t scsiPort = -1;
+    std::int32_t scsiBus = -1;
+    if (!platform::Lookups().QueryScsiAddress(drive, scsiPort, scsiBus)) {
+      WriteLog(L"[ERROR][%S-%d] Getting SCSI Information failed!!!", kScanDisks, 105);
+    }
+
+    CCMD_Param request;
+    request.physicalDriveNo = drive;
+    request.scsiPort = scsiPort;
+    request.scsiBus = scsiBus;
+
+    // NVMe drives are identified but never listed; until their branch exists they are
+    // passed over like any drive that cannot be identified.
+    if (busType == static_cast<std::int32_t>(wire::bus::kNvme)) continue;
+    ScanSataDrive(io, request, busType);
+  }
+  return 0;
+}
+
+void CDiskManager::ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int32_t busType) {
+  std::int32_t transport = TRANSPORT_ATA_PT;
+  if (io.IdentifyByAta(request) != CMD_OK) {
+    request.Release();
+    transport = TRANSPORT_SCSI_SAT;
+    if (io.IdentifyBySat(request) != CMD_OK) {
+      if (busType == static_cast<std::int32_t>(wire::bus::kRaid)) {
+        SearchingCSMIConnectionDisks(request.physicalDriveNo, request.scsiPort, request.scsiBus);
+      }
+      return;
+    }
+  }
+
+  std::unique_ptr<std::uint8_t[]> identify(new (std::nothrow) std::uint8_t[kIdentifySize]);
+  if (!identify || request.AtaData() == nullptr) return;
+  std::memcpy(identify.get(), request.AtaData(), kIdentifySize);
+
+  DiskScanInfo info;
+  info.PhysicalDriveNo = request.physicalDriveNo;
+  info.ScsiPort = request.scsiPort;
+  info.ScsiBus = request.scsiBus;
+  info.Transport = transport;
+  info.BusType = busType;
+  info.IdentifyData = identify.get();
+  info.IdentifyDataSize = kIdentifySize;
+  info.VolumeText = platform::Lookups().GetVolumeText(request.physicalDriveNo);
+  Retain(CreateSataDisk(info));
+}
+
+bool CDiskManager::Retain(std::unique_ptr<CDisk> disk) {
+  if (!disk || !IsProductName(disk->GetModelName())) return false;
+  // More drives can qualify than there are slots (a RAID search may find several for one
+  // drive number); those past the twentieth are not kept.
+  if (count_ >= kMaxDisks) return false;
+  disks_[static_cast<std::size_t>(count_)] = std::move(disk);
+  ++count_;
+  return true;
+}
+
+std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t, std::int32_t, std::int32_t) {
+  // The search inside RAID sets is not there yet: a RAID drive whose direct routes fail is
+  // passed over like any drive that cannot be identified.
+  return 0;
+}
+
+}  // namespace flox

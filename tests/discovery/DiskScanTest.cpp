@@ -1,0 +1,193 @@
+// The scan over small simulated machines: which drives are kept, in which slot, by which
+// route, and what the scan writes to the log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "discovery/DiskManager.h"
+#include "disk/Disk.h"
+#include "support/SimulatedServices.h"
+#include "support/TestLogFile.h"
+
+namespace flox {
+namespace {
+
+using testing::SimulatedServices;
+
+// One drive description of a machine file.
+std::string Drive(int number, std::string_view model, std::string_view extra = "") {
+  std::string text = "{\"number\": " + std::to_string(number) + ", \"model\": \"" + std::string(model) +
+                     "\", \"serial\": \"SN" + std::to_string(number) + "\", \"sectors\": 1000215216, " +
+                     "\"scsi\": {\"port\": 0, \"bus\": " + std::to_string(number) + "}";
+  if (!extra.empty()) text += ", " + std::string(extra);
+  return text + "}";
+}
+
+std::string Machine(const std::vector<std::string>& drives) {
+  std::string text = "{\"drives\": [";
+  for (std::size_t i = 0; i < drives.size(); ++i) text += (i ? ", " : "") + drives[i];
+  return text + "]}";
+}
+
+class DiskScan : public ::testing::Test {
+ protected:
+  ~DiskScan() override { CDiskManager::DestroyInstance(); }
+
+  // Scans and returns the drive numbers of the kept disks, slot by slot.
+  std::vector<int> Scan() {
+    CDiskManager* manager = CDiskManager::GetInstance();
+    EXPECT_EQ(manager->ScanDisks(), 0);
+    std::vector<int> numbers;
+    for (int i = 0; i < manager->GetCount(); ++i) numbers.push_back(manager->GetDisk(i)->PhysicalDriveNo);
+    return numbers;
+  }
+  CDisk* Slot(int index) { return CDiskManager::GetInstance()->GetDisk(index); }
+};
+
+TEST_F(DiskScan, AMachineWithoutDrivesGivesAnEmptyList) {
+  SimulatedServices services("{}");
+  EXPECT_TRUE(Scan().empty());
+  EXPECT_EQ(Slot(0), nullptr);
+}
+
+struct ModelCase {
+  const char* model;
+  bool kept;
+};
+
+class ProductNames : public DiskScan, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(ProductNames, OnlyTheFourProductNamesAreKept) {
+  SimulatedServices services(Machine({Drive(0, GetParam().model)}));
+  EXPECT_EQ(Scan().size(), GetParam().kept ? 1u : 0u) << GetParam().model;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, ProductNames,
+    ::testing::Values(ModelCase {"Varnex QX211 SATA 128GB", true},
+                      ModelCase {"Varnex QX211 SATA 256GB", true},
+                      ModelCase {"Varnex QX211 SATA 512GB", true},
+                      ModelCase {"Varnex QX211 SATA 1TB", true},
+                      ModelCase {"varnex qx211 sata 512gb", true},
+                      ModelCase {"   Varnex QX211 SATA 512GB", true},
+                      ModelCase {"Varnex QX211 SATA 2TB", false},
+                      ModelCase {"Varnex QX213 SATA 512GB", false},
+                      ModelCase {"Varnex QX211 SATA 512GB X", false},
+                      ModelCase {"Other Maker SSD 512GB", false}),
+    [](const auto& info) { return "Model" + std::to_string(info.index); });
+
+TEST_F(DiskScan, AKeptDriveCarriesItsAddressIdentityAndVolumes) {
+  SimulatedServices services(R"({
+    "drives": [{"number": 3, "model": "Varnex QX211 SATA 512GB", "serial": "SN3", "firmware": "N1550X07",
+                "sectors": 1000215216, "form_factor": 7, "scsi": {"port": 2, "bus": 1},
+                "volumes": ["C", "E"]}]
+  })");
+  ASSERT_EQ(Scan(), std::vector<int> {3});
+  const CDisk& disk = *Slot(0);
+  EXPECT_EQ(disk.Transport, 0) << "ATA pass-through answered";
+  EXPECT_EQ(disk.ScsiPort, 2);
+  EXPECT_EQ(disk.ScsiBus, 1);
+  EXPECT_EQ(disk.BusType, 11);
+  EXPECT_EQ(disk.GetVolumeText(), L"C,E");
+  EXPECT_EQ(disk.GetSerialNumber(), L"SN3");
+  EXPECT_EQ(disk.GetFirmwareRev(), L"N1550X07");
+  EXPECT_EQ(disk.CapacityGB, 512u);
+  EXPECT_EQ(disk.FormFactor, 7);
+  EXPECT_EQ(disk.GetCustomerCode(), 1);
+}
+
+TEST_F(DiskScan, ASatOnlyDriveIsKeptWithTransport1) {
+  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 256GB", R"("routes": ["sat"])")}));
+  ASSERT_EQ(Scan().size(), 1u);
+  EXPECT_EQ(Slot(0)->Transport, 1);
+}
+
+TEST_F(DiskScan, ADriveThatAnswersNeitherRouteIsPassedOverWithoutALogLine) {
+  testing::TestLogFile log;
+  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 256GB", R"("routes": [])"),
+                                      Drive(1, "Varnex QX211 SATA 128GB")}));
+  EXPECT_EQ(Scan(), std::vector<int> {1});
+  EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(DiskScan, AnAbsentDriveNumberDoesNotEndTheWalk) {
+  SimulatedServices services(Machine({Drive(0, "Other Maker SSD"),
+                                      Drive(1, "Varnex QX211 SATA 512GB", R"("present": false)"),
+                                      Drive(2, "Varnex QX211 SATA 512GB"),
+                                      Drive(4, "Varnex QX211 SATA 1TB", R"("faults": {"open": true})"),
+                                      Drive(5, "Varnex QX211 SATA 128GB")}));
+  EXPECT_EQ(Scan(), (std::vector<int> {2, 5}));
+}
+
+TEST_F(DiskScan, DriveNumbers20AndUpAreNeverSeen) {
+  SimulatedServices services(Machine({Drive(19, "Varnex QX211 SATA 512GB"),
+                                      Drive(20, "Varnex QX211 SATA 512GB"),
+                                      Drive(21, "Varnex QX211 SATA 512GB")}));
+  EXPECT_EQ(Scan(), std::vector<int> {19});
+}
+
+TEST_F(DiskScan, DrivesTheModelTableRejectsAreStillListed) {
+  // The list shows them as not supported: a "1TB" drive of 1000 decimal gigabytes, and a
+  // drive whose form factor no table row names.
+  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 1TB", R"("sectors": 1953525168)"),
+                                      Drive(1, "Varnex QX211 SATA 512GB", R"("form_factor": 5)")}));
+  ASSERT_EQ(Scan(), (std::vector<int> {0, 1}));
+  EXPECT_EQ(Slot(0)->GetCapacityText(), L"1000 GB");
+  EXPECT_EQ(Slot(1)->FormFactor, 5);
+}
+
+TEST_F(DiskScan, ARaidDriveThatAnswersDirectlyIsTreatedLikeAnyOther) {
+  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 512GB", R"("bus_type": 8)")}));
+  ASSERT_EQ(Scan().size(), 1u);
+  EXPECT_EQ(Slot(0)->BusType, 8);
+  EXPECT_EQ(Slot(0)->Transport, 0);
+}
+
+// Until the RAID search and the NVMe branch exist, both kinds of drive are passed over.
+TEST_F(DiskScan, ARaidDriveWithoutDirectRoutesAndAnNvmeBusDriveAreNotListedYet) {
+  testing::TestLogFile log;
+  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 512GB", R"("bus_type": 8, "routes": [])"),
+                                      Drive(1, "Varnex QX211 SATA 512GB", R"("bus_type": 17)")}));
+  EXPECT_TRUE(Scan().empty());
+  EXPECT_TRUE(services.machine().Drive(1)->trace().empty()) << "no ATA command goes to an NVMe bus drive";
+  EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(DiskScan, AFailedBusQueryIsLoggedBeforeAFailedScsiAddressLookup) {
+  testing::TestLogFile log;
+  SimulatedServices services(R"({"drives": [
+    {"number": 0, "model": "Varnex QX211 SATA 512GB", "serial": "S", "faults": {"bus_query": true}}]})");
+  ASSERT_EQ(Scan().size(), 1u) << "the drive still takes the ATA routes";
+  EXPECT_EQ(Slot(0)->BusType, 0);
+  EXPECT_EQ(Slot(0)->ScsiPort, -1);
+  EXPECT_EQ(Slot(0)->ScsiBus, -1);
+  EXPECT_EQ(log.Messages(),
+            (std::vector<std::string> {
+                "[ERROR][CDiskManager::ScanDisks-96] Getting Storage BusType return Failed!!!",
+                "[ERROR][CDiskManager::ScanDisks-105] Getting SCSI Information failed!!!"}));
+}
+
+TEST_F(DiskScan, ARescanReplacesEveryDiskObject) {
+  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 512GB"), Drive(1, "Varnex QX211 SATA 1TB")}));
+  ASSERT_EQ(Scan(), (std::vector<int> {0, 1}));
+  Slot(0)->SetVolumeText(L"stale");
+  Slot(1)->SetCustomerCode(7);
+
+  ASSERT_EQ(Scan(), (std::vector<int> {0, 1}));
+  EXPECT_EQ(Slot(0)->GetVolumeText(), L"Unallocated");
+  EXPECT_EQ(Slot(1)->GetCustomerCode(), 1);
+}
+
+TEST_F(DiskScan, ARescanOfAMachineThatLostItsDrivesEmptiesTheList) {
+  {
+    SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 512GB")}));
+    ASSERT_EQ(Scan().size(), 1u);
+  }
+  SimulatedServices services("{}");
+  EXPECT_TRUE(Scan().empty());
+  EXPECT_EQ(Slot(0), nullptr);
+}
+
+}  // namespace
+}  // namespace flox

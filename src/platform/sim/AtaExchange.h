@@ -1,0 +1,68 @@
+#pragma once
+// One ATA command as the simulated drive receives it, whichever route carried it (ATA
+// pass-through, a SAT layer or a CSMI port), and the registers the drive answers with.
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace flox::platform::sim {
+
+using SectorPage = std::array<std::uint8_t, 512>;
+
+// How a command reached the drive, numbered as the system numbers its transports.
+enum class AtaRoute : int { AtaPassThrough = 0, ScsiSat = 1, CsmiStp = 2 };
+
+enum class DataDirection { None, In, Out };
+
+// Host-to-device registers. The previous bytes are the high-order halves of a 48-bit
+// command (features 15:8, count 15:8, LBA 31:24, 39:32, 47:40).
+struct AtaRegisters {
+  std::uint8_t features = 0;
+  std::uint8_t count = 0;
+  std::uint8_t lbaLow = 0;
+  std::uint8_t lbaMid = 0;
+  std::uint8_t lbaHigh = 0;
+  std::uint8_t previousFeatures = 0;
+  std::uint8_t previousCount = 0;
+  std::uint8_t previousLbaLow = 0;
+  std::uint8_t previousLbaMid = 0;
+  std::uint8_t previousLbaHigh = 0;
+  std::uint8_t device = 0;
+  std::uint8_t command = 0;
+
+  bool operator==(const AtaRegisters&) const = default;
+};
+
+struct AtaCommand {
+  AtaRegisters registers;
+  DataDirection direction = DataDirection::None;
+  std::span<std::uint8_t> data;  // the host's buffer, exactly as long as the host said
+};
+
+// Device-to-host registers after the command ended.
+struct AtaReply {
+  bool hung = false;  // the drive never answers; the route reports a timeout
+  std::uint8_t status = 0;
+  std::uint8_t error = 0;
+  std::uint8_t count = 0;
+  std::uint8_t lbaLow = 0;
+  std::uint8_t lbaMid = 0;
+  std::uint8_t lbaHigh = 0;
+  std::uint8_t previousCount = 0;
+  std::uint8_t previousLbaLow = 0;
+  std::uint8_t previousLbaMid = 0;
+  std::uint8_t previousLbaHigh = 0;
+  std::uint8_t device = 0;
+
+  bool failed() const { return (status & 0x01) != 0; }
+};
+
+// What the drive keeps of every command it received, for tests and for the curious.
+struct AtaTraceEntry {
+  AtaRoute route = AtaRoute::AtaPassThrough;
+  AtaRegisters registers;
+  DataDirection direction = DataDirection::None;
+  std::uint32_t dataLength = 0;
+};
+
+}  // namespace flox::platform::sim

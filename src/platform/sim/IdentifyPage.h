@@ -1,0 +1,50 @@
+#pragma once
+// The 512 bytes of IDENTIFY DEVICE data a simulated drive reports: generated from its
+// identity, read back field by field, and kept consistent (checksum word 255).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/sim/AtaExchange.h"
+
+namespace flox::platform::sim {
+
+// Byte offsets and lengths of the ATA string fields.
+inline constexpr std::size_t kIdentifySerialOffset = 20;
+inline constexpr std::size_t kIdentifySerialLength = 20;
+inline constexpr std::size_t kIdentifyFirmwareOffset = 46;
+inline constexpr std::size_t kIdentifyFirmwareLength = 8;
+inline constexpr std::size_t kIdentifyModelOffset = 54;
+inline constexpr std::size_t kIdentifyModelLength = 40;
+inline constexpr std::size_t kIdentifyFormFactorWord = 168;
+inline constexpr std::uint64_t kMaxLba48 = 0xFFFFFFFFFFFFull;
+
+// Identity texts are 8-bit (ISO-8859-1) as they travel in the page.
+struct DriveIdentity {
+  std::string model;
+  std::string serial;
+  std::string firmware;
+  std::uint64_t sectors = 0;
+  std::uint16_t formFactor = 0;
+};
+
+SectorPage BuildIdentifyPage(const DriveIdentity& identity);
+
+std::uint16_t IdentifyWord(const SectorPage& page, std::size_t word);
+void SetIdentifyWord(SectorPage& page, std::size_t word, std::uint16_t value);
+
+// ATA strings: blank-padded, the two bytes of every word exchanged.
+void WriteAtaString(SectorPage& page, std::size_t offset, std::size_t length, std::string_view text);
+std::string ReadAtaString(const SectorPage& page, std::size_t offset, std::size_t length);
+
+// Word 255: signature 0xA5 in the low byte, and a high byte that makes all 512 bytes sum
+// to zero.
+void SealIdentifyChecksum(SectorPage& page);
+bool HasValidIdentifyChecksum(const SectorPage& page);
+
+// The user-addressable sectors: the 48-bit count when the page says 48-bit addressing is
+// supported (word 83 bit 10), the 28-bit count of words 60-61 otherwise.
+std::uint64_t IdentifySectors(const SectorPage& page);
+
+}  // namespace flox::platform::sim

@@ -1,0 +1,34 @@
+#pragma once
+// The machine file (docs/simulated-machine.md): reading it into the parts of a machine,
+// and writing a machine's changed state back into the text it was read from.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/sim/SimMachine.h"
+
+namespace flox::platform::sim {
+
+// Keys keep the order of the file, so that a saved machine reads like the one loaded.
+using Json = nlohmann::ordered_json;
+
+// A fault in the file, raised while reading and turned into the loader's error text; it
+// never leaves the machine's loading and saving functions.
+struct MachineFileError {
+  std::string message;
+};
+
+// The whole file. Returns nothing and sets error (where, then what) on any fault.
+std::optional<MachineParts> ParseMachine(std::string_view text, std::string& error);
+
+// The pages and address a drive description gives; they raise MachineFileError.
+SectorPage ReadIdentify(const Json& drive, const std::string& where);
+std::optional<SectorPage> ReadPpidPage(const Json& drive, const std::string& where);
+SasAddress ReadSasAddress(const Json& member, const std::string& where);
+
+// The file `source` (which ParseMachine accepted) with the drives' state written into it.
+std::string WriteMachine(std::string_view source, const SimMachine& machine);
+
+}  // namespace flox::platform::sim

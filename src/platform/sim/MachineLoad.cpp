@@ -1,0 +1,444 @@
+// Reading a machine file: every field is checked for type and range, and the first fault
+// ends the reading with a message that names its place, such as
+// "drives[2].identify.patches[0].offset: must be an integer from 0 to 511".
+#include <algorithm>
+#include <cctype>
+
+#include "platform/TextCodec.h"
+#include "platform/sim/DevicePath.h"
+#include "platform/sim/HexText.h"
+#include "platform/sim/IdentifyPage.h"
+#include "platform/sim/MachineFile.h"
+
+namespace flox::platform::sim {
+namespace {
+
+constexpr std::size_t kPpidFieldLength = 24;
+constexpr std::size_t kMaxPortMembers = 32;
+constexpr std::int64_t kMaxSegment = 1 << 16;
+
+[[noreturn]] void Fault(const std::string& where, const std::string& what) {
+  throw MachineFileError{where.empty() ? what : where + ": " + what};
+}
+
+std::string Member(const std::string& where, std::string_view key) {
+  return where.empty() ? std::string(key) : where + "." + std::string(key);
+}
+
+std::string Element(const std::string& where, std::size_t index) {
+  return where + "[" + std::to_string(index) + "]";
+}
+
+const Json* Find(const Json& object, std::string_view key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+void RequireObject(const Json& node, const std::string& where) {
+  if (!node.is_object()) Fault(where, "must be an object");
+}
+
+void CheckKeys(const Json& object, const std::string& where, std::initializer_list<std::string_view> allowed) {
+  RequireObject(object, where);
+  for (const auto& item : object.items()) {
+    if (std::find(allowed.begin(), allowed.end(), item.key()) == allowed.end()) {
+      Fault(Member(where, item.key()), "unknown key");
+    }
+  }
+}
+
+const Json& RequireArray(const Json& node, const std::string& where) {
+  if (!node.is_array()) Fault(where, "must be an array");
+  return node;
+}
+
+std::int64_t AsInteger(const Json& node, const std::string& where, std::int64_t min, std::int64_t max) {
+  const std::string range = "must be an integer from " + std::to_string(min) + " to " + std::to_string(max);
+  if (!node.is_number_integer()) Fault(where, range);
+  if (node.is_number_unsigned() && node.get<std::uint64_t>() > static_cast<std::uint64_t>(max)) Fault(where, range);
+  const std::int64_t value = node.get<std::int64_t>();
+  if (value < min || value > max) Fault(where, range);
+  return value;
+}
+
+std::int64_t Integer(const Json& object, const std::string& where, std::string_view key, std::int64_t min,
+                     std::int64_t max, std::int64_t fallback) {
+  const Json* node = Find(object, key);
+  return node == nullptr ? fallback : AsInteger(*node, Member(where, key), min, max);
+}
+
+std::int64_t RequiredInteger(const Json& object, const std::string& where, std::string_view key, std::int64_t min,
+                             std::int64_t max) {
+  const Json* node = Find(object, key);
+  if (node == nullptr) Fault(where, "\"" + std::string(key) + "\" is missing");
+  return AsInteger(*node, Member(where, key), min, max);
+}
+
+bool Boolean(const Json& object, const std::string& where, std::string_view key, bool fallback) {
+  const Json* node = Find(object, key);
+  if (node == nullptr) return fallback;
+  if (!node->is_boolean()) Fault(Member(where, key), "must be true or false");
+  return node->get<bool>();
+}
+
+const std::string& AsString(const Json& node, const std::string& where) {
+  if (!node.is_string()) Fault(where, "must be a text");
+  return node.get_ref<const std::string&>();
+}
+
+// A text of the system code page (ISO-8859-1), as drives carry it.
+std::string AnsiText(const Json& node, const std::string& where, std::size_t maxLength) {
+  const std::wstring wide = Utf8ToWide(AsString(node, where));
+  if (std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c > 0xFF; })) {
+    Fault(where, "has a character outside ISO-8859-1");
+  }
+  if (wide.size() > maxLength) Fault(where, "is longer than " + std::to_string(maxLength) + " characters");
+  return WideToAnsi(wide);
+}
+
+std::string OptionalAnsiText(const Json& object, const std::string& where, std::string_view key,
+                             std::size_t maxLength) {
+  const Json* node = Find(object, key);
+  return node == nullptr ? std::string() : AnsiText(*node, Member(where, key), maxLength);
+}
+
+std::vector<std::uint8_t> HexBytes(const Json& node, const std::string& where, std::size_t minLength,
+                                   std::size_t maxLength) {
+  const auto bytes = ParseHex(AsString(node, where));
+  if (!bytes) Fault(where, "must be hexadecimal digits, two a byte");
+  if (bytes->size() < minLength || bytes->size() > maxLength) {
+    Fault(where, minLength == maxLength ? "must hold exactly " + std::to_string(maxLength) + " bytes"
+                                        : "must hold " + std::to_string(minLength) + " to " +
+                                              std::to_string(maxLength) + " bytes");
+  }
+  return *bytes;
+}
+
+// "0xEC", or "0xB0:0xD1" for one subcommand (features) of a command.
+CommandMatch ReadCommandMatch(const Json& node, const std::string& where) {
+  const std::string& text = AsString(node, where);
+  const auto byte = [&](std::string_view part) -> std::uint8_t {
+    if (part.size() < 3 || part.size() > 4 || part[0] != '0' || (part[1] != 'x' && part[1] != 'X')) {
+      Fault(where, "must read like \"0xEC\" or \"0xB0:0xD1\"");
+    }
+    const auto value = ParseHex(part.size() == 3 ? "0" + std::string(part.substr(2)) : std::string(part.substr(2)));
+    if (!value || value->size() != 1 || part.find(' ') != std::string_view::npos) {
+      Fault(where, "must read like \"0xEC\" or \"0xB0:0xD1\"");
+    }
+    return (*value)[0];
+  };
+  CommandMatch match;
+  const std::size_t colon = text.find(':');
+  match.command = byte(std::string_view(text).substr(0, colon));
+  if (colon != std::string::npos) match.features = byte(std::string_view(text).substr(colon + 1));
+  return match;
+}
+
+std::vector<CommandMatch> CommandList(const Json& object, const std::string& where, std::string_view key) {
+  std::vector<CommandMatch> matches;
+  const Json* node = Find(object, key);
+  if (node == nullptr) return matches;
+  const std::string place = Member(where, key);
+  for (std::size_t i = 0; i < RequireArray(*node, place).size(); ++i) {
+    matches.push_back(ReadCommandMatch((*node)[i], Element(place, i)));
+  }
+  return matches;
+}
+
+DriveIdentity ReadIdentity(const Json& drive, const std::string& where) {
+  DriveIdentity identity;
+  identity.model = OptionalAnsiText(drive, where, "model", kIdentifyModelLength);
+  identity.serial = OptionalAnsiText(drive, where, "serial", kIdentifySerialLength);
+  identity.firmware = OptionalAnsiText(drive, where, "firmware", kIdentifyFirmwareLength);
+  identity.sectors = static_cast<std::uint64_t>(
+      Integer(drive, where, "sectors", 0, static_cast<std::int64_t>(kMaxLba48), 0));
+  identity.formFactor = static_cast<std::uint16_t>(Integer(drive, where, "form_factor", 0, 15, 0));
+  return identity;
+}
+
+SmartSettings ReadSmart(const Json& drive, const std::string& where) {
+  SmartSettings smart;
+  const Json* node = Find(drive, "smart");
+  if (node == nullptr) return smart;
+  const std::string place = Member(where, "smart");
+  CheckKeys(*node, place, {"revision", "attributes", "comment"});
+  smart.revision = static_cast<std::uint16_t>(Integer(*node, place, "revision", 0, 0xFFFF, 1));
+  const Json* attributes = Find(*node, "attributes");
+  if (attributes == nullptr) return smart;
+  const std::string list = Member(place, "attributes");
+  if (RequireArray(*attributes, list).size() > kSmartPositions) {
+    Fault(list, "holds more than " + std::to_string(kSmartPositions) + " attributes");
+  }
+  for (std::size_t i = 0; i < attributes->size(); ++i) {
+    const Json& entry = (*attributes)[i];
+    const std::string at = Element(list, i);
+    CheckKeys(entry, at, {"id", "flags", "current", "worst", "raw", "threshold", "comment"});
+    SmartAttribute attribute;
+    attribute.id = static_cast<std::uint8_t>(RequiredInteger(entry, at, "id", 0, 255));
+    attribute.flags = static_cast<std::uint16_t>(Integer(entry, at, "flags", 0, 0xFFFF, 0));
+    attribute.current = static_cast<std::uint8_t>(Integer(entry, at, "current", 0, 255, 100));
+    attribute.worst = static_cast<std::uint8_t>(Integer(entry, at, "worst", 0, 255, attribute.current));
+    attribute.raw = static_cast<std::uint64_t>(
+        Integer(entry, at, "raw", 0, static_cast<std::int64_t>(kMaxSmartRaw), 0));
+    attribute.threshold = static_cast<std::uint8_t>(Integer(entry, at, "threshold", 0, 255, 0));
+    smart.attributes.push_back(attribute);
+  }
+  return smart;
+}
+
+DriveFaults ReadDeviceFaults(const Json& faults, const std::string& where) {
+  DriveFaults result;
+  result.abort = CommandList(faults, where, "abort");
+  result.timeout = CommandList(faults, where, "timeout");
+  result.downloadFailAtSegment =
+      static_cast<int>(Integer(faults, where, "download_fail_at_segment", 0, kMaxSegment, 0));
+  return result;
+}
+
+// The device part of a drive description: identity, SMART, PPID and command faults.
+std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& where, bool physical) {
+  DriveFaults faults;
+  if (const Json* node = Find(drive, "faults")) {
+    const std::string place = Member(where, "faults");
+    if (physical) {
+      CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "download_fail_at_segment", "comment"});
+    } else {
+      CheckKeys(*node, place, {"abort", "timeout", "download_fail_at_segment", "comment"});
+    }
+    faults = ReadDeviceFaults(*node, place);
+  }
+  return std::make_unique<SimSataDrive>(ReadIdentify(drive, where), ReadSmart(drive, where),
+                                        ReadPpidPage(drive, where), std::move(faults));
+}
+
+wchar_t ReadLetter(const Json& node, const std::string& where) {
+  const std::string& text = AsString(node, where);
+  if (text.size() != 1 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+    Fault(where, "must be one drive letter from A to Z");
+  }
+  return static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts& parts) {
+  CheckKeys(node, where,
+            {"number", "present", "bus_type", "routes", "scsi", "volumes", "comment", "model", "serial", "firmware",
+             "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults"});
+  SimPhysicalDrive drive;
+  drive.number = static_cast<int>(RequiredInteger(node, where, "number", 0, kMaxDeviceNumber));
+  if (parts.drives.count(drive.number) != 0) {
+    Fault(Member(where, "number"), "drive " + std::to_string(drive.number) + " is listed twice");
+  }
+  drive.present = Boolean(node, where, "present", true);
+  drive.busType = static_cast<std::uint32_t>(Integer(node, where, "bus_type", 0, 255, 11));
+
+  if (const Json* routes = Find(node, "routes")) {
+    const std::string place = Member(where, "routes");
+    drive.ataRoute = drive.satRoute = false;
+    for (std::size_t i = 0; i < RequireArray(*routes, place).size(); ++i) {
+      const std::string& route = AsString((*routes)[i], Element(place, i));
+      bool* flag = route == "ata" ? &drive.ataRoute : route == "sat" ? &drive.satRoute : nullptr;
+      if (flag == nullptr) Fault(Element(place, i), "must be \"ata\" or \"sat\"");
+      if (*flag) Fault(Element(place, i), "\"" + route + "\" is listed twice");
+      *flag = true;
+    }
+  }
+  if (const Json* scsi = Find(node, "scsi")) {
+    const std::string place = Member(where, "scsi");
+    CheckKeys(*scsi, place, {"port", "bus"});
+    drive.scsi = ScsiAddress{static_cast<int>(RequiredInteger(*scsi, place, "port", 0, kMaxDeviceNumber)),
+                             static_cast<int>(RequiredInteger(*scsi, place, "bus", 0, 255))};
+  }
+  if (const Json* faults = Find(node, "faults")) {
+    drive.openFails = Boolean(*faults, Member(where, "faults"), "open", false);
+    drive.busQueryFails = Boolean(*faults, Member(where, "faults"), "bus_query", false);
+  }
+  if (const Json* volumes = Find(node, "volumes")) {
+    const std::string place = Member(where, "volumes");
+    for (std::size_t i = 0; i < RequireArray(*volumes, place).size(); ++i) {
+      parts.volumes.push_back({ReadLetter((*volumes)[i], Element(place, i)), VolumeKind::Disk, {drive.number}});
+    }
+  }
+  drive.drive = ReadDevice(node, where, true);
+  parts.drives.emplace(drive.number, std::move(drive));
+}
+
+void ReadPort(const Json& node, const std::string& where, MachineParts& parts) {
+  CheckKeys(node, where, {"port", "csmi", "raid_type", "drives", "comment"});
+  const int number = static_cast<int>(RequiredInteger(node, where, "port", 0, kMaxDeviceNumber));
+  if (parts.ports.count(number) != 0) {
+    Fault(Member(where, "port"), "port " + std::to_string(number) + " is listed twice");
+  }
+  const bool csmi = Boolean(node, where, "csmi", true);
+  const auto raidType = static_cast<std::uint8_t>(Integer(node, where, "raid_type", 0, 255, 0));
+  std::vector<CsmiMember> members;
+  if (const Json* drives = Find(node, "drives")) {
+    const std::string place = Member(where, "drives");
+    if (RequireArray(*drives, place).size() > kMaxPortMembers) {
+      Fault(place, "holds more than " + std::to_string(kMaxPortMembers) + " drives");
+    }
+    for (std::size_t i = 0; i < drives->size(); ++i) {
+      const Json& member = (*drives)[i];
+      const std::string at = Element(place, i);
+      CheckKeys(member, at,
+                {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
+                 "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults"});
+      CsmiMember entry{ReadSasAddress(member, at), ReadDevice(member, at, false)};
+      for (const CsmiMember& earlier : members) {
+        if (earlier.sasAddress == entry.sasAddress) Fault(Member(at, "sas_address"), "is listed twice on this port");
+      }
+      members.push_back(std::move(entry));
+    }
+  }
+  parts.ports.emplace(number, std::make_unique<SimCsmiPort>(number, csmi, raidType, std::move(members)));
+}
+
+void ReadVolume(const Json& node, const std::string& where, MachineParts& parts) {
+  CheckKeys(node, where, {"letter", "kind", "drives", "comment"});
+  const Json* letter = Find(node, "letter");
+  if (letter == nullptr) Fault(where, "\"letter\" is missing");
+  SimVolume volume;
+  volume.letter = ReadLetter(*letter, Member(where, "letter"));
+  if (const Json* kind = Find(node, "kind")) {
+    const std::string& name = AsString(*kind, Member(where, "kind"));
+    if (name == "disk") volume.kind = VolumeKind::Disk;
+    else if (name == "cdrom") volume.kind = VolumeKind::CdRom;
+    else if (name == "no_media") volume.kind = VolumeKind::NoMedia;
+    else if (name == "network") volume.kind = VolumeKind::Network;
+    else Fault(Member(where, "kind"), "must be \"disk\", \"cdrom\", \"no_media\" or \"network\"");
+  }
+  const Json* drives = Find(node, "drives");
+  if (volume.kind != VolumeKind::Disk) {
+    if (drives != nullptr) Fault(Member(where, "drives"), "only a disk volume lies on drives");
+  } else {
+    if (drives == nullptr) Fault(where, "\"drives\" is missing");
+    const std::string place = Member(where, "drives");
+    if (RequireArray(*drives, place).empty()) Fault(place, "must name at least one drive");
+    for (std::size_t i = 0; i < drives->size(); ++i) {
+      const int number = static_cast<int>(AsInteger((*drives)[i], Element(place, i), 0, kMaxDeviceNumber));
+      if (parts.drives.count(number) == 0) Fault(Element(place, i), "drive " + std::to_string(number) + " is not listed");
+      volume.drives.push_back(number);
+    }
+  }
+  parts.volumes.push_back(std::move(volume));
+}
+
+template <typename ReadOne>
+void ReadList(const Json& root, std::string_view key, MachineParts& parts, ReadOne readOne) {
+  const Json* list = Find(root, key);
+  if (list == nullptr) return;
+  const std::string place(key);
+  for (std::size_t i = 0; i < RequireArray(*list, place).size(); ++i) readOne((*list)[i], Element(place, i), parts);
+}
+
+MachineParts ReadMachine(const Json& root) {
+  CheckKeys(root, "", {"comment", "drives", "scsi_ports", "volumes", "wmi"});
+  MachineParts parts;
+  ReadList(root, "drives", parts, ReadPhysicalDrive);
+  ReadList(root, "scsi_ports", parts, ReadPort);
+  ReadList(root, "volumes", parts, ReadVolume);
+  if (const Json* wmi = Find(root, "wmi")) {
+    CheckKeys(*wmi, "wmi", {"fails", "comment"});
+    parts.wmiFails = Boolean(*wmi, "wmi", "fails", false);
+  }
+  std::stable_sort(parts.volumes.begin(), parts.volumes.end(),
+                   [](const SimVolume& a, const SimVolume& b) { return a.letter < b.letter; });
+  for (std::size_t i = 1; i < parts.volumes.size(); ++i) {
+    if (parts.volumes[i].letter == parts.volumes[i - 1].letter) {
+      Fault("volumes", std::string("drive letter ") + static_cast<char>(parts.volumes[i].letter) + " is used twice");
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+SectorPage ReadIdentify(const Json& drive, const std::string& where) {
+  const Json* identify = Find(drive, "identify");
+  const std::string place = Member(where, "identify");
+  if (identify != nullptr) {
+    CheckKeys(*identify, place, {"hex", "patches", "comment"});
+    const Json* hex = Find(*identify, "hex");
+    if ((hex == nullptr) == (Find(*identify, "patches") == nullptr)) Fault(place, "needs either \"hex\" or \"patches\"");
+    if (hex != nullptr) {
+      for (const char* key : {"model", "serial", "firmware", "sectors", "form_factor"}) {
+        if (Find(drive, key) != nullptr) {
+          Fault(Member(where, key), "cannot stand beside \"identify.hex\", which gives the whole page");
+        }
+      }
+      const std::vector<std::uint8_t> bytes = HexBytes(*hex, Member(place, "hex"), 512, 512);
+      SectorPage page;
+      std::copy(bytes.begin(), bytes.end(), page.begin());
+      return page;
+    }
+  }
+  SectorPage page = BuildIdentifyPage(ReadIdentity(drive, where));
+  if (identify == nullptr) return page;
+
+  // A patch may break the checksum on purpose only by writing word 255 itself.
+  bool checksumPatched = false;
+  const std::string list = Member(place, "patches");
+  const Json& patches = RequireArray((*identify)["patches"], list);
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    const std::string at = Element(list, i);
+    CheckKeys(patches[i], at, {"offset", "hex", "comment"});
+    const auto offset = static_cast<std::size_t>(RequiredInteger(patches[i], at, "offset", 0, 511));
+    const Json* hex = Find(patches[i], "hex");
+    if (hex == nullptr) Fault(at, "\"hex\" is missing");
+    const std::vector<std::uint8_t> bytes = HexBytes(*hex, Member(at, "hex"), 1, 512 - offset);
+    std::copy(bytes.begin(), bytes.end(), page.begin() + static_cast<std::ptrdiff_t>(offset));
+    checksumPatched = checksumPatched || offset + bytes.size() > 510;
+  }
+  if (!checksumPatched) SealIdentifyChecksum(page);
+  return page;
+}
+
+// Bytes 0-23 of the page hold the PPID in ATA string order. "ppid_text" gives it in text
+// order, "ppid_raw" as stored, "ppid_hex" gives the page's leading bytes.
+std::optional<SectorPage> ReadPpidPage(const Json& drive, const std::string& where) {
+  const Json* text = Find(drive, "ppid_text");
+  const Json* raw = Find(drive, "ppid_raw");
+  const Json* hex = Find(drive, "ppid_hex");
+  if ((text != nullptr) + (raw != nullptr) + (hex != nullptr) > 1) {
+    Fault(where, "give only one of \"ppid_text\", \"ppid_raw\" and \"ppid_hex\"");
+  }
+  SectorPage page{};
+  if (text != nullptr) {
+    const std::string chars = AnsiText(*text, Member(where, "ppid_text"), kPpidFieldLength);
+    for (std::size_t i = 0; i < chars.size(); ++i) page[i ^ 1] = static_cast<std::uint8_t>(chars[i]);
+  } else if (raw != nullptr) {
+    const std::string chars = AnsiText(*raw, Member(where, "ppid_raw"), kPpidFieldLength);
+    std::copy(chars.begin(), chars.end(), page.begin());
+  } else if (hex != nullptr) {
+    const std::vector<std::uint8_t> bytes = HexBytes(*hex, Member(where, "ppid_hex"), 0, page.size());
+    std::copy(bytes.begin(), bytes.end(), page.begin());
+  } else {
+    return std::nullopt;
+  }
+  return page;
+}
+
+// Sixteen hexadecimal digits, most significant byte first.
+SasAddress ReadSasAddress(const Json& member, const std::string& where) {
+  const Json* node = Find(member, "sas_address");
+  if (node == nullptr) Fault(where, "\"sas_address\" is missing");
+  const std::string place = Member(where, "sas_address");
+  const std::vector<std::uint8_t> bytes = HexBytes(*node, place, 8, 8);
+  SasAddress address{};
+  std::copy(bytes.begin(), bytes.end(), address.begin());
+  return address;
+}
+
+std::optional<MachineParts> ParseMachine(std::string_view text, std::string& error) {
+  try {
+    return ReadMachine(Json::parse(text));
+  } catch (const MachineFileError& fault) {
+    error = fault.message;
+  } catch (const nlohmann::json::parse_error& fault) {
+    error = std::string("not valid JSON: ") + fault.what();
+  } catch (const std::exception& fault) {
+    error = fault.what();
+  }
+  return std::nullopt;
+}
+
+}  // namespace flox::platform::sim

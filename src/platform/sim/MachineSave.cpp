@@ -1,0 +1,108 @@
+// Writing a machine back: the file it was loaded from, with each drive's description
+// changed only where the drive now differs from it (a new firmware revision, a rewritten
+// PPID page), so that loading the result gives the drives as they are now.
+#include <algorithm>
+
+#include "platform/TextCodec.h"
+#include "platform/sim/HexText.h"
+#include "platform/sim/IdentifyPage.h"
+#include "platform/sim/MachineFile.h"
+
+namespace flox::platform::sim {
+namespace {
+
+constexpr std::size_t kPpidFieldLength = 24;
+
+// Replaces the first of oldKeys that the object holds by newKey with value, in its place,
+// and drops the others; appends newKey when the object holds none of them.
+void ReplaceKeys(Json& object, std::initializer_list<std::string_view> oldKeys, const std::string& newKey,
+                 Json value) {
+  Json rebuilt = Json::object();
+  bool placed = false;
+  for (auto& item : object.items()) {
+    if (std::find(oldKeys.begin(), oldKeys.end(), item.key()) == oldKeys.end()) {
+      rebuilt[item.key()] = std::move(item.value());
+    } else if (!placed) {
+      rebuilt[newKey] = value;
+      placed = true;
+    }
+  }
+  if (!placed) rebuilt[newKey] = std::move(value);
+  object = std::move(rebuilt);
+}
+
+std::string Utf8Text(const std::string& ansi) { return WideToUtf8(AnsiToWide(ansi)); }
+
+void UpdateIdentity(Json& node, const std::string& where, const SimSataDrive& device) {
+  if (ReadIdentify(node, where) == device.identify()) return;
+  if (node.contains("identify") && node["identify"].contains("hex")) {
+    node["identify"]["hex"] = FormatHex(device.identify());
+    return;
+  }
+  Json candidate = node;
+  candidate["firmware"] = Utf8Text(device.firmwareRevision());
+  if (ReadIdentify(candidate, where) == device.identify()) {
+    node = std::move(candidate);
+    return;
+  }
+  // The description cannot say what the drive now reports (a patch covers the firmware
+  // field, say): keep the whole page.
+  ReplaceKeys(node, {"model", "serial", "firmware", "sectors", "form_factor", "identify"}, "identify",
+              Json{{"hex", FormatHex(device.identify())}});
+}
+
+bool PrintableField(const SectorPage& page) {
+  return std::all_of(page.begin(), page.begin() + kPpidFieldLength, [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; }) &&
+         std::all_of(page.begin() + kPpidFieldLength, page.end(), [](std::uint8_t c) { return c == 0; });
+}
+
+// The PPID keeps the form it was given in while that form can hold it.
+void UpdatePpid(Json& node, const std::string& where, const SimSataDrive& device) {
+  const std::optional<SectorPage>& page = device.ppidPage();
+  if (!page || ReadPpidPage(node, where) == page) return;
+  const std::initializer_list<std::string_view> keys = {"ppid_text", "ppid_raw", "ppid_hex"};
+  if (PrintableField(*page) && node.contains("ppid_text")) {
+    std::string text(kPpidFieldLength, ' ');
+    for (std::size_t i = 0; i < kPpidFieldLength; ++i) text[i] = static_cast<char>((*page)[i ^ 1]);
+    ReplaceKeys(node, keys, "ppid_text", text);
+  } else if (PrintableField(*page) && node.contains("ppid_raw")) {
+    ReplaceKeys(node, keys, "ppid_raw", std::string(page->begin(), page->begin() + kPpidFieldLength));
+  } else {
+    const auto last = std::find_if(page->rbegin(), page->rend(), [](std::uint8_t c) { return c != 0; });
+    const auto length = static_cast<std::size_t>(page->rend() - last);
+    ReplaceKeys(node, keys, "ppid_hex", FormatHex(std::span(page->data(), length)));
+  }
+}
+
+void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& device) {
+  UpdateIdentity(node, where, device);
+  UpdatePpid(node, where, device);
+}
+
+}  // namespace
+
+std::string WriteMachine(std::string_view source, const SimMachine& machine) {
+  Json root = Json::parse(source);
+  if (root.contains("drives")) {
+    Json& drives = root["drives"];
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+      const SimPhysicalDrive* drive = machine.FindDrive(drives[i]["number"].get<int>());
+      UpdateDevice(drives[i], "drives[" + std::to_string(i) + "]", *drive->drive);
+    }
+  }
+  if (root.contains("scsi_ports")) {
+    Json& ports = root["scsi_ports"];
+    for (std::size_t p = 0; p < ports.size(); ++p) {
+      if (!ports[p].contains("drives")) continue;
+      const SimCsmiPort* port = machine.FindPort(ports[p]["port"].get<int>());
+      Json& members = ports[p]["drives"];
+      for (std::size_t d = 0; d < members.size(); ++d) {
+        const std::string where = "scsi_ports[" + std::to_string(p) + "].drives[" + std::to_string(d) + "]";
+        UpdateDevice(members[d], where, *port->FindMember(ReadSasAddress(members[d], where)));
+      }
+    }
+  }
+  return root.dump(2) + "\n";
+}
+
+}  // namespace flox::platform::sim

@@ -1,0 +1,98 @@
+#include "platform/sim/SimMachine.h"
+
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "platform/sim/MachineFile.h"
+#include "platform/sim/SimStorageStack.h"
+#include "platform/sim/SimWmi.h"
+
+namespace flox::platform::sim {
+
+SimMachine::SimMachine(MachineParts parts, std::string source)
+    : parts_(std::move(parts)),
+      source_(std::move(source)),
+      storage_(std::make_unique<SimStorageStack>(*this)),
+      wmi_(std::make_unique<SimWmi>(*this)) {}
+
+SimMachine::~SimMachine() = default;
+
+std::unique_ptr<SimMachine> SimMachine::FromJsonText(std::string_view text, std::wstring& error) {
+  std::string problem;
+  std::optional<MachineParts> parts = ParseMachine(text, problem);
+  if (!parts) {
+    error = Utf8ToWide(problem);
+    return nullptr;
+  }
+  error.clear();
+  return std::make_unique<SimMachine>(std::move(*parts), std::string(text));
+}
+
+std::unique_ptr<SimMachine> SimMachine::FromFile(std::wstring_view path, std::wstring& error) {
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    error = std::wstring(path) + L": cannot be read";
+    return nullptr;
+  }
+  auto machine = FromJsonText(std::string(bytes->begin(), bytes->end()), error);
+  if (!machine) error = std::wstring(path) + L": " + error;
+  return machine;
+}
+
+std::string SimMachine::ToJson() const {
+  try {
+    return WriteMachine(source_, *this);
+  } catch (const std::exception&) {
+    return source_;  // not reached: the source was read without fault when loading
+  }
+}
+
+bool SimMachine::Save(std::wstring_view path, std::wstring& error) const {
+  if (!ReplaceFile(path, ToJson())) {
+    error = std::wstring(path) + L": cannot be written";
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+IStorageStack& SimMachine::storage() { return *storage_; }
+IWmi& SimMachine::wmi() { return *wmi_; }
+
+SimPhysicalDrive* SimMachine::FindDrive(int number) {
+  const auto it = parts_.drives.find(number);
+  return it == parts_.drives.end() ? nullptr : &it->second;
+}
+
+const SimPhysicalDrive* SimMachine::FindDrive(int number) const {
+  const auto it = parts_.drives.find(number);
+  return it == parts_.drives.end() ? nullptr : &it->second;
+}
+
+SimSataDrive* SimMachine::Drive(int number) {
+  SimPhysicalDrive* drive = FindDrive(number);
+  return drive == nullptr ? nullptr : drive->drive.get();
+}
+
+SimCsmiPort* SimMachine::FindPort(int number) {
+  const auto it = parts_.ports.find(number);
+  return it == parts_.ports.end() ? nullptr : it->second.get();
+}
+
+const SimCsmiPort* SimMachine::FindPort(int number) const {
+  const auto it = parts_.ports.find(number);
+  return it == parts_.ports.end() ? nullptr : it->second.get();
+}
+
+SimSataDrive* SimMachine::PortMember(int port, const SasAddress& address) {
+  SimCsmiPort* found = FindPort(port);
+  return found == nullptr ? nullptr : found->FindMember(address);
+}
+
+const SimVolume* SimMachine::FindVolume(wchar_t letter) const {
+  for (const SimVolume& volume : parts_.volumes) {
+    if (volume.letter == letter) return &volume;
+  }
+  return nullptr;
+}
+
+}  // namespace flox::platform::sim

@@ -1,0 +1,109 @@
+#pragma once
+// The simulated machine: physical drives by number, RAID adapter ports, volumes and WMI,
+// described by a JSON file (docs/simulated-machine.md) and reached through the storage
+// stack and WMI services it provides. Time is virtual: a timeout advances the machine's
+// clock instead of waiting.
+//
+// After a run the machine writes its state back in the same format, so that a second run
+// starts from what the drives now hold (firmware revisions, PPID pages).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/StorageStack.h"
+#include "platform/Wmi.h"
+#include "platform/sim/SimCsmiPort.h"
+#include "platform/sim/SimSataDrive.h"
+
+namespace flox::platform::sim {
+
+struct ScsiAddress {
+  int port = 0;
+  int bus = 0;
+};
+
+// One "\\.\PhysicalDrive%d" and the drive behind it.
+struct SimPhysicalDrive {
+  int number = 0;
+  bool present = true;
+  std::uint32_t busType = 11;  // SATA
+  bool ataRoute = true;        // answers IOCTL_ATA_PASS_THROUGH_DIRECT
+  bool satRoute = true;        // answers ATA PASS-THROUGH(16) through IOCTL_SCSI_PASS_THROUGH_DIRECT
+  bool openFails = false;
+  bool busQueryFails = false;
+  std::optional<ScsiAddress> scsi;  // what WMI reports; none: WMI does not list the drive
+  std::unique_ptr<SimSataDrive> drive;
+};
+
+enum class VolumeKind {
+  Disk,     // a volume with extents on the listed drives
+  CdRom,    // opens, but has no disk extents
+  NoMedia,  // a card reader without a card: cannot be opened
+  Network,  // a network drive: cannot be opened as a device
+};
+
+struct SimVolume {
+  wchar_t letter = L'C';
+  VolumeKind kind = VolumeKind::Disk;
+  std::vector<int> drives;  // extents in order
+};
+
+// Everything a machine file describes.
+struct MachineParts {
+  std::map<int, SimPhysicalDrive> drives;
+  std::map<int, std::unique_ptr<SimCsmiPort>> ports;
+  std::vector<SimVolume> volumes;  // sorted by letter
+  bool wmiFails = false;
+};
+
+class SimStorageStack;
+class SimWmi;
+
+class SimMachine {
+ public:
+  // Loading never throws; on failure the result is null and error says what and where.
+  static std::unique_ptr<SimMachine> FromJsonText(std::string_view text, std::wstring& error);
+  static std::unique_ptr<SimMachine> FromFile(std::wstring_view path, std::wstring& error);
+
+  SimMachine(MachineParts parts, std::string source);
+  ~SimMachine();
+  SimMachine(const SimMachine&) = delete;
+  SimMachine& operator=(const SimMachine&) = delete;
+
+  // The machine's state in its file format: the text it was loaded from with what the
+  // drives changed since (firmware revision, PPID page).
+  std::string ToJson() const;
+  bool Save(std::wstring_view path, std::wstring& error) const;
+
+  IStorageStack& storage();
+  IWmi& wmi();
+
+  // Listed drives, present or not; null when the file does not list the number.
+  SimPhysicalDrive* FindDrive(int number);
+  const SimPhysicalDrive* FindDrive(int number) const;
+  // The device of a listed drive, or null.
+  SimSataDrive* Drive(int number);
+  SimCsmiPort* FindPort(int number);
+  const SimCsmiPort* FindPort(int number) const;
+  // The device of a port's member, or null.
+  SimSataDrive* PortMember(int port, const SasAddress& address);
+  const SimVolume* FindVolume(wchar_t letter) const;
+  const std::vector<SimVolume>& volumes() const { return parts_.volumes; }
+  bool wmiFails() const { return parts_.wmiFails; }
+
+  std::uint64_t clockMilliseconds() const { return clock_; }
+  void AdvanceClock(std::uint64_t milliseconds) { clock_ += milliseconds; }
+
+ private:
+  MachineParts parts_;
+  std::string source_;
+  std::uint64_t clock_ = 0;
+  std::unique_ptr<SimStorageStack> storage_;
+  std::unique_ptr<SimWmi> wmi_;
+};
+
+}  // namespace flox::platform::sim

@@ -1,0 +1,185 @@
+#include "platform/sim/SimSataDrive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sim/IdentifyPage.h"
+
+namespace flox::platform::sim {
+namespace {
+
+constexpr std::uint8_t kStatusGood = 0x50;     // DRDY, DSC
+constexpr std::uint8_t kStatusError = 0x51;    // DRDY, DSC, ERR
+constexpr std::uint8_t kErrorAbort = 0x04;     // ABRT
+constexpr std::uint32_t kSector = 512;
+
+constexpr std::uint8_t kCmdIdentify = 0xEC;
+constexpr std::uint8_t kCmdSmart = 0xB0;
+constexpr std::uint8_t kCmdReadLogExt = 0x2F;
+constexpr std::uint8_t kCmdWriteLogExt = 0x3F;
+constexpr std::uint8_t kCmdDownloadMicrocode = 0x92;
+constexpr std::uint8_t kCmdStandbyImmediate = 0xE0;
+
+constexpr std::uint8_t kSmartReadData = 0xD0;
+constexpr std::uint8_t kSmartReadThresholds = 0xD1;
+constexpr std::uint8_t kSmartSignatureMid = 0x4F;
+constexpr std::uint8_t kSmartSignatureHigh = 0xC2;
+constexpr std::uint8_t kDownloadWithOffsets = 0x03;
+constexpr std::uint8_t kPpidLog = 0x9A;
+
+std::string TrimRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The registers as they stand after a command: what the host sent, with the status.
+AtaReply Answer(const AtaRegisters& in, std::uint8_t status, std::uint8_t error) {
+  AtaReply reply;
+  reply.status = status;
+  reply.error = error;
+  reply.count = in.count;
+  reply.lbaLow = in.lbaLow;
+  reply.lbaMid = in.lbaMid;
+  reply.lbaHigh = in.lbaHigh;
+  reply.previousCount = in.previousCount;
+  reply.previousLbaLow = in.previousLbaLow;
+  reply.previousLbaMid = in.previousLbaMid;
+  reply.previousLbaHigh = in.previousLbaHigh;
+  reply.device = in.device;
+  return reply;
+}
+
+AtaReply Done(const AtaCommand& command) { return Answer(command.registers, kStatusGood, 0); }
+AtaReply Aborted(const AtaCommand& command) {
+  return Answer(command.registers, kStatusError, kErrorAbort);
+}
+
+bool AnyMatches(const std::vector<CommandMatch>& matches, const AtaRegisters& registers) {
+  return std::any_of(matches.begin(), matches.end(),
+                     [&](const CommandMatch& m) { return m.Matches(registers); });
+}
+
+// The part of the host's buffer a transfer of `bytes` uses, when the command moves data
+// the way the host prepared for and the buffer is long enough.
+std::optional<std::span<std::uint8_t>> Transfer(const AtaCommand& command, DataDirection direction,
+                                                std::size_t bytes) {
+  if (command.direction != direction || command.data.size() < bytes) return std::nullopt;
+  return command.data.first(bytes);
+}
+
+std::uint16_t LogPage(const AtaRegisters& r) {
+  return static_cast<std::uint16_t>(r.lbaMid | (r.previousLbaMid << 8));
+}
+std::uint16_t LogPageCount(const AtaRegisters& r) {
+  return static_cast<std::uint16_t>(r.count | (r.previousCount << 8));
+}
+
+}  // namespace
+
+SimSataDrive::SimSataDrive(const SectorPage& identify, SmartSettings smart,
+                           std::optional<SectorPage> ppidPage, DriveFaults faults)
+    : identify_(identify), smart_(std::move(smart)), ppidPage_(ppidPage), faults_(std::move(faults)) {}
+
+std::string SimSataDrive::model() const {
+  return TrimRight(ReadAtaString(identify_, kIdentifyModelOffset, kIdentifyModelLength));
+}
+std::string SimSataDrive::serial() const {
+  return TrimRight(ReadAtaString(identify_, kIdentifySerialOffset, kIdentifySerialLength));
+}
+std::string SimSataDrive::firmwareRevision() const {
+  return TrimRight(ReadAtaString(identify_, kIdentifyFirmwareOffset, kIdentifyFirmwareLength));
+}
+std::uint64_t SimSataDrive::sectors() const { return IdentifySectors(identify_); }
+std::uint16_t SimSataDrive::formFactor() const {
+  return IdentifyWord(identify_, kIdentifyFormFactorWord) & 0x000F;
+}
+
+AtaReply SimSataDrive::Execute(AtaRoute route, const AtaCommand& command) {
+  trace_.push_back({route, command.registers, command.direction,
+                    static_cast<std::uint32_t>(command.data.size())});
+  if (AnyMatches(faults_.timeout, command.registers)) {
+    AtaReply reply;
+    reply.hung = true;
+    return reply;
+  }
+  standby_ = false;  // any command wakes the drive
+  if (AnyMatches(faults_.abort, command.registers)) return Aborted(command);
+  switch (command.registers.command) {
+    case kCmdIdentify: return Identify(command);
+    case kCmdSmart: return Smart(command);
+    case kCmdReadLogExt: return PpidLog(command, DataDirection::In);
+    case kCmdWriteLogExt: return PpidLog(command, DataDirection::Out);
+    case kCmdDownloadMicrocode: return DownloadMicrocode(command);
+    case kCmdStandbyImmediate: return StandbyImmediate(command);
+    default: return Aborted(command);
+  }
+}
+
+AtaReply SimSataDrive::Identify(const AtaCommand& command) { return SendPage(command, identify_); }
+
+AtaReply SimSataDrive::Smart(const AtaCommand& command) {
+  const AtaRegisters& r = command.registers;
+  if (r.lbaMid != kSmartSignatureMid || r.lbaHigh != kSmartSignatureHigh) return Aborted(command);
+  if (r.features == kSmartReadData) return SendPage(command, BuildSmartDataPage(smart_));
+  if (r.features == kSmartReadThresholds) return SendPage(command, BuildSmartThresholdsPage(smart_));
+  return Aborted(command);
+}
+
+AtaReply SimSataDrive::SendPage(const AtaCommand& command, const SectorPage& page) {
+  const auto data = Transfer(command, DataDirection::In, kSector);
+  if (!data) return Aborted(command);
+  std::memcpy(data->data(), page.data(), kSector);
+  return Done(command);
+}
+
+// READ LOG EXT (direction in) and WRITE LOG EXT (out) of log 0x9A, which has one page.
+AtaReply SimSataDrive::PpidLog(const AtaCommand& command, DataDirection direction) {
+  const AtaRegisters& r = command.registers;
+  const auto data = Transfer(command, direction, kSector);
+  if (!ppidPage_ || r.lbaLow != kPpidLog || LogPage(r) != 0 || LogPageCount(r) != 1 || !data) {
+    return Aborted(command);
+  }
+  if (direction == DataDirection::In) {
+    std::memcpy(data->data(), ppidPage_->data(), kSector);
+  } else {
+    std::memcpy(ppidPage_->data(), data->data(), kSector);
+  }
+  return Done(command);
+}
+
+// Block count in count (7:0) and LBA low (15:8), block offset in LBA mid and high.
+AtaReply SimSataDrive::DownloadMicrocode(const AtaCommand& command) {
+  const AtaRegisters& r = command.registers;
+  const std::uint32_t blocks = r.count | (std::uint32_t{r.lbaLow} << 8);
+  const std::uint32_t offset = r.lbaMid | (std::uint32_t{r.lbaHigh} << 8);
+  if (r.features != kDownloadWithOffsets || blocks == 0) return Aborted(command);
+  const auto data = Transfer(command, DataDirection::Out, std::size_t{blocks} * kSector);
+  if (!data) return Aborted(command);
+  if (download_.NextSegmentNumber(offset) == faults_.downloadFailAtSegment) {
+    download_.Discard();
+    return Aborted(command);
+  }
+  std::string revision;
+  switch (download_.TakeSegment(offset, *data, formFactor(), revision)) {
+    case MicrocodeDownload::Step::Rejected: return Aborted(command);
+    case MicrocodeDownload::Step::MoreExpected: return Done(command);
+    case MicrocodeDownload::Step::Activated: ActivateFirmware(revision); return Done(command);
+  }
+  return Aborted(command);
+}
+
+AtaReply SimSataDrive::StandbyImmediate(const AtaCommand& command) {
+  if (!command.data.empty()) return Aborted(command);
+  standby_ = true;
+  return Done(command);
+}
+
+// The new firmware reports its revision in IDENTIFY from now on; a page that carried a
+// valid checksum keeps one.
+void SimSataDrive::ActivateFirmware(const std::string& revision) {
+  const bool sealed = HasValidIdentifyChecksum(identify_);
+  WriteAtaString(identify_, kIdentifyFirmwareOffset, kIdentifyFirmwareLength, revision);
+  if (sealed) SealIdentifyChecksum(identify_);
+}
+
+}  // namespace flox::platform::sim

@@ -1,0 +1,34 @@
+#pragma once
+// The SMART READ DATA and SMART READ THRESHOLDS pages of a simulated drive, built from its
+// attribute list: 30 positions of 12 bytes from byte 2, filled in list order, and the
+// checksum byte 511.
+#include <cstdint>
+#include <vector>
+
+#include "platform/sim/AtaExchange.h"
+
+namespace flox::platform::sim {
+
+inline constexpr std::size_t kSmartPositions = 30;
+inline constexpr std::uint64_t kMaxSmartRaw = 0xFFFFFFFFFFFFull;
+
+struct SmartAttribute {
+  std::uint8_t id = 0;  // 0 leaves the position empty
+  std::uint16_t flags = 0;
+  std::uint8_t current = 100;
+  std::uint8_t worst = 100;
+  std::uint64_t raw = 0;  // 48 bits
+  std::uint8_t threshold = 0;
+
+  bool operator==(const SmartAttribute&) const = default;
+};
+
+struct SmartSettings {
+  std::uint16_t revision = 1;
+  std::vector<SmartAttribute> attributes;  // at most kSmartPositions
+};
+
+SectorPage BuildSmartDataPage(const SmartSettings& smart);
+SectorPage BuildSmartThresholdsPage(const SmartSettings& smart);
+
+}  // namespace flox::platform::sim

@@ -1,0 +1,133 @@
+#include "platform/linux/ScriptedSystemCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace flox::platform::linux_::testing {
+
+std::string FixtureMachine(const std::string& machine) {
+  const char* source = std::getenv("FLOX_SOURCE_DIR");
+  const std::filesystem::path root =
+      source != nullptr ? std::filesystem::path(source) / "tests"
+                        : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  return (root / "fixtures" / "linux" / machine).string();
+}
+
+ScriptedSystemCalls::ScriptedSystemCalls(const std::string& machine) : files_(FixtureMachine(machine)) {}
+
+ScriptedSystemCalls::~ScriptedSystemCalls() {
+  EXPECT_TRUE(expected_.empty()) << expected_.size() << " expected system calls were not made";
+}
+
+void ScriptedSystemCalls::ExpectOpen(const std::string& path, int flags, int answer) {
+  expected_.push_back({Kind::Open, path, flags, answer, 0, {}, {}});
+}
+
+void ScriptedSystemCalls::ExpectClose(int fd) { expected_.push_back({Kind::Close, {}, fd, 0, 0, {}, {}}); }
+
+void ScriptedSystemCalls::ExpectSgIo(int fd, ExpectedSgIo expected, SgIoAnswer answer) {
+  expected_.push_back({Kind::SgIo, {}, fd, 0, 0, std::move(expected), std::move(answer)});
+}
+
+void ScriptedSystemCalls::ExpectBlockDeviceSize(int fd, int answer, std::uint64_t bytes) {
+  expected_.push_back({Kind::BlockDeviceSize, {}, fd, answer, bytes, {}, {}});
+}
+
+void ScriptedSystemCalls::ExpectLogicalBlockSize(int fd, int answer, std::uint32_t bytes) {
+  expected_.push_back({Kind::LogicalBlockSize, {}, fd, answer, bytes, {}, {}});
+}
+
+bool ScriptedSystemCalls::Next(Kind kind, Call& call) {
+  if (expected_.empty()) {
+    ADD_FAILURE() << "unexpected system call of kind " << static_cast<int>(kind);
+    return false;
+  }
+  call = std::move(expected_.front());
+  expected_.pop_front();
+  if (call.kind != kind) {
+    ADD_FAILURE() << "system call of kind " << static_cast<int>(kind) << " where kind "
+                  << static_cast<int>(call.kind) << " was expected";
+    return false;
+  }
+  return true;
+}
+
+int ScriptedSystemCalls::Open(const std::string& path, int flags) {
+  Call call;
+  if (!Next(Kind::Open, call)) return -EIO;
+  EXPECT_EQ(path, call.path);
+  EXPECT_EQ(flags, call.flagsOrFd) << "open flags of " << path;
+  return call.answer;
+}
+
+void ScriptedSystemCalls::Close(int fd) {
+  Call call;
+  if (Next(Kind::Close, call)) {
+    EXPECT_EQ(fd, call.flagsOrFd);
+  }
+}
+
+int ScriptedSystemCalls::SgIo(int fd, sg_io_hdr& header) {
+  Call call;
+  if (!Next(Kind::SgIo, call)) return -EIO;
+  const ExpectedSgIo& want = call.sg;
+  EXPECT_EQ(fd, call.flagsOrFd);
+  EXPECT_EQ(header.interface_id, 'S');
+  EXPECT_EQ(header.dxfer_direction, want.direction);
+  EXPECT_EQ(std::vector<std::uint8_t>(header.cmdp, header.cmdp + header.cmd_len), want.cdb);
+  EXPECT_EQ(header.dxfer_len, want.length);
+  EXPECT_EQ(header.dxferp, want.buffer);
+  EXPECT_EQ(header.timeout, want.timeoutMs);
+  EXPECT_EQ(header.mx_sb_len, want.senseBytes);
+  EXPECT_EQ(header.iovec_count, 0);
+  EXPECT_EQ(header.flags, 0u);
+
+  const SgIoAnswer& answer = call.sgAnswer;
+  if (answer.result < 0) return answer.result;
+  header.status = answer.status;
+  header.masked_status = static_cast<unsigned char>((answer.status >> 1) & 0x7F);
+  header.host_status = answer.hostStatus;
+  header.driver_status = answer.driverStatus;
+  header.resid = answer.resid;
+  header.sb_len_wr = static_cast<unsigned char>(std::min<std::size_t>(answer.sense.size(), header.mx_sb_len));
+  if (header.sb_len_wr != 0) std::memcpy(header.sbp, answer.sense.data(), header.sb_len_wr);
+  if (!answer.dataIn.empty() && header.dxferp != nullptr) {
+    std::memcpy(header.dxferp, answer.dataIn.data(), std::min<std::size_t>(answer.dataIn.size(), header.dxfer_len));
+  }
+  return 0;
+}
+
+int ScriptedSystemCalls::BlockDeviceSize(int fd, std::uint64_t& bytes) {
+  Call call;
+  if (!Next(Kind::BlockDeviceSize, call)) return -EIO;
+  EXPECT_EQ(fd, call.flagsOrFd);
+  if (call.answer == 0) bytes = call.value;
+  return call.answer;
+}
+
+int ScriptedSystemCalls::LogicalBlockSize(int fd, std::uint32_t& bytes) {
+  Call call;
+  if (!Next(Kind::LogicalBlockSize, call)) return -EIO;
+  EXPECT_EQ(fd, call.flagsOrFd);
+  if (call.answer == 0) bytes = static_cast<std::uint32_t>(call.value);
+  return call.answer;
+}
+
+std::optional<std::vector<std::string>> ScriptedSystemCalls::ListDirectory(const std::string& path) {
+  return files_.ListDirectory(path);
+}
+
+std::optional<std::string> ScriptedSystemCalls::ReadFile(const std::string& path) {
+  return files_.ReadFile(path);
+}
+
+std::optional<std::string> ScriptedSystemCalls::ReadLink(const std::string& path) {
+  return files_.ReadLink(path);
+}
+
+}  // namespace flox::platform::linux_::testing

@@ -1,0 +1,91 @@
+#pragma once
+// The kernel as the Linux backend's tests script it: device calls are expected in order
+// with canned answers (a call that is missing, extra or different fails the test), file
+// reads come from a copy of a machine's sysfs and /proc under tests/fixtures/linux/.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/SystemCalls.h"
+
+namespace flox::platform::linux_::testing {
+
+// What a SG_IO request must carry.
+struct ExpectedSgIo {
+  ExpectedSgIo(int direction = SG_DXFER_NONE, std::vector<std::uint8_t> cdb = {}, std::uint32_t length = 0,
+               const void* buffer = nullptr, std::uint32_t timeoutMs = 0, std::uint8_t senseBytes = 0)
+      : direction(direction), cdb(std::move(cdb)), length(length), buffer(buffer), timeoutMs(timeoutMs),
+        senseBytes(senseBytes) {}
+
+  int direction;
+  std::vector<std::uint8_t> cdb;
+  std::uint32_t length;
+  const void* buffer;  // the data buffer the request must point at
+  std::uint32_t timeoutMs;
+  std::uint8_t senseBytes;  // mx_sb_len
+};
+
+// How the kernel answers it.
+struct SgIoAnswer {
+  SgIoAnswer(int result = 0, std::uint8_t status = 0, std::uint16_t hostStatus = 0, std::uint16_t driverStatus = 0,
+             int resid = 0, std::vector<std::uint8_t> sense = {}, std::vector<std::uint8_t> dataIn = {})
+      : result(result), status(status), hostStatus(hostStatus), driverStatus(driverStatus), resid(resid),
+        sense(std::move(sense)), dataIn(std::move(dataIn)) {}
+
+  int result;  // -errno when the ioctl itself fails
+  std::uint8_t status;
+  std::uint16_t hostStatus;
+  std::uint16_t driverStatus;
+  int resid;
+  std::vector<std::uint8_t> sense;
+  std::vector<std::uint8_t> dataIn;  // copied into the request's buffer
+};
+
+class ScriptedSystemCalls final : public ISystemCalls {
+ public:
+  // machine: a folder of tests/fixtures/linux ("workstation").
+  explicit ScriptedSystemCalls(const std::string& machine);
+  ~ScriptedSystemCalls() override;  // fails the test when expected calls were not made
+
+  void ExpectOpen(const std::string& path, int flags, int answer);
+  void ExpectClose(int fd);
+  void ExpectSgIo(int fd, ExpectedSgIo expected, SgIoAnswer answer);
+  void ExpectBlockDeviceSize(int fd, int answer, std::uint64_t bytes);
+  void ExpectLogicalBlockSize(int fd, int answer, std::uint32_t bytes);
+  void SetEffectiveUserId(unsigned id) { userId_ = id; }
+
+  int Open(const std::string& path, int flags) override;
+  void Close(int fd) override;
+  int SgIo(int fd, sg_io_hdr& header) override;
+  int BlockDeviceSize(int fd, std::uint64_t& bytes) override;
+  int LogicalBlockSize(int fd, std::uint32_t& bytes) override;
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  std::optional<std::string> ReadFile(const std::string& path) override;
+  std::optional<std::string> ReadLink(const std::string& path) override;
+  unsigned EffectiveUserId() override { return userId_; }
+
+ private:
+  enum class Kind { Open, Close, SgIo, BlockDeviceSize, LogicalBlockSize };
+  struct Call {
+    Kind kind;
+    std::string path;
+    int flagsOrFd = 0;
+    int answer = 0;
+    std::uint64_t value = 0;
+    ExpectedSgIo sg;
+    SgIoAnswer sgAnswer;
+  };
+  // The next expected call when it is of this kind; fails the test otherwise.
+  bool Next(Kind kind, Call& call);
+
+  HostSystemCalls files_;
+  std::deque<Call> expected_;
+  unsigned userId_ = 0;
+};
+
+// The folder of a machine's fixture tree.
+std::string FixtureMachine(const std::string& machine);
+
+}  // namespace flox::platform::linux_::testing

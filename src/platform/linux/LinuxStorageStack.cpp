@@ -1,0 +1,193 @@
+#include "platform/linux/LinuxStorageStack.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <limits>
+
+#include "platform/StorageWire.h"
+#include "platform/linux/ErrnoToWin32.h"
+#include "platform/linux/SgIo.h"
+
+namespace flox::platform::linux_ {
+namespace {
+
+IoResult Failed(std::uint32_t error) { return {false, 0, error}; }
+
+bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+         });
+}
+
+}  // namespace
+
+std::optional<int> PhysicalDriveNumber(std::wstring_view devicePath) {
+  constexpr std::wstring_view kPrefix = L"\\\\.\\PhysicalDrive";
+  if (devicePath.size() <= kPrefix.size() ||
+      !SameIgnoringCase(devicePath.substr(0, kPrefix.size()), kPrefix)) {
+    return std::nullopt;
+  }
+  const std::wstring_view digits = devicePath.substr(kPrefix.size());
+  if (digits.size() > 9 || (digits.size() > 1 && digits[0] == L'0')) return std::nullopt;
+  int number = 0;
+  for (const wchar_t c : digits) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    number = number * 10 + (c - L'0');
+  }
+  return number;
+}
+
+LinuxStorageStack::LinuxStorageStack(ISystemCalls& calls, const DriveMap& drives)
+    : calls_(calls), drives_(drives) {}
+
+Handle LinuxStorageStack::Open(std::wstring_view devicePath, Access access, bool /*overlapped*/) {
+  lastError_ = win32::kSuccess;
+  const std::optional<int> number = PhysicalDriveNumber(devicePath);
+  const DriveEntry* drive = number ? drives_.Find(*number) : nullptr;
+  if (drive == nullptr) {
+    lastError_ = win32::kFileNotFound;
+    return kInvalidHandle;
+  }
+  const int mode = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
+  const int fd = calls_.Open(drive->deviceNode, mode | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    lastError_ = Win32ErrorFromErrno(-fd);
+    return kInvalidHandle;
+  }
+  open_[fd] = *drive;
+  return fd;
+}
+
+void LinuxStorageStack::Close(Handle handle) {
+  if (open_.erase(handle) != 0) calls_.Close(static_cast<int>(handle));
+}
+
+IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer,
+                                            std::uint32_t inSize, void* outBuffer,
+                                            std::uint32_t outSize, Overlapped* overlapped) {
+  if (overlapped != nullptr) overlapped->pending = false;
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return Failed(win32::kInvalidHandle);
+  const int fd = static_cast<int>(handle);
+  const DriveEntry& drive = found->second;
+  switch (controlCode) {
+    case ioctl::kStorageQueryProperty:
+      return QueryProperty(drive, inBuffer, inSize, outBuffer, outSize);
+    case ioctl::kDiskGetDriveGeometryEx:
+      return DriveGeometry(fd, outBuffer, outSize);
+    case ioctl::kAtaPassThroughDirect:
+      return AtaPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
+    case ioctl::kScsiPassThroughDirect:
+      return ScsiPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
+    case ioctl::kScsiMiniport:
+    case ioctl::kStorageProtocolCommand:
+      return Failed(win32::kNotSupported);
+    default:
+      return Failed(win32::kInvalidFunction);
+  }
+}
+
+IoResult LinuxStorageStack::QueryProperty(const DriveEntry& drive, const void* in,
+                                          std::uint32_t inSize, void* out, std::uint32_t outSize) {
+  constexpr std::uint32_t kStorageDeviceProperty = 0;
+  constexpr std::uint32_t kPropertyStandardQuery = 0;
+  constexpr std::uint32_t kDescriptorHeader = 8;  // Version and Size
+  wire::StoragePropertyQuery query {};
+  if (in == nullptr || inSize < offsetof(wire::StoragePropertyQuery, AdditionalParameters)) {
+    return Failed(win32::kInvalidParameter);
+  }
+  std::memcpy(&query, in, std::min<std::size_t>(inSize, sizeof(query)));
+  if (query.PropertyId != kStorageDeviceProperty || query.QueryType != kPropertyStandardQuery) {
+    return Failed(win32::kNotSupported);
+  }
+  if (out == nullptr || outSize < kDescriptorHeader) return Failed(win32::kInsufficientBuffer);
+
+  wire::StorageDeviceDescriptor descriptor {};
+  descriptor.Version = sizeof(descriptor);
+  descriptor.Size = sizeof(descriptor);
+  descriptor.BusType = drive.busType;
+  const std::uint32_t bytes = std::min<std::uint32_t>(outSize, sizeof(descriptor));
+  std::memcpy(out, &descriptor, bytes);
+  return {true, bytes, win32::kSuccess};
+}
+
+IoResult LinuxStorageStack::DriveGeometry(int fd, void* out, std::uint32_t outSize) {
+  constexpr std::uint32_t kBytes = offsetof(wire::DiskGeometryEx, Data);
+  if (out == nullptr || outSize < kBytes) return Failed(win32::kInsufficientBuffer);
+  std::uint64_t size = 0;
+  std::uint32_t blockSize = 0;
+  if (const int error = calls_.BlockDeviceSize(fd, size); error < 0) {
+    return Failed(Win32ErrorFromErrno(-error));
+  }
+  if (const int error = calls_.LogicalBlockSize(fd, blockSize); error < 0 || blockSize == 0) {
+    return Failed(error < 0 ? Win32ErrorFromErrno(-error) : win32::kIoDevice);
+  }
+  // The same made-up cylinders of 255 heads and 63 sectors that Windows shows for disks
+  // that have no geometry of their own.
+  constexpr std::uint32_t kFixedMedia = 12;
+  wire::DiskGeometryEx geometry {};
+  geometry.MediaType = kFixedMedia;
+  geometry.TracksPerCylinder = 255;
+  geometry.SectorsPerTrack = 63;
+  geometry.BytesPerSector = blockSize;
+  geometry.Cylinders = static_cast<std::int64_t>(size / (255ull * 63ull * blockSize));
+  geometry.DiskSize = static_cast<std::int64_t>(std::min<std::uint64_t>(
+      size, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+  std::memcpy(out, &geometry, kBytes);
+  return {true, kBytes, win32::kSuccess};
+}
+
+IoResult LinuxStorageStack::AtaPassThrough(int fd, const DriveEntry& drive, const void* in,
+                                           std::uint32_t inSize, void* out, std::uint32_t outSize) {
+  constexpr std::uint32_t kSize = sizeof(wire::AtaPassThroughDirect);
+  if (in == nullptr || out == nullptr || inSize < kSize || outSize < kSize) {
+    return Failed(win32::kInvalidParameter);
+  }
+  wire::AtaPassThroughDirect record {};
+  std::memcpy(&record, in, kSize);
+  SgRequest request;
+  if (const std::uint32_t refused = BuildAtaRequest(record, drive.maxTransferBytes, request)) {
+    return Failed(refused);
+  }
+  if (const int error = calls_.SgIo(fd, request.header); error < 0) {
+    return Failed(Win32ErrorFromErrno(-error));
+  }
+  const IoResult result = FinishAtaRequest(request, record);
+  if (result.ok) std::memcpy(out, &record, kSize);
+  return result;
+}
+
+IoResult LinuxStorageStack::ScsiPassThrough(int fd, const DriveEntry& drive, const void* in,
+                                            std::uint32_t inSize, void* out, std::uint32_t outSize) {
+  constexpr std::uint32_t kSize = sizeof(wire::ScsiPassThroughDirect);
+  if (in == nullptr || out == nullptr || inSize < kSize) return Failed(win32::kInvalidParameter);
+  wire::ScsiPassThroughDirect sptd {};
+  std::memcpy(&sptd, in, kSize);
+  SgRequest request;
+  if (const std::uint32_t refused = BuildScsiRequest(sptd, outSize, drive.maxTransferBytes, request)) {
+    return Failed(refused);
+  }
+  if (const int error = calls_.SgIo(fd, request.header); error < 0) {
+    return Failed(Win32ErrorFromErrno(-error));
+  }
+  return FinishScsiRequest(request, sptd, static_cast<std::uint8_t*>(out));
+}
+
+WaitResult LinuxStorageStack::Wait(Handle, Overlapped&, std::uint32_t, std::uint32_t& bytesReturned,
+                                   std::uint32_t& lastError) {
+  // Nothing is ever pending here, so there is nothing to wait for.
+  bytesReturned = 0;
+  lastError = win32::kInvalidParameter;
+  return WaitResult::Failed;
+}
+
+void LinuxStorageStack::CancelAndWait(Handle, Overlapped&) {}
+
+std::uint32_t LinuxStorageStack::LastError() const { return lastError_; }
+
+std::wstring LinuxStorageStack::LogicalDriveStrings() { return {}; }
+
+}  // namespace flox::platform::linux_

@@ -1,0 +1,59 @@
+#pragma once
+// The storage stack on Linux: "\\.\PhysicalDrive<N>" is the whole disk the drive map
+// numbers N, opened through its /dev node; the control codes the system sends become
+// SG_IO requests, block-device requests and sysfs reads.
+//
+// - IOCTL_STORAGE_QUERY_PROPERTY (device property, standard query): a device descriptor
+//   whose BusType comes from sysfs; other properties are not supported.
+// - IOCTL_DISK_GET_DRIVE_GEOMETRY_EX: DiskSize from the block device.
+// - IOCTL_ATA_PASS_THROUGH_DIRECT and IOCTL_SCSI_PASS_THROUGH_DIRECT: SG_IO (SgIo.h).
+// - CSMI, Intel RST and NVMe requests (IOCTL_SCSI_MINIPORT, IOCTL_STORAGE_PROTOCOL_COMMAND):
+//   not supported. SCSI ports ("\\.\Scsi%d:") and drive letters do not exist here.
+//
+// Every call completes before it returns, also when an overlapped record is given: SG_IO
+// blocks with the request's own timeout, and a timeout is a failed call with
+// ERROR_SEM_TIMEOUT. Nothing is ever pending.
+#include <map>
+
+#include "platform/StorageStack.h"
+#include "platform/linux/DriveMap.h"
+#include "platform/linux/SystemCalls.h"
+
+namespace flox::platform::linux_ {
+
+class LinuxStorageStack final : public IStorageStack {
+ public:
+  // The map is the machine's; it must outlive the stack and may be read again between
+  // scans (handles keep the drive they were opened for).
+  LinuxStorageStack(ISystemCalls& calls, const DriveMap& drives);
+
+  Handle Open(std::wstring_view devicePath, Access access, bool overlapped) override;
+  void Close(Handle handle) override;
+  IoResult DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer,
+                           std::uint32_t inSize, void* outBuffer, std::uint32_t outSize,
+                           Overlapped* overlapped) override;
+  WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds,
+                  std::uint32_t& bytesReturned, std::uint32_t& lastError) override;
+  void CancelAndWait(Handle handle, Overlapped& overlapped) override;
+  std::uint32_t LastError() const override;
+  std::wstring LogicalDriveStrings() override;
+
+ private:
+  IoResult QueryProperty(const DriveEntry& drive, const void* in, std::uint32_t inSize, void* out,
+                         std::uint32_t outSize);
+  IoResult DriveGeometry(int fd, void* out, std::uint32_t outSize);
+  IoResult AtaPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize,
+                          void* out, std::uint32_t outSize);
+  IoResult ScsiPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize,
+                           void* out, std::uint32_t outSize);
+
+  ISystemCalls& calls_;
+  const DriveMap& drives_;
+  std::map<Handle, DriveEntry> open_;  // handle (the descriptor) → the drive behind it
+  std::uint32_t lastError_ = win32::kSuccess;
+};
+
+// N of "\\.\PhysicalDrive<N>" (letter case ignored); nothing for any other path.
+std::optional<int> PhysicalDriveNumber(std::wstring_view devicePath);
+
+}  // namespace flox::platform::linux_

@@ -1,0 +1,235 @@
+#include "platform/linux/SgIo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <span>
+
+#include "platform/linux/SenseData.h"
+
+namespace flox::platform::linux_ {
+namespace {
+
+constexpr std::uint8_t kAtaPassThrough16 = 0x85;
+constexpr std::uint8_t kVendorUniqueCommand = 0xFF;
+
+// PROTOCOL field values (byte 1, bits 4:1).
+constexpr std::uint8_t kProtocolNonData = 3;
+constexpr std::uint8_t kProtocolPioDataIn = 4;
+constexpr std::uint8_t kProtocolPioDataOut = 5;
+constexpr std::uint8_t kProtocolUdmaDataIn = 10;
+constexpr std::uint8_t kProtocolUdmaDataOut = 11;
+constexpr std::uint8_t kExtend = 0x01;
+
+// Byte 2.
+constexpr std::uint8_t kCheckCondition = 0x20;   // CK_COND: return the registers
+constexpr std::uint8_t kTransferToHost = 0x08;   // T_DIR
+constexpr std::uint8_t kLengthInBlocks = 0x04;   // BYT_BLOK
+constexpr std::uint8_t kLengthInCount = 0x02;    // T_LENGTH = 2: the count field
+
+// A completed command with nothing to report: DRDY and DSC.
+constexpr std::uint8_t kStatusReady = 0x50;
+
+// SCSI status bytes, host and driver codes of the SG_IO header.
+constexpr std::uint8_t kScsiGood = 0x00;
+constexpr std::uint8_t kScsiCheckCondition = 0x02;
+constexpr std::uint8_t kScsiBusy = 0x08;
+constexpr std::uint16_t kHostTimeOut = 0x03;    // DID_TIME_OUT
+constexpr std::uint16_t kDriverTimeout = 0x06;  // DRIVER_TIMEOUT
+constexpr std::uint16_t kDriverSense = 0x08;    // DRIVER_SENSE: only says sense was written
+
+std::uint32_t TimeoutMilliseconds(std::uint32_t seconds) {
+  constexpr std::uint32_t kLargest = std::numeric_limits<std::uint32_t>::max() / 1000;
+  return std::min(seconds, kLargest) * 1000;
+}
+
+// 0 when the request went through the host and the driver; otherwise why it did not.
+std::uint32_t TransportFailure(const sg_io_hdr& header) {
+  const unsigned driver = header.driver_status & 0x0F;  // old kernels add advice above
+  if (header.host_status == kHostTimeOut || driver == kDriverTimeout) return win32::kSemTimeout;
+  if (header.host_status != 0 || (driver != 0 && driver != kDriverSense)) return win32::kIoDevice;
+  return 0;
+}
+
+std::uint32_t CheckDataBuffer(std::uint32_t length, const void* buffer, std::uint32_t maxTransferBytes) {
+  if (length != 0 && buffer == nullptr) return win32::kInvalidParameter;
+  if (maxTransferBytes != 0 && length > maxTransferBytes) return win32::kInvalidParameter;
+  return 0;
+}
+
+void Prepare(SgRequest& request, int direction, std::uint32_t length, void* buffer,
+             std::uint8_t cdbLength, std::uint8_t senseBytes, std::uint32_t timeoutSeconds) {
+  sg_io_hdr& header = request.header;
+  header = sg_io_hdr {};
+  header.interface_id = 'S';
+  header.dxfer_direction = direction;
+  header.cmd_len = cdbLength;
+  header.mx_sb_len = senseBytes;
+  header.dxfer_len = length;
+  header.dxferp = length != 0 ? buffer : nullptr;
+  header.cmdp = request.cdb.data();
+  header.sbp = request.sense.data();
+  header.timeout = TimeoutMilliseconds(timeoutSeconds);
+}
+
+std::span<const std::uint8_t> SenseWritten(const SgRequest& request) {
+  const std::size_t written = std::min(request.header.sb_len_wr, request.header.mx_sb_len);
+  return std::span<const std::uint8_t>(request.sense).first(written);
+}
+
+void WriteRegisters(const AtaRegisters& r, wire::AtaPassThroughDirect& record) {
+  std::uint8_t* current = record.CurrentTaskFile;
+  current[wire::kTfFeatures] = r.error;
+  current[wire::kTfCount] = r.count;
+  current[wire::kTfDevice] = r.device;
+  current[wire::kTfCommand] = r.status;
+  if (r.hasLba) {
+    current[wire::kTfLbaLow] = r.lbaLow;
+    current[wire::kTfLbaMid] = r.lbaMid;
+    current[wire::kTfLbaHigh] = r.lbaHigh;
+  }
+  if (r.extended) {
+    std::uint8_t* previous = record.PreviousTaskFile;
+    previous[wire::kTfCount] = r.countHigh;
+    previous[wire::kTfLbaLow] = r.lbaLowHigh;
+    previous[wire::kTfLbaMid] = r.lbaMidHigh;
+    previous[wire::kTfLbaHigh] = r.lbaHighHigh;
+  }
+}
+
+}  // namespace
+
+std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record,
+                              std::uint32_t maxTransferBytes, SgRequest& request) {
+  if (record.Length != sizeof(wire::AtaPassThroughDirect)) return win32::kInvalidParameter;
+  const bool in = (record.AtaFlags & wire::kAtaFlagsDataIn) != 0 && record.DataTransferLength != 0;
+  const bool out = !in && (record.AtaFlags & wire::kAtaFlagsDataOut) != 0 &&
+                   record.DataTransferLength != 0;
+  const std::uint32_t length = in || out ? record.DataTransferLength : 0;
+  if (const std::uint32_t refused = CheckDataBuffer(length, record.DataBuffer, maxTransferBytes)) {
+    return refused;
+  }
+
+  const std::uint8_t* previous = record.PreviousTaskFile;
+  const std::uint8_t* current = record.CurrentTaskFile;
+  const bool vendorUnique = current[wire::kTfCommand] == kVendorUniqueCommand;
+  std::uint8_t protocol = kProtocolNonData;
+  if (in) protocol = vendorUnique ? kProtocolUdmaDataIn : kProtocolPioDataIn;
+  if (out) protocol = vendorUnique ? kProtocolUdmaDataOut : kProtocolPioDataOut;
+
+  std::uint8_t transfer = out ? 0 : kTransferToHost;
+  if (length != 0) transfer |= kLengthInBlocks | kLengthInCount;
+  if (length == 0) transfer |= kCheckCondition;
+
+  request.cdb = {kAtaPassThrough16,
+                 static_cast<std::uint8_t>(protocol << 1 |
+                                           ((record.AtaFlags & wire::kAtaFlags48BitCommand) ? kExtend : 0)),
+                 transfer,
+                 previous[wire::kTfFeatures],
+                 current[wire::kTfFeatures],
+                 previous[wire::kTfCount],
+                 current[wire::kTfCount],
+                 previous[wire::kTfLbaLow],
+                 current[wire::kTfLbaLow],
+                 previous[wire::kTfLbaMid],
+                 current[wire::kTfLbaMid],
+                 previous[wire::kTfLbaHigh],
+                 current[wire::kTfLbaHigh],
+                 current[wire::kTfDevice],
+                 current[wire::kTfCommand],
+                 0};
+  const int direction = in ? SG_DXFER_FROM_DEV : out ? SG_DXFER_TO_DEV : SG_DXFER_NONE;
+  Prepare(request, direction, length, record.DataBuffer, 16, kAtaSenseBytes, record.TimeOutValue);
+  return 0;
+}
+
+IoResult FinishAtaRequest(const SgRequest& request, wire::AtaPassThroughDirect& record) {
+  const sg_io_hdr& header = request.header;
+  if (const std::uint32_t failure = TransportFailure(header)) return {false, 0, failure};
+
+  const std::uint8_t scsiStatus = header.status & 0x7E;
+  if (scsiStatus == kScsiBusy) return {false, 0, win32::kNotReady};
+  if (scsiStatus != kScsiGood && scsiStatus != kScsiCheckCondition) return {false, 0, win32::kIoDevice};
+
+  const SenseData sense = ParseSense(SenseWritten(request));
+  std::optional<AtaRegisters> registers = sense.registers;
+  if (scsiStatus == kScsiCheckCondition) {
+    if (!sense.valid) return {false, 0, win32::kIoDevice};
+    const bool troubled =
+        sense.key != sense_key::kNoSense && sense.key != sense_key::kRecoveredError;
+    // Every byte of a data-in command arrived: a DRQ the answer still shows is stale.
+    const bool allDataIn = header.dxfer_direction == SG_DXFER_FROM_DEV && header.resid == 0;
+    if (!registers && troubled) {
+      // The translation refused or lost the command before the drive could answer.
+      if (sense.key == sense_key::kIllegalRequest) return {false, 0, win32::kInvalidFunction};
+      if (sense.key == sense_key::kNotReady) return {false, 0, win32::kNotReady};
+      return {false, 0, win32::kIoDevice};
+    }
+    if (registers && allDataIn) registers->status &= static_cast<std::uint8_t>(~wire::kAtaStatusDrq);
+    const bool driveReportsError =
+        registers && (registers->status & (wire::kAtaStatusErr | wire::kAtaStatusDrq)) != 0;
+    if (troubled && !driveReportsError && !allDataIn) {
+      // Failed on the way although the drive shows no error: never let it pass as done.
+      return {false, 0, win32::kIoDevice};
+    }
+  }
+
+  if (registers) {
+    WriteRegisters(*registers, record);
+  } else {
+    record.CurrentTaskFile[wire::kTfFeatures] = 0;
+    record.CurrentTaskFile[wire::kTfCommand] = kStatusReady;
+  }
+  return {true, sizeof(wire::AtaPassThroughDirect), 0};
+}
+
+std::uint32_t BuildScsiRequest(const wire::ScsiPassThroughDirect& sptd, std::uint32_t outSize,
+                               std::uint32_t maxTransferBytes, SgRequest& request) {
+  constexpr std::uint32_t kRecordSize = sizeof(wire::ScsiPassThroughDirect);
+  if (sptd.Length != kRecordSize || outSize < kRecordSize) return win32::kInvalidParameter;
+  if (sptd.CdbLength == 0 || sptd.CdbLength > request.cdb.size()) return win32::kInvalidParameter;
+  if (sptd.SenseInfoLength != 0 &&
+      (sptd.SenseInfoOffset < kRecordSize || sptd.SenseInfoOffset > outSize ||
+       sptd.SenseInfoLength > outSize - sptd.SenseInfoOffset)) {
+    return win32::kInvalidParameter;
+  }
+  int direction = SG_DXFER_NONE;
+  switch (sptd.DataIn) {
+    case wire::kScsiIoctlDataIn: direction = SG_DXFER_FROM_DEV; break;
+    case wire::kScsiIoctlDataOut: direction = SG_DXFER_TO_DEV; break;
+    case wire::kScsiIoctlDataUnspecified: break;
+    default: return win32::kInvalidParameter;
+  }
+  const std::uint32_t length = direction == SG_DXFER_NONE ? 0 : sptd.DataTransferLength;
+  if (length == 0) direction = SG_DXFER_NONE;
+  if (const std::uint32_t refused = CheckDataBuffer(length, sptd.DataBuffer, maxTransferBytes)) {
+    return refused;
+  }
+  request.cdb.fill(0);
+  std::memcpy(request.cdb.data(), sptd.Cdb, sptd.CdbLength);
+  Prepare(request, direction, length, sptd.DataBuffer, sptd.CdbLength, sptd.SenseInfoLength,
+          sptd.TimeOutValue);
+  return 0;
+}
+
+IoResult FinishScsiRequest(const SgRequest& request, wire::ScsiPassThroughDirect sptd,
+                           std::uint8_t* out) {
+  const sg_io_hdr& header = request.header;
+  if (const std::uint32_t failure = TransportFailure(header)) return {false, 0, failure};
+
+  const std::span<const std::uint8_t> sense = SenseWritten(request);
+  sptd.ScsiStatus = header.status;
+  sptd.SenseInfoLength = static_cast<std::uint8_t>(sense.size());
+  if (header.dxfer_len != 0) {
+    const std::uint32_t missing =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(header.resid, 0)), header.dxfer_len);
+    sptd.DataTransferLength = header.dxfer_len - missing;
+  }
+  std::memcpy(out, &sptd, sizeof(sptd));
+  if (!sense.empty()) std::memcpy(out + sptd.SenseInfoOffset, sense.data(), sense.size());
+  const std::uint32_t bytes = sense.empty() ? sizeof(sptd)
+                                            : sptd.SenseInfoOffset + static_cast<std::uint32_t>(sense.size());
+  return {true, bytes, 0};
+}
+
+}  // namespace flox::platform::linux_

@@ -384,7 +384,8 @@ SectorPage ReadIdentify(const Json& drive, const std::string& where) {
     const auto offset = static_cast<std::size_t>(RequiredInteger(patches[i], at, "offset", 0, 511));
     const Json* hex = Find(patches[i], "hex");
     if (hex == nullptr) Fault(at, "\"hex\" is missing");
-    const std::vector<std::uint8_t> bytes = HexBytes(*hex, Member(at, "hex"), 1, 512 - offset);
+    const std::vector<std::uint8_t> bytes = HexBytes(*hex, Member(at, "hex"), 1, page.size());
+    if (offset + bytes.size() > page.size()) Fault(Member(at, "hex"), "runs past the end of the page");
     std::copy(bytes.begin(), bytes.end(), page.begin() + static_cast<std::ptrdiff_t>(offset));
     checksumPatched = checksumPatched || offset + bytes.size() > 510;
   }

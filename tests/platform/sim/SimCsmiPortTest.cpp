@@ -1,0 +1,159 @@
+// The CSMI miniport of a simulated RAID adapter port: STP PASSTHRU to a member by SAS
+// address, the RAID set description, and the requests it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sim/WireRequests.h"
+#include "support/SimMachineFixture.h"
+
+namespace flox::testing {
+namespace {
+
+using platform::wire::CsmiStpPassThroughBuffer;
+
+constexpr const char* kMachine = R"({
+  "scsi_ports": [
+    {"port": 2, "raid_type": 1, "drives": [
+      {"sas_address": "5000c500a1b2c3d4", "model": "Varnex QX211 SATA 128GB", "serial": "MEMBER0",
+       "firmware": "N1550X07", "sectors": 250069680, "ppid_text": "KR0PN1234567890ABCDEA00 "},
+      {"sas_address": "5000C500A1B2C3D5", "model": "Varnex QX211 SATA 128GB", "serial": "MEMBER1",
+       "sectors": 250069680, "faults": {"abort": ["0xB0"]}}]},
+    {"port": 3, "csmi": false}
+  ]
+})";
+
+const std::uint8_t kMember0[8] = {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD4};
+const std::uint8_t kMember1[8] = {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD5};
+
+void PutHeader(std::vector<std::uint8_t>& frame, const char (&signature)[9], std::uint32_t controlCode) {
+  platform::wire::CsmiIoctlHeader header{};
+  header.HeaderLength = sizeof header;
+  std::memcpy(header.Signature, signature, 8);
+  header.Timeout = 10;
+  header.ControlCode = controlCode;
+  header.Length = static_cast<std::uint32_t>(frame.size() - sizeof header);
+  std::memcpy(frame.data(), &header, sizeof header);
+}
+
+// The STP PASSTHRU frame of the CSMI transport for a command with a register FIS.
+std::vector<std::uint8_t> StpFrame(const std::uint8_t (&address)[8], const AtaCall& call, std::uint32_t flags) {
+  std::vector<std::uint8_t> frame(platform::wire::kCsmiStpFrameOverhead + call.data.size(), 0);
+  PutHeader(frame, "CSMISAS\0", 25);
+  CsmiStpPassThroughBuffer head{};
+  std::memcpy(&head, frame.data(), sizeof head);
+  std::memcpy(head.DestinationSASAddress, address, 8);
+  const std::uint8_t fis[20] = {0x27, 0, call.command, call.features, call.lbaLow, call.lbaMid, call.lbaHigh, 0x40,
+                                0, 0, 0, 0, call.count};
+  std::memcpy(head.CommandFIS, fis, sizeof fis);
+  head.Flags = flags;
+  head.DataLength = static_cast<std::uint32_t>(call.data.size());
+  std::memcpy(frame.data(), &head, offsetof(CsmiStpPassThroughBuffer, Data));
+  std::copy(call.data.begin(), call.data.end(), frame.begin() + platform::wire::kCsmiStpDataOffset);
+  return frame;
+}
+
+CsmiStpPassThroughBuffer Head(const std::vector<std::uint8_t>& frame) {
+  CsmiStpPassThroughBuffer head{};
+  std::memcpy(&head, frame.data(), sizeof head);
+  return head;
+}
+
+std::uint32_t Read32(const std::vector<std::uint8_t>& frame, std::size_t offset) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, frame.data() + offset, 4);
+  return value;
+}
+
+class CsmiPort : public ::testing::Test {
+ protected:
+  platform::IoResult Send(std::vector<std::uint8_t>& frame, const OpenDevice& port) {
+    return fixture_.storage().DeviceIoControl(port.get(), platform::ioctl::kScsiMiniport, frame.data(),
+                                              static_cast<std::uint32_t>(frame.size()), frame.data(),
+                                              static_cast<std::uint32_t>(frame.size()), nullptr);
+  }
+  SimMachineFixture fixture_{kMachine};
+  OpenDevice port_{fixture_.storage(), L"\\\\.\\Scsi2:"};
+};
+
+TEST_F(CsmiPort, StpPassThroughReadsIdentifyFromTheMemberWithThatSasAddress) {
+  auto frame = StpFrame(kMember0, IdentifyCall(), 0x31);
+  ASSERT_TRUE(Send(frame, port_).ok);
+  const auto head = Head(frame);
+  EXPECT_EQ(head.IoctlHeader.ReturnCode, 0u);
+  EXPECT_EQ(head.ConnectionStatus, 0);
+  EXPECT_EQ(head.StatusFIS[0], 0x34);
+  EXPECT_EQ(head.StatusFIS[2], 0x50);
+  EXPECT_EQ(std::string(frame.begin() + 164 + 20, frame.begin() + 164 + 28), "EMBMRE 0");
+  EXPECT_EQ(fixture_.machine().FindPort(2)->members()[0].drive->trace().back().route,
+            platform::sim::AtaRoute::CsmiStp);
+}
+
+TEST_F(CsmiPort, DataOutTravelsBehindTheFrameToTheMember) {
+  std::vector<std::uint8_t> page(512, 0);
+  page[0] = 'R';
+  page[1] = 'K';
+  auto write = StpFrame(kMember0, WriteLogCall(page), 0x32);
+  ASSERT_TRUE(Send(write, port_).ok);
+  EXPECT_EQ(Head(write).StatusFIS[2], 0x50);
+  EXPECT_EQ((*fixture_.machine().FindPort(2)->members()[0].drive->ppidPage())[1], 'K');
+}
+
+TEST_F(CsmiPort, AnUnknownSasAddressIsRejectedInTheConnectionStatus) {
+  const std::uint8_t nobody[8] = {0x50, 0, 0, 0, 0, 0, 0, 1};
+  auto frame = StpFrame(nobody, IdentifyCall(), 0x31);
+  ASSERT_TRUE(Send(frame, port_).ok);
+  EXPECT_EQ(Head(frame).IoctlHeader.ReturnCode, 0u);
+  EXPECT_NE(Head(frame).ConnectionStatus, 0);
+}
+
+TEST_F(CsmiPort, ACommandTheMemberAbortsShowsErrInTheStatusFis) {
+  auto frame = StpFrame(kMember1, SmartCall(0xD0), 0x31);
+  ASSERT_TRUE(Send(frame, port_).ok);
+  EXPECT_EQ(Head(frame).StatusFIS[2], 0x51);
+  EXPECT_EQ(Head(frame).StatusFIS[3], 0x04);
+}
+
+TEST_F(CsmiPort, RaidInfoAndRaidConfigDescribeOneSetOfThePortsMembers) {
+  std::vector<std::uint8_t> info(128, 0);
+  PutHeader(info, "CSMIARY\0", 10);
+  ASSERT_TRUE(Send(info, port_).ok);
+  EXPECT_EQ(Read32(info, 28), 1u) << "RAID sets";
+  EXPECT_EQ(Read32(info, 32), 2u) << "drives per set";
+
+  std::vector<std::uint8_t> config(1 * 2 * 136 + 200, 0);
+  PutHeader(config, "CSMIARY\0", 11);
+  ASSERT_TRUE(Send(config, port_).ok);
+  EXPECT_EQ(Read32(config, 20), 0u);
+  EXPECT_EQ(config[40], 1) << "RAID type";
+  EXPECT_EQ(config[43], 2) << "drive count";
+  EXPECT_EQ(std::string(config.begin() + 64, config.begin() + 87), "Varnex QX211 SATA 128GB");
+  EXPECT_TRUE(std::equal(std::begin(kMember1), std::end(kMember1), config.begin() + 64 + 136 + 88));
+}
+
+TEST_F(CsmiPort, RequestsThePortDoesNotCarryFailAsTheDriverWould) {
+  std::vector<std::uint8_t> rst(platform::wire::kCsmiStpFrameOverhead + 4096 + 96, 0);
+  PutHeader(rst, "IntelNvm", 0xF0002808);
+  const auto notSupported = Send(rst, port_);
+  EXPECT_FALSE(notSupported.ok);
+  EXPECT_EQ(notSupported.lastError, platform::win32::kNotSupported);
+
+  OpenDevice plain(fixture_.storage(), L"\\\\.\\Scsi3:");
+  auto frame = StpFrame(kMember0, IdentifyCall(), 0x31);
+  const auto noCsmi = Send(frame, plain);
+  EXPECT_FALSE(noCsmi.ok);
+  EXPECT_EQ(noCsmi.lastError, platform::win32::kInvalidFunction);
+
+  auto lying = StpFrame(kMember0, IdentifyCall(), 0x31);
+  const auto fullSize = static_cast<std::uint32_t>(lying.size());
+  lying.resize(lying.size() + 8, 0xEE);
+  const auto tooLong = fixture_.storage().DeviceIoControl(port_.get(), platform::ioctl::kScsiMiniport, lying.data(),
+                                                          fullSize - 8, lying.data(), fullSize - 8, nullptr);
+  EXPECT_FALSE(tooLong.ok) << "a header longer than the buffer";
+  EXPECT_EQ(tooLong.lastError, platform::win32::kInvalidParameter);
+}
+
+}  // namespace
+}  // namespace flox::testing

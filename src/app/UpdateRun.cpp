@@ -12,6 +12,7 @@
 #include "app/DriveList.h"
 #include "app/MainWindow.h"
 #include "app/ProcessState.h"
+#include "app/UpdateRun.h"
 #include "ata/AtaCommands.h"
 #include "discovery/DiskManager.h"
 #include "disk/CommandAddress.h"
@@ -50,11 +51,11 @@ void LoadPage(std::array<std::uint8_t, kSmartPageSize>& area, const std::vector<
   std::memcpy(area.data(), page.data(), length);
 }
 
-bool IsPpidRevisionToWrite(const std::wstring& revision) {
+}  // namespace
+
+bool IsPpidRevisionToWrite(std::wstring_view revision) {
   return !revision.empty() && revision != L"0";
 }
-
-}  // namespace
 
 std::int32_t CFLOX_WindowsDlg::RunUpdate() {
   platform::IListView& list = List();

@@ -1,0 +1,35 @@
+// flox: the field firmware update tool in a terminal.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Launch.h"
+#include "app/LaunchOptions.h"
+#include "platform/TextCodec.h"
+#include "terminal/Console.h"
+#include "terminal/TerminalToolkit.h"
+
+int main(int argc, char** argv) {
+  using namespace flox;
+  std::vector<std::wstring> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToWide(argv[i]));
+  const LaunchOptions options = ParseLaunchOptions(arguments);
+
+  if (options.Help) {
+    std::cout << platform::WideToUtf8(HelpText(L"flox"));
+    return 0;
+  }
+  if (options.Version) {
+    std::cout << platform::WideToUtf8(VersionText(L"flox"));
+    return 0;
+  }
+
+  terminal::Console console(std::cin, std::cout, terminal::StandardStreamTraits());
+  terminal::TerminalToolkit toolkit(console);
+  const std::int32_t exitCode = RunProgram(toolkit, options, [](std::wstring_view problem) {
+    std::cerr << "flox: " << platform::WideToUtf8(problem) << '\n';
+  });
+  // A POSIX exit status keeps the low 8 bits: 3000 reaches the shell as 184.
+  return exitCode;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The program from the arguments to the exit code, shared by every front end: set up the
+// machine, run the application on the front end's toolkit, keep the simulated machine's
+// state.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "app/LaunchOptions.h"
+#include "platform/DialogToolkit.h"
+
+namespace flox {
+
+// Receives what the user must know beyond the windows' own texts (a machine file that
+// cannot be read or written, drives that cannot be opened). Never called in silent mode.
+using ProblemReport = std::function<void(std::wstring_view problem)>;
+
+// Runs the program and returns the exit code (ExitCode, or 1 when the machine cannot be
+// used). Help and version are the front end's to print before this.
+std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options,
+                        const ProblemReport& report);
+
+}  // namespace flox

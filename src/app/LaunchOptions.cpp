@@ -1,0 +1,82 @@
+#include "app/LaunchOptions.h"
+
+#include "app/CommandLine.h"
+#include "app/StringTable.h"
+#include "log/Format.h"
+
+namespace flox {
+namespace {
+
+constexpr std::wstring_view kSimulate = L"--simulate";
+constexpr std::wstring_view kSaveMachine = L"--save-machine";
+
+// The FILE of "--name=FILE"; nothing when the argument is another one. A known name
+// without a file is an error rather than an unknown option: ignoring "--simulate" alone
+// would put the real drives where the simulated machine was meant.
+std::optional<std::wstring> FileOption(std::wstring_view argument, std::wstring_view name,
+                                       std::wstring& error) {
+  if (!argument.starts_with(name)) return std::nullopt;
+  const std::wstring_view rest = argument.substr(name.size());
+  if (rest.empty() || rest == L"=") {
+    error = FormatText(L"%s needs a file: %s=FILE", name, name);
+    return std::nullopt;
+  }
+  if (rest.front() != L'=') return std::nullopt;  // another option that starts alike
+  return std::wstring(rest.substr(1));
+}
+
+}  // namespace
+
+LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments) {
+  LaunchOptions options;
+  options.CommandLine = JoinArguments(arguments);
+  for (const std::wstring& argument : arguments) {
+    if (argument == L"--help") {
+      options.Help = true;
+    } else if (argument == L"--version") {
+      options.Version = true;
+    } else if (auto file = FileOption(argument, kSimulate, options.Error)) {
+      options.SimulateFile = std::move(file);
+    } else if (auto file = FileOption(argument, kSaveMachine, options.Error)) {
+      options.SaveMachineFile = std::move(file);
+    }
+  }
+  if (options.Error.empty() && options.SaveMachineFile && !options.SimulateFile) {
+    options.Error = L"--save-machine needs --simulate: only a simulated machine can be saved";
+  }
+  return options;
+}
+
+std::wstring HelpText(std::wstring_view programName) {
+  return FormatText(
+      L"Usage: %s [/s] [/log=FILE | /l=FILE] [--simulate=FILE [--save-machine=FILE]]\n"
+      L"\n"
+      L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"
+      L"\n"
+      L"  /s                   unattended run: no output at all, every supported drive is\n"
+      L"                       updated, the exit code tells the outcome\n"
+      L"  /log=FILE, /l=FILE   log file (default: VARNEX.txt beside the program); the value\n"
+      L"                       cannot contain a space\n"
+      L"  --simulate=FILE      run on the simulated machine described by FILE instead of the\n"
+      L"                       drives of this computer\n"
+      L"  --save-machine=FILE  after the run, write the simulated machine's state to FILE\n"
+      L"                       (it may be the --simulate file itself)\n"
+      L"  --help               this text\n"
+      L"  --version            the version\n"
+      L"\n"
+      L"Exit status:\n"
+      L"  0     every ticked drive was updated\n"
+      L"  3000  some drives were updated and some failed; a shell sees 184 (3000 mod 256)\n"
+      L"  1     no drive was updated, or no update ran (nothing supported, agreement\n"
+      L"        declined, window closed before Start, scan failure, unusable options)\n"
+      L"\n"
+      L"Working on the drives of this computer needs root.\n",
+      programName, LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION));
+}
+
+std::wstring VersionText(std::wstring_view programName) {
+  return FormatText(L"%s (%s) %s\n", programName, LoadResourceString(IDS_TITLE),
+                    LoadResourceString(IDS_VERSION));
+}
+
+}  // namespace flox

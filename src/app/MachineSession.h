@@ -1,0 +1,45 @@
+#pragma once
+// The machine a run works on: the simulated machine of a --simulate file, or the drives of
+// this computer. The session installs its storage stack, WMI and lookups as the platform
+// services for its lifetime.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/LaunchOptions.h"
+#include "platform/Platform.h"
+
+namespace flox {
+
+namespace platform::sim {
+class SimMachine;
+}
+
+class MachineSession {
+ public:
+  MachineSession();
+  ~MachineSession();
+  MachineSession(const MachineSession&) = delete;
+  MachineSession& operator=(const MachineSession&) = delete;
+
+  // Loads the simulated machine the options name, or prepares the real drives; false with
+  // the reason when the machine cannot be used.
+  bool Open(const LaunchOptions& options, std::wstring& error);
+  // Writes the simulated machine's state to the --save-machine file; true when there is
+  // nothing to save.
+  bool Save(std::wstring& error) const;
+
+  // Why drives of this computer may be missing from the list (for example: not root);
+  // empty when nothing is in the way.
+  std::wstring AccessProblem() const;
+
+  platform::sim::SimMachine* Simulated() const { return machine_.get(); }
+
+ private:
+  std::unique_ptr<platform::sim::SimMachine> machine_;
+  std::unique_ptr<platform::IDiskLookups> lookups_;
+  std::optional<std::wstring> saveFile_;
+  std::optional<platform::ScopedServices> services_;
+};
+
+}  // namespace flox

@@ -1,0 +1,68 @@
+#pragma once
+// A main window over a small simulated machine, driven through the fake toolkit: the log
+// goes to a test file, the process-wide values start as a fresh process has them, and the
+// singletons are gone again after each test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/FakeToolkit.h"
+#include "app/MainWindow.h"
+#include "platform/sim/SimMachine.h"
+#include "support/SimulatedServices.h"
+#include "support/TestLogFile.h"
+
+namespace flox::testing {
+
+// A QX211 drive of a machine file: by default a 256 GB 2.5-inch drive with a PPID whose
+// revision is A00. extra adds members ("faults", "smart", ...).
+struct DriveText {
+  DriveText(int number, std::string serial, std::string model = "Varnex QX211 SATA 256GB",
+            std::uint64_t sectors = 500118192, int formFactor = 3)
+      : number(number), serial(std::move(serial)), model(std::move(model)), sectors(sectors),
+        formFactor(formFactor) {}
+
+  int number;
+  std::string serial;
+  std::string model;
+  std::uint64_t sectors;
+  int formFactor;
+  std::string ppid = "KR0PN1234567890ABCDEA00 ";  // empty: the drive has no PPID log
+  std::string extra;
+};
+
+std::string DriveJson(const DriveText& drive);
+std::string MachineJson(const std::vector<DriveText>& drives);
+
+// SMART attributes whose positions 12 and 13 carry the raw values the verdict weighs.
+std::string SmartWithVerdictValues(std::uint64_t a, std::uint64_t b);
+
+// The PPID a drive of DriveText reports after the run wrote revision A02.
+inline constexpr std::wstring_view kUpdatedPpid = L"KR0PN1234567890ABCDEA02 ";
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest();
+  ~AppTest() override;
+
+  void Load(const std::string& machineJson);
+  // The start-up of the main window, as the toolkit runs it, with the log in the test file.
+  void StartUp(std::wstring_view options = L"");
+  platform::sim::SimMachine& Machine() { return services_->machine(); }
+  // Commands with this code (and features, when given) that the drive received.
+  int CommandsSent(int driveNumber, std::uint8_t command) ;
+
+  FakeListView& List() { return toolkit.window.list; }
+  std::wstring Cell(int row, int column) { return List().GetItemText(row, column); }
+
+  TestLogFile log;
+  FakeToolkit toolkit;
+  std::unique_ptr<SimulatedServices> services_;
+  std::unique_ptr<CFLOX_WindowsDlg> window;
+};
+
+}  // namespace flox::testing

@@ -1,0 +1,99 @@
+// The command line: "/s", "/log=" and "/l=" as the tool reads them, and the options of the
+// Linux programs around them.
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include "app/LaunchOptions.h"
+#include "log/LogFile.h"
+
+namespace flox {
+namespace {
+
+struct CommandLineCase {
+  const wchar_t* commandLine;
+  bool silent;
+  const wchar_t* logPath;  // with "DEFAULT" for the path beside the program
+};
+
+class CommandLineRules : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineRules, SilentModeAndLogPathFollowTheTokens) {
+  const CommandLineCase& line = GetParam();
+  const std::wstring defaultPath = L"/opt/flox/VARNEX.txt";
+  const std::wstring expected = std::wstring(line.logPath) == L"DEFAULT" ? defaultPath : line.logPath;
+  EXPECT_EQ(HasSilentOption(line.commandLine), line.silent) << line.commandLine;
+  EXPECT_EQ(LogFilePathFromCommandLine(line.commandLine, defaultPath), expected) << line.commandLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, CommandLineRules,
+    ::testing::Values(
+        CommandLineCase {L"", false, L"DEFAULT"},
+        CommandLineCase {L"/s", true, L"DEFAULT"},
+        CommandLineCase {L"/S", true, L"DEFAULT"},
+        CommandLineCase {L"/s/log=x", false, L"DEFAULT"},  // neither "/s" nor an option
+        CommandLineCase {L"x /s", true, L"DEFAULT"},
+        CommandLineCase {L"/silent", false, L"DEFAULT"},
+        CommandLineCase {L"/log=D:\\logs\\a.txt", false, L"D:\\logs\\a.txt"},
+        CommandLineCase {L"/LOG=D:\\a.txt", false, L"DEFAULT"},
+        CommandLineCase {L"/l=D:\\a.txt", false, L"D:\\a.txt"},
+        CommandLineCase {L"/L=D:\\a.txt", false, L"DEFAULT"},
+        CommandLineCase {L"x/log=D:\\a.txt", false, L"DEFAULT"},
+        CommandLineCase {L"/log=\"D:\\x.txt\"", false, L"D:\\x.txt"},
+        CommandLineCase {L"/log=a=b", false, L"a"},
+        CommandLineCase {L"/log= /l=D:\\b.txt", false, L"D:\\b.txt"},
+        CommandLineCase {L"/l=D:\\a.txt /log=D:\\b.txt", false, L"D:\\a.txt"},
+        CommandLineCase {L"/log=D:\\a.txt /log=", false, L"D:\\a.txt"},
+        CommandLineCase {L"/log=\"\" /s", true, L"DEFAULT"},  // only quotes: no file named
+        CommandLineCase {L"/s  /log=b.txt", true, L"b.txt"},  // two spaces: an empty token
+        CommandLineCase {L"/log=/var/log/flox.txt /S", true, L"/var/log/flox.txt"}),
+    [](const auto& info) { return "Line" + std::to_string(info.index); });
+
+TEST(CommandLine, TheDefaultLogFileIsVarnexTxtBesideTheProgram) {
+  const std::wstring path = DefaultLogFilePath();
+  EXPECT_TRUE(path.ends_with(L"/VARNEX.txt")) << path;
+  EXPECT_EQ(path.substr(0, path.size() - 11), GetModuleDirectory());
+}
+
+TEST(CommandLine, SplitArgumentsAreJoinedWithSingleSpaces) {
+  EXPECT_EQ(JoinArguments({L"/s", L"/log=a.txt", L"--simulate=m.json"}),
+            L"/s /log=a.txt --simulate=m.json");
+  EXPECT_EQ(JoinArguments({}), L"");
+  // An argument holding a space is split again, as the tool's rules have no quoting.
+  EXPECT_EQ(SplitCommandLine(JoinArguments({L"/log=my logs/a.txt"})).size(), 2u);
+}
+
+TEST(LaunchOptions, MachineOptionsAreReadAndTheWholeLineIsKept) {
+  const LaunchOptions options =
+      ParseLaunchOptions({L"/s", L"--simulate=m.json", L"--save-machine=out.json", L"--other"});
+  EXPECT_EQ(options.CommandLine, L"/s --simulate=m.json --save-machine=out.json --other");
+  EXPECT_EQ(options.SimulateFile, L"m.json");
+  EXPECT_EQ(options.SaveMachineFile, L"out.json");
+  EXPECT_TRUE(options.Error.empty());
+  EXPECT_FALSE(options.Help);
+}
+
+TEST(LaunchOptions, AMachineOptionWithoutItsFileIsAnErrorNotAnUnknownOption) {
+  for (const wchar_t* argument : {L"--simulate", L"--simulate=", L"--save-machine"}) {
+    EXPECT_FALSE(ParseLaunchOptions({argument}).Error.empty()) << argument;
+  }
+  EXPECT_TRUE(ParseLaunchOptions({L"--simulated-thing"}).Error.empty());
+}
+
+TEST(LaunchOptions, SavingNeedsASimulatedMachine) {
+  EXPECT_FALSE(ParseLaunchOptions({L"--save-machine=out.json"}).Error.empty());
+}
+
+TEST(LaunchOptions, HelpNamesTheExitCodesAndTheStatusAShellSees) {
+  EXPECT_TRUE(ParseLaunchOptions({L"--help"}).Help);
+  EXPECT_TRUE(ParseLaunchOptions({L"--version"}).Version);
+  const std::wstring help = HelpText(L"flox");
+  for (const wchar_t* text : {L"3000", L"184", L"/log=FILE", L"--simulate=FILE", L"--save-machine=FILE"}) {
+    EXPECT_NE(help.find(text), std::wstring::npos) << text;
+  }
+  EXPECT_NE(VersionText(L"flox").find(L"V1.0.4"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace flox

@@ -14,6 +14,7 @@
 // blocks with the request's own timeout, and a timeout is a failed call with
 // ERROR_SEM_TIMEOUT. Nothing is ever pending.
 #include <map>
+#include <optional>
 
 #include "platform/StorageStack.h"
 #include "platform/linux/DriveMap.h"

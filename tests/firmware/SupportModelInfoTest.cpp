@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "discovery/DiskManager.h"
 #include "disk/DiskSataVarnex.h"
+#include "support/SimulatedServices.h"
+#include "support/TestLogFile.h"
 
 namespace flox {
 namespace {
@@ -99,6 +102,26 @@ TEST(SupportModelTableInstance, IsCreatedFilledOnFirstUseAndAfreshAfterDestructi
 
 TEST_F(SupportModelTable, ListIndexesOutsideTheDiskManagerAreNotSupported) {
   for (std::int32_t index : {-1, 0, 19, 20, INT32_MAX}) EXPECT_EQ(table.IsSupported(index), 0) << index;
+}
+
+TEST_F(SupportModelTable, ScannedDrivesAreSupportedByTheirListSlot) {
+  testing::TestLogFile log;
+  testing::SimulatedServices services(R"({"drives": [
+    {"number": 0, "model": "Varnex QX211 SATA 256GB", "sectors": 500118192, "form_factor": 3},
+    {"number": 1, "model": "Varnex QX211 SATA 1TB", "sectors": 1953525168, "form_factor": 3},
+    {"number": 2, "model": "Varnex QX211 SATA 512GB", "sectors": 1000215216, "form_factor": 5},
+    {"number": 3, "model": "Varnex QX211 SATA 512GB", "sectors": 1000215216, "form_factor": 7}
+  ]})");
+  CDiskManager* manager = CDiskManager::GetInstance();
+  ASSERT_EQ(manager->ScanDisks(), 0);
+  ASSERT_EQ(manager->GetCount(), 4);
+
+  const std::int32_t expected[] = {1, 0, 0, 1, 0};
+  for (std::int32_t slot = 0; slot < 5; ++slot) EXPECT_EQ(table.IsSupported(slot), expected[slot]) << slot;
+  SupportModelRow row;
+  EXPECT_EQ(table.FindModel(manager->GetDisk(3), row), 6);
+  EXPECT_EQ(row.ResourceId, 136);
+  CDiskManager::DestroyInstance();
 }
 
 }  // namespace

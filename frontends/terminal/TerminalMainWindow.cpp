@@ -1,15 +1,21 @@
 #include "terminal/TerminalWindows.h"
 
+#include <cwchar>
+
+#include "app/DriveList.h"
+#include "platform/TextCodec.h"
 #include "terminal/TableRenderer.h"
 
 namespace flox::terminal {
 
 TerminalMainWindow::TerminalMainWindow(Console& console, ColourMode colours,
-                                       platform::IMainWindowEvents& events)
+                                       platform::IMainWindowEvents& events,
+                                       std::function<std::wstring(int)> deviceNodes)
     : TerminalDialogWindow(events.Template()),
       console_(console),
       colours_(colours),
       events_(events),
+      deviceNodes_(std::move(deviceNodes)),
       list_(ListViewHooks {[this] { changed_ = true; }, [this] { Repaint(); }}) {}
 
 void TerminalMainWindow::Show() {
@@ -24,6 +30,21 @@ void TerminalMainWindow::Repaint() {
   // Only a terminal shows the list moving; written to a file or a pipe, it would repeat
   // the whole list for every segment of a download.
   if (console_.Traits().outputIsTerminal) Draw();
+}
+
+std::wstring TerminalMainWindow::DeviceLegend() const {
+  if (!deviceNodes_) return {};
+  std::wstring legend;
+  for (int row = 0; row < list_.GetItemCount(); ++row) {
+    const std::wstring number = list_.GetItemText(row, kColumnNo);
+    wchar_t* end = nullptr;
+    const long driveNumber = std::wcstol(number.c_str(), &end, 10);
+    if (number.empty() || *end != L'\0') continue;
+    const std::wstring node = deviceNodes_(static_cast<int>(driveNumber));
+    if (node.empty()) continue;
+    legend += (legend.empty() ? L"  No " : L", No ") + number + L" = " + node;
+  }
+  return legend;
 }
 
 void TerminalMainWindow::DrawIfChanged() {
@@ -50,6 +71,9 @@ void TerminalMainWindow::Draw() {
   view.styles = std::move(styles);
   std::vector<std::string> lines = RenderTable(view, colours_);
   if (rows == 0) lines.emplace_back("  (no drive to list)");
+  if (const std::wstring legend = DeviceLegend(); !legend.empty()) {
+    lines.push_back(platform::WideToUtf8(legend));
+  }
   console_.WriteBlock(lines, true);
   changed_ = false;
   drawing_ = false;

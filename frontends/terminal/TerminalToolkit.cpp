@@ -47,11 +47,11 @@ const platform::ControlTemplate* FindButton(const Window& window, std::wstring_v
 
 }  // namespace
 
-TerminalToolkit::TerminalToolkit(Console& console)
-    : console_(console), colours_(ColoursOf(console.Traits())) {}
+TerminalToolkit::TerminalToolkit(Console& console, DeviceNodeLookup deviceNodes)
+    : console_(console), deviceNodes_(std::move(deviceNodes)), colours_(ColoursOf(console.Traits())) {}
 
 void TerminalToolkit::RunMainWindow(platform::IMainWindowEvents& events) {
-  TerminalMainWindow window(console_, colours_, events);
+  TerminalMainWindow window(console_, colours_, events, deviceNodes_);
   mainWindow_ = &window;
   events.OnInitDialog(window);
   // A window that may not be shown cannot be typed at either: it ends here.

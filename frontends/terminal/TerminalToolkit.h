@@ -2,6 +2,9 @@
 // The dialog toolkit of the terminal front end: the main window is a drive table with a
 // command prompt, the agreement a text with an ACCEPT or DECLINE question, a message box
 // a text with an OK (or OK/Cancel) question.
+#include <functional>
+#include <string>
+
 #include "platform/DialogToolkit.h"
 #include "terminal/AnsiStyle.h"
 #include "terminal/Console.h"
@@ -12,7 +15,10 @@ class TerminalMainWindow;
 
 class TerminalToolkit final : public platform::IDialogToolkit {
  public:
-  explicit TerminalToolkit(Console& console);
+  // The device node behind a drive number ("/dev/sda"), or empty when there is none to show.
+  using DeviceNodeLookup = std::function<std::wstring(int driveNumber)>;
+
+  explicit TerminalToolkit(Console& console, DeviceNodeLookup deviceNodes = {});
 
   void RunMainWindow(platform::IMainWindowEvents& events) override;
   void RunAgreement(platform::IAgreementEvents& events) override;
@@ -32,6 +38,7 @@ class TerminalToolkit final : public platform::IDialogToolkit {
   void WriteParagraphs(std::wstring_view text);
 
   Console& console_;
+  DeviceNodeLookup deviceNodes_;
   ColourMode colours_;
   bool quitRequested_ = false;
   TerminalMainWindow* mainWindow_ = nullptr;

@@ -2,6 +2,7 @@
 // The windows of the terminal front end. A dialog window keeps what its logic set (title,
 // control texts, enabled buttons, close request); the main window adds the drive list,
 // drawn as a table that moves in place on a terminal while a run repaints it.
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -72,7 +73,8 @@ class TerminalDialogWindow : public Window {
 
 class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWindow> {
  public:
-  TerminalMainWindow(Console& console, ColourMode colours, platform::IMainWindowEvents& events);
+  TerminalMainWindow(Console& console, ColourMode colours, platform::IMainWindowEvents& events,
+                     std::function<std::wstring(int)> deviceNodes = {});
 
   platform::IListView& DriveList() override { return list_; }
   void RepaintNow() override { Repaint(); }
@@ -88,10 +90,13 @@ class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWind
 
  private:
   void Repaint();
+  // "No 0 = /dev/sda, No 3 = /dev/sdc" for the listed drives that have a device node.
+  std::wstring DeviceLegend() const;
 
   Console& console_;
   ColourMode colours_;
   platform::IMainWindowEvents& events_;
+  std::function<std::wstring(int)> deviceNodes_;
   TerminalListView list_;
   bool shown_ = false;
   bool changed_ = false;

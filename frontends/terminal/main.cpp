@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Launch.h"
 #include "app/LaunchOptions.h"
+#include "app/MachineSession.h"
 #include "platform/TextCodec.h"
 #include "terminal/Console.h"
 #include "terminal/TerminalToolkit.h"
@@ -25,9 +26,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  MachineSession session;
   terminal::Console console(std::cin, std::cout, terminal::StandardStreamTraits());
-  terminal::TerminalToolkit toolkit(console);
-  const std::int32_t exitCode = RunProgram(toolkit, options, [](std::wstring_view problem) {
+  terminal::TerminalToolkit toolkit(console, [&session](int driveNumber) { return session.DeviceNode(driveNumber); });
+  const std::int32_t exitCode = RunProgram(toolkit, options, session, [](std::wstring_view problem) {
     std::cerr << "flox: " << platform::WideToUtf8(problem) << '\n';
   });
   // A POSIX exit status keeps the low 8 bits: 3000 reaches the shell as 184.

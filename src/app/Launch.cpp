@@ -2,14 +2,13 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/MachineSession.h"
 #include "app/ProcessState.h"
 #include "log/LogFile.h"
 
 namespace flox {
 
 std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options,
-                        const ProblemReport& report) {
+                        MachineSession& session, const ProblemReport& report) {
   const bool silent = HasSilentOption(options.CommandLine);
   auto tell = [&](std::wstring_view problem) {
     if (!silent && report) report(problem);
@@ -19,7 +18,6 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
     return kExitNoneUpdated;
   }
 
-  MachineSession session;
   std::wstring error;
   if (!session.Open(options, error)) {
     // In a silent run the log is the only place where the reason can be found.

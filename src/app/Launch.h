@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/LaunchOptions.h"
+#include "app/MachineSession.h"
 #include "platform/DialogToolkit.h"
 
 namespace flox {
@@ -15,9 +16,10 @@ namespace flox {
 // cannot be read or written, drives that cannot be opened). Never called in silent mode.
 using ProblemReport = std::function<void(std::wstring_view problem)>;
 
-// Runs the program and returns the exit code (ExitCode, or 1 when the machine cannot be
-// used). Help and version are the front end's to print before this.
+// Opens the session's machine, runs the program and returns the exit code (ExitCode, or
+// 1 when the options or the machine cannot be used). Help and version are the front
+// end's to print before this.
 std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options,
-                        const ProblemReport& report);
+                        MachineSession& session, const ProblemReport& report);
 
 }  // namespace flox

@@ -1,6 +1,9 @@
 #include "app/MachineSession.h"
 
 #include "discovery/WindowsStyleLookups.h"
+#include "platform/TextCodec.h"
+#include "platform/linux/LinuxMachine.h"
+#include "platform/linux/SystemCalls.h"
 #include "platform/sim/SimMachine.h"
 
 namespace flox {
@@ -9,11 +12,17 @@ MachineSession::MachineSession() = default;
 
 MachineSession::~MachineSession() {
   services_.reset();  // uninstall before the machine goes
+  linuxMachine_.reset();  // before the system calls it was made with
 }
 
 bool MachineSession::Open(const LaunchOptions& options, std::wstring& error) {
   saveFile_ = options.SaveMachineFile;
-  if (!options.SimulateFile) return true;  // the real drives: a later step installs them
+  if (!options.SimulateFile) {
+    systemCalls_ = std::make_unique<platform::linux_::HostSystemCalls>();
+    linuxMachine_ = std::make_unique<platform::linux_::LinuxMachine>(*systemCalls_);
+    services_.emplace(linuxMachine_->MachineServices());
+    return true;
+  }
 
   machine_ = platform::sim::SimMachine::FromFile(*options.SimulateFile, error);
   if (!machine_) return false;
@@ -29,6 +38,15 @@ bool MachineSession::Save(std::wstring& error) const {
   return machine_->Save(*saveFile_, error);
 }
 
-std::wstring MachineSession::AccessProblem() const { return {}; }
+std::wstring MachineSession::AccessProblem() const {
+  if (linuxMachine_ && linuxMachine_->LacksDriveAccess()) return platform::linux_::kNeedsRootMessage;
+  return {};
+}
+
+std::wstring MachineSession::DeviceNode(int driveNumber) const {
+  if (!linuxMachine_) return {};
+  const platform::linux_::DriveEntry* drive = linuxMachine_->Drives().Find(driveNumber);
+  return drive == nullptr ? std::wstring() : platform::Utf8ToWide(drive->deviceNode);
+}
 
 }  // namespace flox

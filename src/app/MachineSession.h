@@ -14,6 +14,10 @@ namespace flox {
 namespace platform::sim {
 class SimMachine;
 }
+namespace platform::linux_ {
+class HostSystemCalls;
+class LinuxMachine;
+}
 
 class MachineSession {
  public:
@@ -22,8 +26,8 @@ class MachineSession {
   MachineSession(const MachineSession&) = delete;
   MachineSession& operator=(const MachineSession&) = delete;
 
-  // Loads the simulated machine the options name, or prepares the real drives; false with
-  // the reason when the machine cannot be used.
+  // Loads the simulated machine the options name, or prepares the drives of this computer;
+  // false with the reason when the machine cannot be used.
   bool Open(const LaunchOptions& options, std::wstring& error);
   // Writes the simulated machine's state to the --save-machine file; true when there is
   // nothing to save.
@@ -33,10 +37,16 @@ class MachineSession {
   // empty when nothing is in the way.
   std::wstring AccessProblem() const;
 
+  // The device node behind a drive number ("/dev/sda"), so that the user knows which disk
+  // a row is; empty for a simulated machine or an unknown number.
+  std::wstring DeviceNode(int driveNumber) const;
+
   platform::sim::SimMachine* Simulated() const { return machine_.get(); }
 
  private:
   std::unique_ptr<platform::sim::SimMachine> machine_;
+  std::unique_ptr<platform::linux_::HostSystemCalls> systemCalls_;
+  std::unique_ptr<platform::linux_::LinuxMachine> linuxMachine_;
   std::unique_ptr<platform::IDiskLookups> lookups_;
   std::optional<std::wstring> saveFile_;
   std::optional<platform::ScopedServices> services_;

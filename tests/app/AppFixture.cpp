@@ -7,6 +7,15 @@
 
 namespace flox::testing {
 
+std::string PpidText(int number, std::string_view revision) {
+  return "KR0PN1234567890ABCD" + std::string(1, static_cast<char>('E' + number)) + std::string(revision) + " ";
+}
+
+std::wstring UpdatedPpid(int number) {
+  const std::string text = PpidText(number, "A02");
+  return std::wstring(text.begin(), text.end());
+}
+
 std::string DriveJson(const DriveText& drive) {
   std::string text = "{\"number\": " + std::to_string(drive.number) + ", \"model\": \"" + drive.model +
                      "\", \"serial\": \"" + drive.serial + "\", \"firmware\": \"N1550X07\", \"sectors\": " +

@@ -18,20 +18,24 @@
 
 namespace flox::testing {
 
+// The PPID of drive number n with a revision: identifiers differ by drive ("...DE" for
+// drive 0, "...DF" for drive 1...), so that a PPID on the wrong drive shows.
+std::string PpidText(int number, std::string_view revision);
+
 // A QX211 drive of a machine file: by default a 256 GB 2.5-inch drive with a PPID whose
 // revision is A00. extra adds members ("faults", "smart", ...).
 struct DriveText {
   DriveText(int number, std::string serial, std::string model = "Varnex QX211 SATA 256GB",
             std::uint64_t sectors = 500118192, int formFactor = 3)
       : number(number), serial(std::move(serial)), model(std::move(model)), sectors(sectors),
-        formFactor(formFactor) {}
+        formFactor(formFactor), ppid(PpidText(number, "A00")) {}
 
   int number;
   std::string serial;
   std::string model;
   std::uint64_t sectors;
   int formFactor;
-  std::string ppid = "KR0PN1234567890ABCDEA00 ";  // empty: the drive has no PPID log
+  std::string ppid;  // empty: the drive has no PPID log
   std::string extra;
 };
 
@@ -42,7 +46,7 @@ std::string MachineJson(const std::vector<DriveText>& drives);
 std::string SmartWithVerdictValues(std::uint64_t a, std::uint64_t b);
 
 // The PPID a drive of DriveText reports after the run wrote revision A02.
-inline constexpr std::wstring_view kUpdatedPpid = L"KR0PN1234567890ABCDEA02 ";
+std::wstring UpdatedPpid(int number);
 
 class AppTest : public ::testing::Test {
  protected:

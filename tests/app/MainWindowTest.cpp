@@ -114,7 +114,7 @@ TEST_F(MainWindow, RescanReplacesTheTextsOfARunAndTicksTheSupportedRowsAgain) {
   EXPECT_EQ(Cell(0, kColumnUpdate), L"Ready");
   EXPECT_EQ(Cell(0, kColumnHealth), L"");
   EXPECT_EQ(Cell(0, kColumnFw), L"N1550X08");  // what the drive now reports
-  EXPECT_EQ(Cell(0, kColumnPpid), testing::kUpdatedPpid);
+  EXPECT_EQ(Cell(0, kColumnPpid), testing::UpdatedPpid(0));
   EXPECT_EQ(List().Bar(0), nullptr);
   EXPECT_TRUE(List().GetCheck(2));
 }

@@ -44,7 +44,7 @@ TEST_F(UpdateRun, EveryTickedDriveIsWrittenCheckedAndLoggedWithNumbersWithoutGap
   EXPECT_EQ(Cell(0, kColumnUpdate), L"Success");
   EXPECT_EQ(Cell(0, kColumnFw), L"N1550X08");
   EXPECT_EQ(Cell(0, kColumnHealth), L"Healthy Drive");
-  EXPECT_EQ(Cell(0, kColumnPpid), testing::kUpdatedPpid);
+  EXPECT_EQ(Cell(0, kColumnPpid), testing::UpdatedPpid(0));
   EXPECT_EQ(Cell(1, kColumnUpdate), L"Fail");
   EXPECT_EQ(Cell(1, kColumnFw), L"N1550X07");
   EXPECT_EQ(Cell(1, kColumnHealth), L"");
@@ -53,8 +53,8 @@ TEST_F(UpdateRun, EveryTickedDriveIsWrittenCheckedAndLoggedWithNumbersWithoutGap
 
   EXPECT_EQ(ResultLines(), (std::vector<std::string> {
                                "#1, SN%d%s0, KR0PN1234567890ABCDEA02 , Healthy Drive",
-                               "#2, SN2, KR0PN1234567890ABCDEA02 , Healthy Drive",
-                               "#3, SN3, KR0PN1234567890ABCDEA02 , Need to Replace"}));
+                               "#2, SN2, KR0PN1234567890ABCDGA02 , Healthy Drive",
+                               "#3, SN3, KR0PN1234567890ABCDHA02 , Need to Replace"}));
 
   EXPECT_EQ(Machine().Drive(0)->firmwareRevision(), "N1550X08");
   EXPECT_EQ(Machine().Drive(1)->firmwareRevision(), "N1550X07");

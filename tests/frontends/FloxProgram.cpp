@@ -1,0 +1,92 @@
+#include "FloxProgram.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/SimMachineFixture.h"
+
+extern char** environ;
+
+namespace flox::testing {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+FloxProgram::FloxProgram() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "flox-program-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
+  folder_ = pattern;
+}
+
+FloxProgram::~FloxProgram() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::filesystem::path FloxProgram::CopyMachine(const std::string& name) const {
+  const std::filesystem::path copy = folder_ / name;
+  std::filesystem::copy_file(SourcePath("tests/frontends/machines/" + name), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+ProgramRun FloxProgram::Run(const std::vector<std::string>& arguments, const std::string& input) const {
+  const std::filesystem::path in = folder_ / "stdin.txt";
+  const std::filesystem::path out = folder_ / "stdout.txt";
+  const std::filesystem::path err = folder_ / "stderr.txt";
+  std::ofstream(in, std::ios::binary) << input;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+  std::vector<std::string> words {FLOX_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  ProgramRun run;
+  pid_t child = 0;
+  if (::posix_spawn(&child, FLOX_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
+    ADD_FAILURE() << "cannot start " << FLOX_BINARY;
+  } else {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+std::vector<std::string> FloxProgram::LogMessages(const std::filesystem::path& log) const {
+  std::vector<std::string> messages;
+  std::istringstream lines(ReadFile(log));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t space = line.find(' ');
+    messages.push_back(space == std::string::npos ? line : line.substr(space + 1));
+  }
+  return messages;
+}
+
+}  // namespace flox::testing

@@ -1,0 +1,157 @@
+// The flox program as a field engineer and a script run it: a typed session, silent runs
+// and their exit codes, and the simulated machine it leaves behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "FloxProgram.h"
+
+namespace flox {
+namespace {
+
+using testing::FloxProgram;
+using testing::ProgramRun;
+
+// The run's result lines, without those the lower layers write about failures.
+std::vector<std::string> ResultLines(const std::vector<std::string>& messages) {
+  std::vector<std::string> lines;
+  for (const std::string& message : messages) {
+    if (message.starts_with("#")) lines.push_back(message);
+  }
+  return lines;
+}
+
+nlohmann::json ReadMachine(const std::filesystem::path& path) {
+  return nlohmann::json::parse(std::ifstream(path));
+}
+
+const nlohmann::json& DriveNumbered(const nlohmann::json& machine, int number) {
+  for (const nlohmann::json& drive : machine["drives"]) {
+    if (drive["number"] == number) return drive;
+  }
+  throw std::runtime_error("no such drive");
+}
+
+class Flox : public ::testing::Test {
+ protected:
+  std::string LogOption() const { return "/log=" + log.string(); }
+  FloxProgram program;
+  std::filesystem::path log = program.folder() / "run.txt";
+};
+
+TEST_F(Flox, AScriptedSessionUpdatesTheTickedDrivesAndLeavesTheUntickedOneAsItWas) {
+  const auto machine = program.CopyMachine("session.json");
+  const ProgramRun run = program.Run(
+      {"--simulate=" + machine.string(), "--save-machine=" + machine.string(), LogOption()},
+      "accept\nuntick 2\nstart\nok\nclose\n");
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("End User License Agreement"), std::string::npos);
+  EXPECT_NE(run.out.find("Varnex SATA Field Update Tool for Norda V1.0.4"), std::string::npos);
+  EXPECT_NE(run.out.find("Done firmware update : Success(2)."), std::string::npos);
+  EXPECT_EQ(run.out.find("\x1b["), std::string::npos) << "no colours outside a terminal";
+
+  EXPECT_EQ(ResultLines(program.LogMessages(log)),
+            (std::vector<std::string> {"#1, SN0, KR0PN1234567890ABCDEA02 , Healthy Drive",
+                                       "#2, SN3, KR0PN1234567890ABCDGA02 , Healthy Drive"}));
+
+  const nlohmann::json saved = ReadMachine(machine);
+  auto field = [&saved](int number, const char* key) {
+    return DriveNumbered(saved, number)[key].get<std::string>();
+  };
+  EXPECT_EQ(field(0, "firmware"), "N1550X08");
+  EXPECT_EQ(field(0, "ppid_text"), "KR0PN1234567890ABCDEA02 ");
+  EXPECT_EQ(field(1, "firmware"), "N1550X07");
+  EXPECT_EQ(field(1, "ppid_text"), "KR0PN1234567890ABCDFA00 ");
+  EXPECT_EQ(field(3, "firmware"), "N1550X08");
+  EXPECT_EQ(field(3, "ppid_text"), "KR0PN1234567890ABCDGA02 ");
+}
+
+TEST_F(Flox, ANotSupportedRowCannotBeTickedFromTheTerminal) {
+  const auto machine = program.CopyMachine("no-supported.json");
+  const ProgramRun run =
+      program.Run({"--simulate=" + machine.string(), LogOption()}, "accept\ntick 1\nstart\nok\nclose\n");
+  EXPECT_NE(run.out.find("Row 1 cannot be ticked: its drive shows \"Not support\"."), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Select one or more disks."), std::string::npos);
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(Flox, DecliningOrEndingTheInputAtTheAgreementTouchesNoDrive) {
+  for (const std::string input : {"decline\n", ""}) {
+    const auto machine = program.CopyMachine("session.json");
+    const ProgramRun run = program.Run(
+        {"--simulate=" + machine.string(), "--save-machine=" + machine.string(), LogOption()}, input);
+    EXPECT_EQ(run.status, 1) << input;
+    EXPECT_EQ(run.out.find("Health Check"), std::string::npos) << "the drive list never shows";
+    const nlohmann::json saved = ReadMachine(machine);
+    for (const int number : {0, 1, 3}) {
+      EXPECT_EQ(DriveNumbered(saved, number)["firmware"].get<std::string>(), "N1550X07");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+struct SilentCase {
+  const char* machine;
+  int status;      // as the shell sees it
+  int loggedRuns;  // result lines
+};
+
+class SilentRuns : public Flox, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentRuns, PrintNothingAndEndWithTheExitCodeOfTheOutcome) {
+  const SilentCase& expected = GetParam();
+  const auto machine = program.CopyMachine(expected.machine);
+  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), LogOption()}, "accept\n");
+  EXPECT_EQ(run.status, expected.status);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  const auto lines = ResultLines(program.LogMessages(log));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(expected.loggedRuns));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].starts_with("#" + std::to_string(i + 1) + ", ")) << lines[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, SilentRuns,
+    ::testing::Values(SilentCase {"all-succeed.json", 0, 2},
+                      SilentCase {"some-fail.json", 3000 % 256, 1},
+                      SilentCase {"none-succeed.json", 1, 0},
+                      SilentCase {"no-supported.json", 1, 0},
+                      SilentCase {"empty.json", 1, 0}),
+    [](const auto& info) { return "Machine" + std::to_string(info.index); });
+
+TEST_F(Flox, ASerialNumberWithPercentSignsIsLoggedAsItIs) {
+  const auto machine = program.CopyMachine("all-succeed.json");
+  program.Run({"/S", "--simulate=" + machine.string(), LogOption()});
+  const auto lines = ResultLines(program.LogMessages(log));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "#1, SN%d%s0, KR0PN1234567890ABCDEA02 , Healthy Drive");
+}
+
+TEST_F(Flox, AMachineFileThatCannotBeReadIsReportedUnlessSilent) {
+  const std::string missing = "--simulate=" + (program.folder() / "missing.json").string();
+  const ProgramRun loud = program.Run({missing, LogOption()});
+  EXPECT_EQ(loud.status, 1);
+  EXPECT_NE(loud.err.find("missing.json"), std::string::npos);
+
+  const ProgramRun silent = program.Run({"/s", missing, LogOption()});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.out + silent.err, "");
+  EXPECT_NE(program.LogMessages(log).back().find("missing.json"), std::string::npos);
+}
+
+TEST_F(Flox, HelpAndVersionAnswerWithoutTouchingAMachine) {
+  const ProgramRun help = program.Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("184"), std::string::npos);
+  const ProgramRun version = program.Run({"--version"});
+  EXPECT_NE(version.out.find("V1.0.4"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace flox

@@ -10,12 +10,14 @@ namespace flox::terminal {
 
 TerminalMainWindow::TerminalMainWindow(Console& console, ColourMode colours,
                                        platform::IMainWindowEvents& events,
-                                       std::function<std::wstring(int)> deviceNodes)
+                                       std::function<std::wstring(int)> deviceNodes,
+                                       std::vector<std::wstring> notices)
     : TerminalDialogWindow(events.Template()),
       console_(console),
       colours_(colours),
       events_(events),
       deviceNodes_(std::move(deviceNodes)),
+      notices_(std::move(notices)),
       list_(ListViewHooks {[this] { changed_ = true; }, [this] { Repaint(); }}) {}
 
 void TerminalMainWindow::Show() {
@@ -74,6 +76,7 @@ void TerminalMainWindow::Draw() {
   if (const std::wstring legend = DeviceLegend(); !legend.empty()) {
     lines.push_back(platform::WideToUtf8(legend));
   }
+  for (const std::wstring& notice : notices_) lines.push_back("  " + platform::WideToUtf8(notice));
   console_.WriteBlock(lines, true);
   changed_ = false;
   drawing_ = false;

@@ -51,7 +51,7 @@ TerminalToolkit::TerminalToolkit(Console& console, DeviceNodeLookup deviceNodes)
     : console_(console), deviceNodes_(std::move(deviceNodes)), colours_(ColoursOf(console.Traits())) {}
 
 void TerminalToolkit::RunMainWindow(platform::IMainWindowEvents& events) {
-  TerminalMainWindow window(console_, colours_, events, deviceNodes_);
+  TerminalMainWindow window(console_, colours_, events, deviceNodes_, notices_);
   mainWindow_ = &window;
   events.OnInitDialog(window);
   // A window that may not be shown cannot be typed at either: it ends here.

@@ -4,6 +4,7 @@
 // a text with an OK (or OK/Cancel) question.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/DialogToolkit.h"
 #include "terminal/AnsiStyle.h"
@@ -27,6 +28,9 @@ class TerminalToolkit final : public platform::IDialogToolkit {
   std::optional<std::wstring> ChooseFileToOpen(std::wstring_view title,
                                                std::wstring_view filter) override;
   void RequestQuit() override { quitRequested_ = true; }
+  // A problem the user must see with the list (drives that cannot be opened...): written
+  // under it every time it is drawn.
+  void AddNotice(std::wstring notice) { notices_.push_back(std::move(notice)); }
   // A terminal has no pixels; windows are laid out for a nominal screen.
   platform::Size WorkArea() const override { return {1024, 768}; }
   platform::Size ScreenSize() const override { return {1024, 768}; }
@@ -39,6 +43,7 @@ class TerminalToolkit final : public platform::IDialogToolkit {
 
   Console& console_;
   DeviceNodeLookup deviceNodes_;
+  std::vector<std::wstring> notices_;
   ColourMode colours_;
   bool quitRequested_ = false;
   TerminalMainWindow* mainWindow_ = nullptr;

@@ -74,7 +74,8 @@ class TerminalDialogWindow : public Window {
 class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWindow> {
  public:
   TerminalMainWindow(Console& console, ColourMode colours, platform::IMainWindowEvents& events,
-                     std::function<std::wstring(int)> deviceNodes = {});
+                     std::function<std::wstring(int)> deviceNodes = {},
+                     std::vector<std::wstring> notices = {});
 
   platform::IListView& DriveList() override { return list_; }
   void RepaintNow() override { Repaint(); }
@@ -97,6 +98,7 @@ class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWind
   ColourMode colours_;
   platform::IMainWindowEvents& events_;
   std::function<std::wstring(int)> deviceNodes_;
+  std::vector<std::wstring> notices_;
   TerminalListView list_;
   bool shown_ = false;
   bool changed_ = false;

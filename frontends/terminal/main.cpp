@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
   MachineSession session;
   terminal::Console console(std::cin, std::cout, terminal::StandardStreamTraits());
   terminal::TerminalToolkit toolkit(console, [&session](int driveNumber) { return session.DeviceNode(driveNumber); });
-  const std::int32_t exitCode = RunProgram(toolkit, options, session, [](std::wstring_view problem) {
+  const std::int32_t exitCode = RunProgram(toolkit, options, session, [&toolkit](std::wstring_view problem) {
     std::cerr << "flox: " << platform::WideToUtf8(problem) << '\n';
+    toolkit.AddNotice(std::wstring(problem));
   });
   // A POSIX exit status keeps the low 8 bits: 3000 reaches the shell as 184.
   return exitCode;

@@ -1,6 +1,8 @@
 #include "disk/DiskSataBase.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "ata/AtaCommands.h"
 #include "disk/CommandAddress.h"

@@ -41,7 +41,7 @@ std::unique_ptr<SimMachine> SimMachine::FromFile(std::wstring_view path, std::ws
 std::string SimMachine::ToJson() const {
   try {
     return WriteMachine(source_, *this);
-  } catch (const std::exception&) {
+  } catch (...) {
     return source_;  // not reached: the source was read without fault when loading
   }
 }

@@ -208,7 +208,7 @@ IoResult SimStorageStack::ScsiPassThrough(const Call& call) {
 
   const std::size_t senseLength = std::min<std::size_t>(reply.sense.size(), request.SenseInfoLength);
   auto* out = static_cast<std::uint8_t*>(call.out);
-  std::memcpy(out + request.SenseInfoOffset, reply.sense.data(), senseLength);
+  if (senseLength != 0) std::memcpy(out + request.SenseInfoOffset, reply.sense.data(), senseLength);
   request.ScsiStatus = reply.scsiStatus;
   request.SenseInfoLength = static_cast<std::uint8_t>(senseLength);
   std::memcpy(out, &request, sizeof request);

@@ -74,6 +74,48 @@ void UpdatePpid(Json& node, const std::string& where, const SimSataDrive& device
   }
 }
 
+// The layout of the bundled machines: an object or array of plain values stays on one
+// line while that line is short, everything else opens one line per member.
+constexpr std::size_t kLineWidth = 100;
+
+std::string OneLine(const Json& value) {
+  std::string text(value.is_object() ? "{" : "[");
+  bool first = true;
+  for (const auto& item : value.items()) {
+    if (!first) text += ", ";
+    first = false;
+    if (value.is_object()) text += Json(item.key()).dump() + ": ";
+    text += item.value().dump();
+  }
+  return text + (value.is_object() ? "}" : "]");
+}
+
+void WriteValue(const Json& value, std::size_t depth, std::string& out) {
+  if (!value.is_structured()) {
+    out += value.dump();
+    return;
+  }
+  const bool plain = std::none_of(value.begin(), value.end(), [](const Json& v) { return v.is_structured(); });
+  if (plain) {
+    const std::string line = OneLine(value);
+    if (line.size() <= kLineWidth) {
+      out += line;
+      return;
+    }
+  }
+  const std::string indent(2 * (depth + 1), ' ');
+  out += value.is_object() ? "{\n" : "[\n";
+  bool first = true;
+  for (const auto& item : value.items()) {
+    if (!first) out += ",\n";
+    first = false;
+    out += indent;
+    if (value.is_object()) out += Json(item.key()).dump() + ": ";
+    WriteValue(item.value(), depth + 1, out);
+  }
+  out += "\n" + std::string(2 * depth, ' ') + (value.is_object() ? "}" : "]");
+}
+
 void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& device) {
   UpdateIdentity(node, where, device);
   UpdatePpid(node, where, device);
@@ -102,7 +144,9 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine) {
       }
     }
   }
-  return root.dump(2) + "\n";
+  std::string text;
+  WriteValue(root, 0, text);
+  return text + "\n";
 }
 
 }  // namespace flox::platform::sim

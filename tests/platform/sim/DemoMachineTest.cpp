@@ -52,5 +52,13 @@ TEST(DemoMachine, ShowsEveryRowStateOfTheDriveList) {
   EXPECT_EQ(text, "KR0PN1234567890ABCDEA00 ");
 }
 
+TEST(DemoMachine, SavedUnchangedItIsItsOwnFileByteForByte) {
+  const std::string text = ReadSourceFile("machines/demo.json");
+  std::wstring error;
+  const auto machine = platform::sim::SimMachine::FromJsonText(text, error);
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->ToJson(), text);
+}
+
 }  // namespace
 }  // namespace flox::testing

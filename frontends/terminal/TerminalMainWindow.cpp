@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "app/DialogTemplates.h"
 #include "app/DriveList.h"
 #include "platform/TextCodec.h"
 #include "terminal/TableRenderer.h"
@@ -19,6 +20,16 @@ TerminalMainWindow::TerminalMainWindow(Console& console, ColourMode colours,
       deviceNodes_(std::move(deviceNodes)),
       notices_(std::move(notices)),
       list_(ListViewHooks {[this] { changed_ = true; }, [this] { Repaint(); }}) {}
+
+void TerminalMainWindow::EnableControl(int controlId, bool enabled) {
+  TerminalDialogWindow::EnableControl(controlId, enabled);
+  if (controlId != IDC_CLOSE) return;
+  if (enabled) {
+    shield_.Lower();
+  } else {
+    shield_.Raise();
+  }
+}
 
 void TerminalMainWindow::Show() {
   shown_ = true;

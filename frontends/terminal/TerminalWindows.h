@@ -11,6 +11,7 @@
 #include "platform/DialogToolkit.h"
 #include "terminal/AnsiStyle.h"
 #include "terminal/Console.h"
+#include "terminal/RunSignalShield.h"
 #include "terminal/TerminalListView.h"
 
 namespace flox::terminal {
@@ -79,6 +80,8 @@ class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWind
 
   platform::IListView& DriveList() override { return list_; }
   void RepaintNow() override { Repaint(); }
+  // While Close is disabled (a run is under way) the program cannot be ended either.
+  void EnableControl(int controlId, bool enabled) override;
 
   TerminalListView& List() { return list_; }
   // From now on the window is on screen: the title and the list are written.
@@ -100,6 +103,7 @@ class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWind
   std::function<std::wstring(int)> deviceNodes_;
   std::vector<std::wstring> notices_;
   TerminalListView list_;
+  RunSignalShield shield_;
   bool shown_ = false;
   bool changed_ = false;
   bool drawing_ = false;

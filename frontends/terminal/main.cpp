@@ -9,6 +9,7 @@
 #include "app/MachineSession.h"
 #include "platform/TextCodec.h"
 #include "terminal/Console.h"
+#include "terminal/RunSignalShield.h"
 #include "terminal/TerminalToolkit.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  terminal::IgnoreBrokenPipes();
   MachineSession session;
   terminal::Console console(std::cin, std::cout, terminal::StandardStreamTraits());
   terminal::TerminalToolkit toolkit(console, [&session](int driveNumber) { return session.DeviceNode(driveNumber); });

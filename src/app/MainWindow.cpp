@@ -18,7 +18,6 @@
 namespace flox {
 namespace {
 
-constexpr std::wstring_view kNoDiskSelected = L"Select one or more disks.";
 constexpr std::wstring_view kNotSelected = L"Not selected";
 constexpr std::wstring_view kAboutText = L"FLOX_Windows, Version 1.0";
 constexpr std::wstring_view kSelectTitle = L"Select a *.bin File...";

@@ -4,11 +4,15 @@
 // toolkit interface, so every front end runs the same logic.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/AgreementDialog.h"
 #include "platform/DialogToolkit.h"
 
 namespace flox {
+
+// What Start and STBI say when no row is ticked.
+inline constexpr std::wstring_view kNoDiskSelected = L"Select one or more disks.";
 
 class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
  public:

@@ -8,10 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "app/DialogTemplates.h"
 #include "app/DriveList.h"
 #include "app/MainWindow.h"
-#include "app/ProcessState.h"
 #include "app/UpdateRun.h"
 #include "ata/AtaCommands.h"
 #include "discovery/DiskManager.h"
@@ -67,7 +65,7 @@ std::int32_t CFLOX_WindowsDlg::RunUpdate() {
     ++ticked;
   }
   if (ticked == 0) {
-    ShowMessage(L"Select one or more disks.");
+    ShowMessage(std::wstring(kNoDiskSelected));
     return 0;
   }
 

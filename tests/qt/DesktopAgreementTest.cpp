@@ -15,7 +15,7 @@ namespace {
 
 using gui::AgreementWindow;
 
-class AgreementTest : public GuiTest {};
+class DesktopAgreement : public GuiTest {};
 
 struct DesktopCase {
   platform::Size workArea;
@@ -23,7 +23,7 @@ struct DesktopCase {
   QSize dialog;
 };
 
-TEST_F(AgreementTest, TheDialogIsAtMost800By700AndNeverLargerThanTheWorkArea) {
+TEST_F(DesktopAgreement, TheDialogIsAtMost800By700AndNeverLargerThanTheWorkArea) {
   const DesktopCase cases[] = {
       {{1024, 600}, {1024, 640}, {800, 600}},
       {{1920, 1080}, {1920, 1080}, {800, 700}},
@@ -44,7 +44,7 @@ TEST_F(AgreementTest, TheDialogIsAtMost800By700AndNeverLargerThanTheWorkArea) {
   EXPECT_EQ(user.agreementsShown, 3);
 }
 
-TEST_F(AgreementTest, ControlsFollowEveryResize) {
+TEST_F(DesktopAgreement, ControlsFollowEveryResize) {
   user.onAgreement = [](AgreementWindow& window) {
     window.resize(700, 500);
     EXPECT_EQ(window.Control(IDC_HEADING)->geometry(), QRect(0, 0, 700, 30));
@@ -56,7 +56,7 @@ TEST_F(AgreementTest, ControlsFollowEveryResize) {
   Run();
 }
 
-TEST_F(AgreementTest, ShowsTheHeadingInItsHeavyFontAndTheTextReadOnly) {
+TEST_F(DesktopAgreement, ShowsTheHeadingInItsHeavyFontAndTheTextReadOnly) {
   user.onAgreement = [](AgreementWindow& window) {
     EXPECT_EQ(window.windowTitle(), "License Agreement");
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -78,7 +78,7 @@ TEST_F(AgreementTest, ShowsTheHeadingInItsHeavyFontAndTheTextReadOnly) {
   Run();
 }
 
-TEST_F(AgreementTest, EscapeAcceptsAndAltF4OrACloseRequestDoNothing) {
+TEST_F(DesktopAgreement, EscapeAcceptsAndAltF4OrACloseRequestDoNothing) {
   user.onAgreement = [](AgreementWindow& window) {
     QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
     EXPECT_TRUE(window.isVisible());
@@ -92,7 +92,7 @@ TEST_F(AgreementTest, EscapeAcceptsAndAltF4OrACloseRequestDoNothing) {
   EXPECT_EQ(user.mainWindowsShown, 1);
 }
 
-TEST_F(AgreementTest, DeclineEndsWithExitCode1AndLeavesTheDrivesUntouched) {
+TEST_F(DesktopAgreement, DeclineEndsWithExitCode1AndLeavesTheDrivesUntouched) {
   user.onAgreement = [](AgreementWindow& window) { Press(window.Control(IDC_DECLINE)); };
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(user.mainWindowsShown, 0);

@@ -35,9 +35,9 @@ std::wstring Cell(const DriveListView& list, int row, int column) {
   return list.GetItemText(row, column);
 }
 
-class MainWindowTest : public GuiTest {};
+class DesktopMainWindow : public GuiTest {};
 
-TEST_F(MainWindowTest, AfterAcceptEverySupportedDriveIsTickedAndTheOtherIsGreyAndUnticked) {
+TEST_F(DesktopMainWindow, AfterAcceptEverySupportedDriveIsTickedAndTheOtherIsGreyAndUnticked) {
   user.onMainWindow = [](MainWindowWidget& window) {
     DriveListView& list = window.List();
     EXPECT_EQ(window.windowTitle(), "Varnex SATA Field Update Tool for Norda V1.0.4");
@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, AfterAcceptEverySupportedDriveIsTickedAndTheOtherIsGreyAn
   EXPECT_EQ(user.mainWindowsShown, 1);
 }
 
-TEST_F(MainWindowTest, AClickUnticksATickedRowTicksItAgainAndNeverTicksANotSupportRow) {
+TEST_F(DesktopMainWindow, AClickUnticksATickedRowTicksItAgainAndNeverTicksANotSupportRow) {
   user.onMainWindow = [](MainWindowWidget& window) {
     DriveListView& list = window.List();
     const int ready = RowOfDrive(list, 0);
@@ -75,7 +75,7 @@ TEST_F(MainWindowTest, AClickUnticksATickedRowTicksItAgainAndNeverTicksANotSuppo
   Run();
 }
 
-TEST_F(MainWindowTest, StartUpdatesEveryTickedDriveAndTheRowsShowTheOutcomeInTheirColours) {
+TEST_F(DesktopMainWindow, StartUpdatesEveryTickedDriveAndTheRowsShowTheOutcomeInTheirColours) {
   std::map<int, std::wstring> ppidBefore;
   user.onMainWindow = [&](MainWindowWidget& window) {
     DriveListView& list = window.List();
@@ -119,7 +119,7 @@ TEST_F(MainWindowTest, StartUpdatesEveryTickedDriveAndTheRowsShowTheOutcomeInThe
   EXPECT_EQ(Machine().Drive(kFailingDrive)->firmwareRevision(), "N1550X07");
 }
 
-TEST_F(MainWindowTest, DuringARunTheButtonsAreDisabledAndClicksChangeNoTick) {
+TEST_F(DesktopMainWindow, DuringARunTheButtonsAreDisabledAndClicksChangeNoTick) {
   user.onMainWindow = [](MainWindowWidget& window) { Press(window.Control(IDC_START)); };
   user.onMessageBox = [&](QMessageBox& box) {
     // The summary comes while the run is still on.
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, DuringARunTheButtonsAreDisabledAndClicksChangeNoTick) {
   Run();
 }
 
-TEST_F(MainWindowTest, EnterAndEscapeDoNothingInTheMainWindow) {
+TEST_F(DesktopMainWindow, EnterAndEscapeDoNothingInTheMainWindow) {
   user.onMainWindow = [](MainWindowWidget& window) {
     QWidget* start = window.Control(IDC_START);
     start->setFocus();
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNothingInTheMainWindow) {
   EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(MainWindowTest, TheCloseBoxClosesTheWindow) {
+TEST_F(DesktopMainWindow, TheCloseBoxClosesTheWindow) {
   user.onMainWindow = [](MainWindowWidget& window) {
     window.close();  // as the window system asks
     EXPECT_TRUE(window.CloseRequested());
@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, TheCloseBoxClosesTheWindow) {
   EXPECT_EQ(Run(), 1);
 }
 
-TEST_F(MainWindowTest, OnlySelectFileBoxAndStbiAreHidden) {
+TEST_F(DesktopMainWindow, OnlySelectFileBoxAndStbiAreHidden) {
   user.onMainWindow = [](MainWindowWidget& window) {
     for (int id : {IDC_SELECT, IDC_SELECTED_FILE, IDC_STBI}) {
       EXPECT_FALSE(window.Control(id)->isVisible()) << id;
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, OnlySelectFileBoxAndStbiAreHidden) {
   Run();
 }
 
-TEST_F(MainWindowTest, TheAboutItemOfTheWindowMenuShowsTheVersionWithTheIcon) {
+TEST_F(DesktopMainWindow, TheAboutItemOfTheWindowMenuShowsTheVersionWithTheIcon) {
   user.onMainWindow = [](MainWindowWidget& window) {
     const QList<QAction*> actions = window.WindowMenu().actions();
     ASSERT_EQ(actions.size(), 1);
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, TheAboutItemOfTheWindowMenuShowsTheVersionWithTheIcon) {
   EXPECT_EQ(user.messages[0], "FLOX_Windows, Version 1.0");
 }
 
-TEST_F(MainWindowTest, DrivesThatCouldNotBeOpenedAreToldInTheWindow) {
+TEST_F(DesktopMainWindow, DrivesThatCouldNotBeOpenedAreToldInTheWindow) {
   const std::wstring problem = L"FLOX needs root to open the drives.";
   beforeRun = [&](gui::QtToolkit& toolkit) { toolkit.AddNotice(problem); };
   user.onMainWindow = [&](MainWindowWidget& window) {

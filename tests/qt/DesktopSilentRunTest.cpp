@@ -24,9 +24,9 @@ class ShownWindows final : public QObject {
   }
 };
 
-class SilentRunTest : public GuiTest {};
+class DesktopSilentRun : public GuiTest {};
 
-TEST_F(SilentRunTest, ASilentRunUpdatesEverySupportedDriveWithoutShowingAnyWindow) {
+TEST_F(DesktopSilentRun, ASilentRunUpdatesEverySupportedDriveWithoutShowingAnyWindow) {
   ShownWindows shown;
   EXPECT_EQ(Run({L"/s"}), 3000);  // four drives updated, one refused
   EXPECT_EQ(shown.count, 0);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds flox-gui and saves PNG screenshots of its windows on the bundled simulated machine
+# into screenshots/ (or the folder given as the first argument): the agreement, the main
+# window after start-up, the main window after a run, and the run's summary box. Needs no
+# display: the windows are drawn on Qt's offscreen platform. The demo machine file is not
+# changed (the run works on a copy).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-screenshots}"
+scripts/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target flox-gui
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp machines/demo.json "$work/demo.json"
+mkdir -p "$out"
+for name in agreement main-window main-window-after-run run-summary; do rm -f "$out/$name.png"; done
+# The exit code is the run's outcome (the demo machine fails one drive on purpose); what
+# matters here is the pictures.
+QT_QPA_PLATFORM=offscreen build/default/frontends/qt/flox-gui \
+  --simulate="$work/demo.json" /log="$work/VARNEX.txt" --screenshots="$out" >/dev/null || true
+for name in agreement main-window main-window-after-run run-summary; do
+  [[ -s "$out/$name.png" ]] || { echo "missing $out/$name.png" >&2; exit 1; }
+done
+echo "Screenshots in $out/"

@@ -1,0 +1,53 @@
+// The flox-gui program itself, started as a script would start it.
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <filesystem>
+
+namespace {
+
+// The environment of a remote shell: no display, no platform chosen.
+QProcessEnvironment WithoutDisplay() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    environment.remove(QString::fromLatin1(name));
+  }
+  return environment;
+}
+
+struct Finished {
+  int exitCode = -1;
+  QByteArray output;
+};
+
+Finished RunGui(const QStringList& arguments) {
+  QProcess process;
+  process.setProcessEnvironment(WithoutDisplay());
+  process.start(QStringLiteral(FLOX_GUI_BINARY), arguments);
+  process.waitForFinished(-1);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput()};
+}
+
+TEST(DesktopProgram, ASilentRunNeedsNoDisplayAndEndsWith3000WhenOneDriveFails) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const QString machine = directory.filePath(QStringLiteral("demo.json"));
+  std::filesystem::copy_file(FLOX_DEMO_MACHINE, machine.toStdString());
+  const Finished run = RunGui({QStringLiteral("--simulate=") + machine,
+                               QStringLiteral("/log=") + directory.filePath("VARNEX.txt"),
+                               QStringLiteral("/s")});
+  EXPECT_EQ(run.exitCode, 3000 % 256);
+  EXPECT_TRUE(run.output.isEmpty());
+}
+
+TEST(DesktopProgram, HelpNeedsNoDisplayAndNamesTheScreenshotOption) {
+  const Finished run = RunGui({QStringLiteral("--help")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.output.contains("--screenshots=DIR"));
+  EXPECT_TRUE(run.output.contains("/s"));
+}
+
+}  // namespace

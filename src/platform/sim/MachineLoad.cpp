@@ -366,7 +366,7 @@ SectorPage ReadIdentify(const Json& drive, const std::string& where) {
         }
       }
       const std::vector<std::uint8_t> bytes = HexBytes(*hex, Member(place, "hex"), 512, 512);
-      SectorPage page;
+      SectorPage page {};
       std::copy(bytes.begin(), bytes.end(), page.begin());
       return page;
     }

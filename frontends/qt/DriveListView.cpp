@@ -71,37 +71,43 @@ int DriveListView::GetItemCount() const { return rowCount(); }
 int DriveListView::InsertItem(int row, std::wstring_view text) {
   row = std::clamp(row, 0, rowCount());
   insertRow(row);
-  for (int column = 0; column < columnCount(); ++column) {
-    auto* item = new QTableWidgetItem();
-    // Not user-checkable: a click must not flip the tick before the application decides.
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(alignments_[static_cast<std::size_t>(column)]);
-    if (column == kCheckColumn) item->setData(Qt::CheckStateRole, Qt::Unchecked);
-    setItem(row, column, item);
-  }
+  for (int column = 0; column < columnCount(); ++column) ItemAt(row, column);
   bars_.insert(bars_.begin() + row, nullptr);
-  if (columnCount() > 0) item(row, 0)->setText(ToQString(text));
+  if (columnCount() > 0) ItemAt(row, 0)->setText(ToQString(text));
   return row;
+}
+
+QTableWidgetItem* DriveListView::ItemAt(int row, int column) {
+  if (QTableWidgetItem* existing = item(row, column)) return existing;
+  auto* created = new QTableWidgetItem();
+  // Not user-checkable: a click must not flip the tick before the application decides.
+  created->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  created->setTextAlignment(alignments_[static_cast<std::size_t>(column)]);
+  if (column == kCheckColumn) created->setData(Qt::CheckStateRole, Qt::Unchecked);
+  setItem(row, column, created);
+  return created;
 }
 
 void DriveListView::SetItemText(int row, int column, std::wstring_view text) {
   if (!IsCell(row, column)) return;
-  item(row, column)->setText(ToQString(text));
+  ItemAt(row, column)->setText(ToQString(text));
 }
 
 std::wstring DriveListView::GetItemText(int row, int column) const {
   if (!IsCell(row, column)) return {};
-  return ToWide(item(row, column)->text());
+  const QTableWidgetItem* cell = item(row, column);
+  return cell == nullptr ? std::wstring() : ToWide(cell->text());
 }
 
 bool DriveListView::GetCheck(int row) const {
   if (!IsCell(row, kCheckColumn)) return false;
-  return item(row, kCheckColumn)->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  const QTableWidgetItem* cell = item(row, kCheckColumn);
+  return cell != nullptr && cell->data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
 void DriveListView::SetCheck(int row, bool checked) {
   if (!IsCell(row, kCheckColumn)) return;
-  item(row, kCheckColumn)->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
+  ItemAt(row, kCheckColumn)->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
 }
 
 platform::IProgressBarControl* DriveListView::GetProgressBar(int row) const {

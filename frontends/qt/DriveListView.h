@@ -51,6 +51,8 @@ class DriveListView final : public QTableWidget, public platform::IListView {
 
  private:
   void FitRowHeightToFont();
+  // The cell's item, made when the cell has none yet (a column added after the row).
+  QTableWidgetItem* ItemAt(int row, int column);
   bool IsRow(int row) const { return row >= 0 && row < rowCount(); }
   bool IsCell(int row, int column) const { return IsRow(row) && column >= 0 && column < columnCount(); }
 

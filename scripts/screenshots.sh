@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-screenshots}"
 scripts/install-deps.sh
-cmake --preset default >/dev/null
+cmake --preset default -DFLOX_BUILD_QT=ON >/dev/null
 cmake --build --preset default --target flox-gui
 
 work="$(mktemp -d)"

@@ -39,13 +39,13 @@ QFont DialogFont(const platform::DialogTemplate& dialog) {
   return font;
 }
 
-QFont DerivedFont(const QFont& dialogFont, const platform::FontSpec& spec) {
+QFont DerivedFont(const QFont& dialogFont, const platform::FontSpec& wanted) {
   QFont font(dialogFont);
-  if (spec.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight, 100, 900)));
-  if (spec.height > 0) {
-    int pixels = spec.height;
+  if (wanted.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(wanted.weight, 100, 900)));
+  if (wanted.height > 0) {
+    int pixels = wanted.height;
     font.setPixelSize(pixels);
-    while (pixels > 1 && QFontMetrics(font).height() > spec.height) font.setPixelSize(--pixels);
+    while (pixels > 1 && QFontMetrics(font).height() > wanted.height) font.setPixelSize(--pixels);
   }
   return font;
 }

@@ -30,6 +30,6 @@ QFont DialogFont(const platform::DialogTemplate& dialog);
 // A font derived from the dialog's font the way the windows ask for one: a positive height
 // is the whole character cell (the largest pixel size whose line height fits), weight 0 is
 // the default weight and 100 .. 1000 run from thin to the heaviest.
-QFont DerivedFont(const QFont& dialogFont, const platform::FontSpec& spec);
+QFont DerivedFont(const QFont& dialogFont, const platform::FontSpec& wanted);
 
 }  // namespace flox::gui

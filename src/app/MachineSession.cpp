@@ -39,8 +39,7 @@ bool MachineSession::Save(std::wstring& error) const {
 }
 
 std::wstring MachineSession::AccessProblem() const {
-  if (linuxMachine_ && linuxMachine_->LacksDriveAccess()) return platform::linux_::kNeedsRootMessage;
-  return {};
+  return linuxMachine_ ? linuxMachine_->DriveAccessProblem() : std::wstring();
 }
 
 std::wstring MachineSession::DeviceNode(int driveNumber) const {

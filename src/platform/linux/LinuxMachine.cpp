@@ -18,18 +18,18 @@ Services LinuxMachine::MachineServices() {
 
 void LinuxMachine::Refresh() { drives_ = DriveMap::Read(calls_); }
 
-bool LinuxMachine::LacksDriveAccess() {
-  if (drives_.Drives().empty()) return false;
-  if (calls_.EffectiveUserId() != 0) return true;
+std::wstring LinuxMachine::DriveAccessProblem() {
+  if (drives_.Drives().empty()) return {};
+  if (calls_.EffectiveUserId() != 0) return kNeedsRootMessage;
   for (const DriveEntry& drive : drives_.Drives()) {
     const int fd = calls_.Open(drive.deviceNode, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       calls_.Close(fd);
     } else if (fd == -EACCES || fd == -EPERM) {
-      return true;
+      return kRefusedToRootMessage;
     }
   }
-  return false;
+  return {};
 }
 
 }  // namespace flox::platform::linux_

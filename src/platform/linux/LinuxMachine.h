@@ -17,9 +17,13 @@
 
 namespace flox::platform::linux_ {
 
-// What the interactive front ends show when LacksDriveAccess() is true.
+// What the interactive front ends show when the drives cannot be opened.
 inline constexpr wchar_t kNeedsRootMessage[] =
     L"FLOX needs root to open the drives. Run it again as root, for example with sudo.";
+// Root, and still refused: a container or a security policy keeps the drives away.
+inline constexpr wchar_t kRefusedToRootMessage[] =
+    L"FLOX runs as root, but the system refused to open the drives (a container or a "
+    L"security policy may forbid it).";
 
 class LinuxMachine {
  public:
@@ -38,10 +42,10 @@ class LinuxMachine {
   // found by an earlier scan carry numbers of the old map.
   void Refresh();
 
-  // True when there are disks this process cannot open for lack of rights: it is not
-  // root (the ATA pass-through needs root even where the node can be opened), or the
-  // kernel refuses to open one.
-  bool LacksDriveAccess();
+  // Empty when the disks can be opened; otherwise what to tell the user: kNeedsRootMessage
+  // when this process is not root (the ATA pass-through needs root even where the node
+  // can be opened), kRefusedToRootMessage when the kernel refuses a disk to root.
+  std::wstring DriveAccessProblem();
 
  private:
   ISystemCalls& calls_;

@@ -15,11 +15,11 @@ TEST(LinuxMachine, AUserWhoIsNotRootIsToldSoWithoutTouchingAnyDisk) {
   ScriptedSystemCalls calls("workstation");
   calls.SetEffectiveUserId(1000);
   LinuxMachine machine(calls);
-  EXPECT_TRUE(machine.LacksDriveAccess());
+  EXPECT_EQ(machine.DriveAccessProblem(), kNeedsRootMessage);
   EXPECT_EQ(std::wstring(kNeedsRootMessage).rfind(L"FLOX needs root to open the drives", 0), 0u);
 }
 
-TEST(LinuxMachine, RootIsRefusedOnlyWhenTheKernelDeniesADisk) {
+TEST(LinuxMachine, RootIsToldOfARefusalOnlyWhenTheKernelDeniesADisk) {
   ScriptedSystemCalls calls("workstation");
   LinuxMachine machine(calls);
   const char* nodes[] = {"/dev/sdb", "/dev/sda", "/dev/sdd", "/dev/sde", "/dev/sdf",
@@ -28,18 +28,18 @@ TEST(LinuxMachine, RootIsRefusedOnlyWhenTheKernelDeniesADisk) {
     calls.ExpectOpen(node, kReadOnly, 5);
     calls.ExpectClose(5);
   }
-  EXPECT_FALSE(machine.LacksDriveAccess());
+  EXPECT_EQ(machine.DriveAccessProblem(), L"");
 
   calls.ExpectOpen("/dev/sdb", kReadOnly, -ENOMEDIUM);  // not a question of rights
   calls.ExpectOpen("/dev/sda", kReadOnly, -EACCES);
-  EXPECT_TRUE(machine.LacksDriveAccess());
+  EXPECT_EQ(machine.DriveAccessProblem(), kRefusedToRootMessage);
 }
 
 TEST(LinuxMachine, AMachineWithoutDisksHasNothingToOpenAndNoAccessProblem) {
   ScriptedSystemCalls calls("no-disks");
   calls.SetEffectiveUserId(1000);
   LinuxMachine machine(calls);
-  EXPECT_FALSE(machine.LacksDriveAccess());
+  EXPECT_EQ(machine.DriveAccessProblem(), L"");
   EXPECT_TRUE(machine.Drives().Drives().empty());
 
   // Installed, the machine offers no drive to the scan.

@@ -12,7 +12,6 @@ using platform::wire::AtaPassThroughDirect;
 using platform::wire::ScsiPassThroughDirectWithSense;
 namespace wire = platform::wire;
 
-constexpr std::uint8_t kOpAtaPassThrough16 = 0x85;
 
 // PROTOCOL field values (byte 1 holds PROTOCOL << 1).
 constexpr std::uint8_t kProtocolNonData = 3;
@@ -63,32 +62,15 @@ Direction DirectionOf(const AtaPassThroughDirect& record) {
 std::array<std::uint8_t, 16> BuildAtaPassThrough16(const AtaPassThroughDirect& record) {
   const Direction direction = DirectionOf(record);
   const bool hasLength = record.DataTransferLength != 0;
-  const std::uint8_t* previous = record.PreviousTaskFile;
-  const std::uint8_t* current = record.CurrentTaskFile;
 
   std::uint8_t flags = kCheckCondition;
   if (direction != Direction::Out) flags |= kTransferFromDevice;
   if (hasLength) flags |= kByteBlock;
   if (hasLength && direction != Direction::None) flags |= kLengthInCount;
 
-  return {
-      kOpAtaPassThrough16,
-      static_cast<std::uint8_t>(ProtocolOf(current[wire::kTfCommand], direction) << 1),
-      flags,
-      previous[wire::kTfFeatures],
-      current[wire::kTfFeatures],
-      previous[wire::kTfCount],
-      current[wire::kTfCount],
-      previous[wire::kTfLbaLow],
-      current[wire::kTfLbaLow],
-      previous[wire::kTfLbaMid],
-      current[wire::kTfLbaMid],
-      previous[wire::kTfLbaHigh],
-      current[wire::kTfLbaHigh],
-      current[wire::kTfDevice],
-      current[wire::kTfCommand],
-      0,
-  };
+  const auto protocol =
+      static_cast<std::uint8_t>(ProtocolOf(record.CurrentTaskFile[wire::kTfCommand], direction) << 1);
+  return wire::AtaPassThrough16Cdb(protocol, flags, record);
 }
 
 ScsiPassThroughDirectWithSense BuildSatRequest(const AtaPassThroughDirect& record) {

@@ -2,6 +2,7 @@
 // Buffer layouts of the storage stack's control codes, as the Windows x64 drivers define
 // them. Every record is plain, fixed-width and checked at compile time: the command
 // layer builds them, the platform implementations read and fill them.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,6 +60,24 @@ static_assert(offsetof(AtaPassThroughDirect, TimeOutValue) == 12);
 static_assert(offsetof(AtaPassThroughDirect, DataBuffer) == 24);
 static_assert(offsetof(AtaPassThroughDirect, PreviousTaskFile) == 32);
 static_assert(offsetof(AtaPassThroughDirect, CurrentTaskFile) == 40);
+
+// The ATA PASS-THROUGH(16) command block (SCSI/ATA Translation) carrying the registers of
+// an ATA record: byte 1 holds PROTOCOL and EXTEND, byte 2 the CK_COND, T_DIR, BYT_BLOK and
+// T_LENGTH bits; which of them a route sets is its own choice.
+inline constexpr std::uint8_t kScsiOpAtaPassThrough16 = 0x85;
+
+inline std::array<std::uint8_t, 16> AtaPassThrough16Cdb(std::uint8_t protocolByte,
+                                                        std::uint8_t transferByte,
+                                                        const AtaPassThroughDirect& record) {
+  const std::uint8_t* previous = record.PreviousTaskFile;
+  const std::uint8_t* current = record.CurrentTaskFile;
+  return {kScsiOpAtaPassThrough16, protocolByte,           transferByte,
+          previous[kTfFeatures],   current[kTfFeatures],   previous[kTfCount],
+          current[kTfCount],       previous[kTfLbaLow],    current[kTfLbaLow],
+          previous[kTfLbaMid],     current[kTfLbaMid],     previous[kTfLbaHigh],
+          current[kTfLbaHigh],     current[kTfDevice],     current[kTfCommand],
+          0};
+}
 
 // SCSI_PASS_THROUGH_DIRECT (IOCTL_SCSI_PASS_THROUGH_DIRECT).
 inline constexpr std::uint8_t kScsiIoctlDataOut = 0;

@@ -10,7 +10,6 @@
 namespace flox::platform::linux_ {
 namespace {
 
-constexpr std::uint8_t kAtaPassThrough16 = 0x85;
 constexpr std::uint8_t kVendorUniqueCommand = 0xFF;
 
 // PROTOCOL field values (byte 1, bits 4:1).
@@ -110,9 +109,7 @@ std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record,
     return refused;
   }
 
-  const std::uint8_t* previous = record.PreviousTaskFile;
-  const std::uint8_t* current = record.CurrentTaskFile;
-  const bool vendorUnique = current[wire::kTfCommand] == kVendorUniqueCommand;
+  const bool vendorUnique = record.CurrentTaskFile[wire::kTfCommand] == kVendorUniqueCommand;
   std::uint8_t protocol = kProtocolNonData;
   if (in) protocol = vendorUnique ? kProtocolUdmaDataIn : kProtocolPioDataIn;
   if (out) protocol = vendorUnique ? kProtocolUdmaDataOut : kProtocolPioDataOut;
@@ -121,23 +118,9 @@ std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record,
   if (length != 0) transfer |= kLengthInBlocks | kLengthInCount;
   if (length == 0) transfer |= kCheckCondition;
 
-  request.cdb = {kAtaPassThrough16,
-                 static_cast<std::uint8_t>(protocol << 1 |
-                                           ((record.AtaFlags & wire::kAtaFlags48BitCommand) ? kExtend : 0)),
-                 transfer,
-                 previous[wire::kTfFeatures],
-                 current[wire::kTfFeatures],
-                 previous[wire::kTfCount],
-                 current[wire::kTfCount],
-                 previous[wire::kTfLbaLow],
-                 current[wire::kTfLbaLow],
-                 previous[wire::kTfLbaMid],
-                 current[wire::kTfLbaMid],
-                 previous[wire::kTfLbaHigh],
-                 current[wire::kTfLbaHigh],
-                 current[wire::kTfDevice],
-                 current[wire::kTfCommand],
-                 0};
+  const bool extend = (record.AtaFlags & wire::kAtaFlags48BitCommand) != 0;
+  request.cdb = wire::AtaPassThrough16Cdb(
+      static_cast<std::uint8_t>(protocol << 1 | (extend ? kExtend : 0)), transfer, record);
   const int direction = in ? SG_DXFER_FROM_DEV : out ? SG_DXFER_TO_DEV : SG_DXFER_NONE;
   Prepare(request, direction, length, record.DataBuffer, 16, kAtaSenseBytes, record.TimeOutValue);
   return 0;

@@ -7,7 +7,6 @@
 namespace flox::platform::sim {
 namespace {
 
-constexpr std::uint8_t kAtaPassThrough16 = 0x85;
 constexpr std::size_t kAtaPassThrough16Length = 16;
 constexpr std::uint8_t kDescriptorSense = 0x72;
 constexpr std::uint8_t kAtaStatusReturnDescriptor = 0x09;
@@ -111,7 +110,7 @@ std::optional<AtaCommand> Translate(std::span<const std::uint8_t> cdb, std::uint
 
 ScsiReply RunScsiCommand(SimSataDrive* drive, std::span<const std::uint8_t> cdb, std::uint8_t dataIn,
                          std::span<std::uint8_t> data) {
-  if (drive == nullptr || cdb.empty() || cdb[0] != kAtaPassThrough16) {
+  if (drive == nullptr || cdb.empty() || cdb[0] != wire::kScsiOpAtaPassThrough16) {
     return IllegalRequest(kAscInvalidOpcode);
   }
   const std::optional<AtaCommand> command = Translate(cdb, dataIn, data);

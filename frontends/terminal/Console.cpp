@@ -24,10 +24,24 @@ ConsoleTraits StandardStreamTraits() {
                       (std::string_view(colourTerm) == "truecolor" ||
                        std::string_view(colourTerm) == "24bit");
   winsize size {};
-  if (traits.outputIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    traits.width = size.ws_col;
-  }
+  const bool sized = traits.outputIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
+  traits.width = TerminalWidth(sized ? size.ws_col : 0, std::getenv("COLUMNS"));
   return traits;
+}
+
+int TerminalWidth(int windowColumns, const char* columnsVariable) {
+  constexpr int kDefaultWidth = 80;
+  if (windowColumns > 0) return windowColumns;
+  if (columnsVariable == nullptr) return kDefaultWidth;
+  const std::string_view text(columnsVariable);
+  int width = 0;
+  // At most five digits: no screen is wider, and the number cannot overflow.
+  if (text.empty() || text.size() > 5) return kDefaultWidth;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return kDefaultWidth;
+    width = width * 10 + (c - '0');
+  }
+  return width > 0 ? width : kDefaultWidth;
 }
 
 std::size_t VisibleWidth(std::string_view line) {

@@ -20,6 +20,10 @@ struct ConsoleTraits {
 // What the standard streams are: colours only on a terminal and without NO_COLOR.
 ConsoleTraits StandardStreamTraits();
 
+// The terminal's width: the window size the terminal reports, else $COLUMNS (as the shell
+// exports it), else 80.
+int TerminalWidth(int windowColumns, const char* columnsVariable);
+
 class Console {
  public:
   Console(std::istream& in, std::ostream& out, ConsoleTraits traits);

@@ -40,9 +40,12 @@ Command ParseCommand(std::wstring_view line) {
   const std::wstring_view verb = std::wstring_view(text).substr(0, space);
   const std::wstring_view rest =
       space == std::wstring::npos ? std::wstring_view() : Trim(std::wstring_view(text).substr(space));
-  if (verb == L"tick" || verb == L"untick") {
+  if (verb == L"tick" || verb == L"untick" || verb == L"show") {
     if (const auto row = RowNumber(rest)) {
-      return {verb == L"tick" ? CommandKind::Tick : CommandKind::Untick, *row, {}};
+      const CommandKind kind = verb == L"tick"     ? CommandKind::Tick
+                               : verb == L"untick" ? CommandKind::Untick
+                                                   : CommandKind::Show;
+      return {kind, *row, {}};
     }
   }
   if (rest.empty()) {

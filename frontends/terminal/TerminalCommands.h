@@ -13,6 +13,7 @@ enum class CommandKind {
   Button,   // a button's caption: "start", "rescan", "close"
   About,    // the About item of the system menu
   List,     // show the list again
+  Show,     // "show 3": every text of row 3 whole
   Help,
 };
 

@@ -75,7 +75,7 @@ void TerminalToolkit::HandleCommand(TerminalMainWindow& window, platform::IMainW
   TerminalListView& list = window.List();
   const int row = command.row - 1;
   const bool rowCommand = command.kind == CommandKind::Toggle || command.kind == CommandKind::Tick ||
-                          command.kind == CommandKind::Untick;
+                          command.kind == CommandKind::Untick || command.kind == CommandKind::Show;
   if (rowCommand && (row < 0 || row >= list.GetItemCount())) {
     console_.WriteLine(FormatText(L"There is no row %d.", command.row));
     return;
@@ -121,6 +121,9 @@ void TerminalToolkit::HandleCommand(TerminalMainWindow& window, platform::IMainW
     case CommandKind::List:
       window.Draw();
       return;
+    case CommandKind::Show:
+      window.ShowRow(row);
+      return;
     case CommandKind::Help:
       ShowHelp(window);
       return;
@@ -137,6 +140,7 @@ void TerminalToolkit::ShowHelp(const TerminalMainWindow& window) {
     console_.WriteLine(FormatText(L"  %-21s %s", L"about", WithoutAccelerator(text)));
   }
   console_.WriteLine(L"  list                  show the list again");
+  console_.WriteLine(L"  show N                every text of row N, none cut");
   console_.WriteLine(L"  help                  this text");
 }
 

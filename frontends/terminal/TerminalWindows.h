@@ -91,11 +91,15 @@ class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWind
   void DrawIfChanged();
   // Writes the list.
   void Draw();
+  // Writes every text of a row (0-based) whole, one per line, with its device node.
+  void ShowRow(int row);
 
  private:
   void Repaint();
   // "No 0 = /dev/sda, No 3 = /dev/sdc" for the listed drives that have a device node.
   std::wstring DeviceLegend() const;
+  // The device node of a row's drive; empty when there is none to show.
+  std::wstring DeviceNodeOfRow(int row) const;
 
   Console& console_;
   ColourMode colours_;

@@ -57,6 +57,15 @@ TEST(Console, ColourSequencesTakeNoRoomOnScreen) {
   EXPECT_EQ(VisibleWidth("caf\xc3\xa9"), 4u);
 }
 
+TEST(Console, TheWidthIsTheWindowsElseColumnsElseEighty) {
+  EXPECT_EQ(TerminalWidth(132, "100"), 132);
+  EXPECT_EQ(TerminalWidth(0, "100"), 100);
+  EXPECT_EQ(TerminalWidth(0, nullptr), 80);
+  for (const char* unusable : {"", "0", "wide", "12x", "999999"}) {
+    EXPECT_EQ(TerminalWidth(0, unusable), 80) << unusable;
+  }
+}
+
 TEST(Console, ParagraphsAreWrappedAtSpaces) {
   EXPECT_EQ(WrapText(L"one two three four", 9), (std::vector<std::wstring> {L"one two", L"three", L"four"}));
   EXPECT_EQ(WrapText(L"unbreakable-word x", 5), (std::vector<std::wstring> {L"unbreakable-word", L"x"}));
@@ -89,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase {L"about", CommandKind::About, 0, L""},
                       CommandCase {L"List", CommandKind::List, 0, L""},
                       CommandCase {L"?", CommandKind::Help, 0, L""},
+                      CommandCase {L"Show 2", CommandKind::Show, 2, L""},
                       CommandCase {L"tick x", CommandKind::Button, 0, L"tick x"},
                       CommandCase {L"99999999", CommandKind::Button, 0, L"99999999"}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });

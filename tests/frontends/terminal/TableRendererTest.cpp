@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/DriveList.h"
+#include "terminal/Console.h"
 
 namespace flox::terminal {
 namespace {
@@ -45,6 +46,109 @@ TEST(TableRenderer, ColoursEachCellAsTheApplicationStyledIt) {
   const std::vector<std::string> exact = RenderTable(table, ColourMode::TrueColour);
   EXPECT_NE(exact[3].find("\x1b[48;2;255;0;0m"), std::string::npos);
   EXPECT_EQ(RenderTable(table, ColourMode::None), RenderTable(SmallTable(), ColourMode::None));
+}
+
+// The drive list as the window hands it over: eleven columns, the texts that may be cut
+// ranked as the window ranks them, and two drives, the second one done.
+TableView DriveTable() {
+  TableView table;
+  for (const DriveListColumnSpec& spec : DriveListColumns()) {
+    table.columns.push_back({std::wstring(spec.header), spec.alignment});
+  }
+  table.columns[kColumnSerial].yieldRank = 1;
+  table.columns[kColumnName].yieldRank = 2;
+  table.columns[kColumnVolume].yieldRank = 3;
+  table.columns[kColumnPpid].yieldRank = 4;
+  TableRow first {true,
+                  {L"", L"0", L"Ready", L"C,D", L"Varnex QX211 SATA 256GB", L"VX2110000100",
+                   L"KR0PN1234567890ABCDEA00 ", L"N1550X07", L"256 GB", L"", L""},
+                  ProgressState {0, 4772, 2386}};
+  TableRow second {true,
+                   {L"", L"3", L"Success", L"Unallocated", L"Varnex QX211 SATA 1TB", L"VX2110000103",
+                    L"KR0PN1234567890ABCDGA02 ", L"N1550X08", L"1024 GB", L"Need to Replace", L""},
+                   ProgressState {0, 4772, 4772}};
+  table.rows = {first, second};
+  return table;
+}
+
+bool Contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
+
+TEST(TableFitting, AtAnyWidthEveryLineFitsAndTheStatusColumnsStayWhole) {
+  const TableView table = DriveTable();
+  for (const std::size_t width : {80u, 100u, 120u, 150u}) {
+    const std::vector<std::string> lines = RenderTable(table, ColourMode::None, FitTable(table, width));
+    for (const std::string& line : lines) EXPECT_LE(VisibleWidth(line), width) << width << ": " << line;
+    for (const char* header : {"No", "Update", "FW", "Cap", "Health Check", "Progress"}) {
+      EXPECT_TRUE(Contains(lines[0], header)) << width << ": " << header;
+    }
+    for (const char* text : {"Ready", "N1550X07", "256 GB", "50%"}) {
+      EXPECT_TRUE(Contains(lines[2], text)) << width << ": " << text;
+    }
+    for (const char* text : {"Success", "N1550X08", "1024 GB", "Need to Replace", "100%"}) {
+      EXPECT_TRUE(Contains(lines[3], text)) << width << ": " << text;
+    }
+    // Whatever is cut, the serial numbers still tell the two drives apart.
+    EXPECT_TRUE(Contains(lines[2], "0100") && Contains(lines[3], "0103")) << width;
+  }
+}
+
+TEST(TableFitting, OnEightyColumnsTheTableTurnsCompactLeavesOutPpidAndVolumeAndCutsInTheMiddle) {
+  const TableView table = DriveTable();
+  const TableLayout layout = FitTable(table, 80);
+  EXPECT_TRUE(layout.compact);
+  EXPECT_TRUE(layout.cut);
+  EXPECT_EQ(RenderTable(table, ColourMode::None, layout),
+            (std::vector<std::string> {
+                "#     No  Update       Name     Serial       FW     Cap    Health Check Progress",
+                "- --- -- ------- ---------- ---------- -------- ------- --------------- --------",
+                "1 [x]  0   Ready Varn\u2026256GB VX21\u202600100 N1550X07  256 GB                      50%",
+                "2 [x]  3 Success Varn\u2026A 1TB VX21\u202600103 N1550X08 1024 GB Need to Replace     100%"}));
+}
+
+TEST(TableFitting, AWideEnoughScreenOrNoLimitGivesTheFullTable) {
+  const TableView table = DriveTable();
+  const std::vector<std::string> full = RenderTable(table, ColourMode::None);
+  EXPECT_FALSE(FitTable(table, 0).cut);
+  EXPECT_EQ(RenderTable(table, ColourMode::None, FitTable(table, VisibleWidth(full[0]))), full);
+  EXPECT_TRUE(Contains(full[2], "| Varnex QX211 SATA 256GB |"));
+  EXPECT_TRUE(Contains(full[2], "| [#####.....]  50% "));
+}
+
+TEST(TableFitting, AScreenTooNarrowForTheStatusColumnsLeavesOutEveryYieldingColumnAndWraps) {
+  const TableView table = DriveTable();
+  const TableLayout layout = FitTable(table, 20);
+  EXPECT_TRUE(layout.compact);
+  for (const int column : {kColumnVolume, kColumnName, kColumnSerial, kColumnPpid}) {
+    EXPECT_FALSE(layout.shown[static_cast<std::size_t>(column)]) << column;
+  }
+  const std::vector<std::string> lines = RenderTable(table, ColourMode::None, layout);
+  EXPECT_EQ(lines[3], "2 [x]  3 Success N1550X08 1024 GB Need to Replace     100%");
+}
+
+TEST(TableFitting, ACutCellKeepsItsColours) {
+  TableView table = DriveTable();
+  platform::CellStyle failed;
+  failed.background = kRed;
+  table.styles = {{}, std::vector<platform::CellStyle>(11)};
+  table.styles[1][kColumnName] = failed;
+  const std::vector<std::string> lines = RenderTable(table, ColourMode::Palette256, FitTable(table, 80));
+  EXPECT_TRUE(Contains(lines[3], " \x1b[48;5;196mVarn\u2026A 1TB\x1b[0m ")) << lines[3];
+}
+
+TEST(RowDetails, ShowEveryTextOfTheRowWholeWithTheFullProgressBar) {
+  const std::vector<std::wstring> lines = RowDetails(DriveTable(), 0, {{L"Device", L"/dev/sda"}});
+  EXPECT_EQ(lines, (std::vector<std::wstring> {L"No            0",
+                                               L"Update        Ready",
+                                               L"Volume        C,D",
+                                               L"Name          Varnex QX211 SATA 256GB",
+                                               L"Serial        VX2110000100",
+                                               L"PPID          KR0PN1234567890ABCDEA00 ",
+                                               L"FW            N1550X07",
+                                               L"Cap           256 GB",
+                                               L"Health Check  ",
+                                               L"Progress      [#####.....]  50%",
+                                               L"Device        /dev/sda"}));
+  EXPECT_TRUE(RowDetails(DriveTable(), 2).empty());
 }
 
 struct ProgressCase {

@@ -22,6 +22,16 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// A terminal of this width, both ways.
+ConsoleTraits Terminal(int width, bool colour) {
+  ConsoleTraits traits;
+  traits.outputIsTerminal = true;
+  traits.inputIsTerminal = true;
+  traits.colour = colour;
+  traits.width = width;
+  return traits;
+}
+
 class TerminalSession : public ::testing::Test {
  protected:
   ~TerminalSession() override {
@@ -50,12 +60,7 @@ class TerminalSession : public ::testing::Test {
 };
 
 TEST_F(TerminalSession, OnAColourTerminalTheListMovesInPlaceDuringARun) {
-  ConsoleTraits traits;
-  traits.outputIsTerminal = true;
-  traits.inputIsTerminal = true;
-  traits.colour = true;
-  traits.width = 300;
-  const std::string out = Run("some-fail.json", "accept\nstart\nok\nclose\n", traits);
+  const std::string out = Run("some-fail.json", "accept\nstart\nok\nclose\n", Terminal(300, true));
   EXPECT_EQ(exitCode, 3000);
   // The first drive's 38 segments and the second's three each redraw the list.
   EXPECT_GT(Count(out, "F\x1b[J"), 40u);
@@ -63,6 +68,23 @@ TEST_F(TerminalSession, OnAColourTerminalTheListMovesInPlaceDuringARun) {
   EXPECT_NE(out.find("\x1b[48;5;196m    Fail "), std::string::npos);
   EXPECT_NE(out.find("\x1b[38;5;231;48;5;21m Healthy Drive "), std::string::npos);
   EXPECT_NE(out.find("\x1b[1mEnd User License Agreement\x1b[0m"), std::string::npos);
+}
+
+TEST_F(TerminalSession, OnAnEightyColumnTerminalTheMovingListFitsTheScreenAndShowGivesARowWhole) {
+  const std::string out = Run("some-fail.json", "accept\nstart\nok\nshow 1\nclose\n", Terminal(80, false));
+  EXPECT_EQ(exitCode, 3000);
+  EXPECT_GT(Count(out, "F\x1b[J"), 40u);
+  // Every line of every drawing of the list is one screen row, so that each redraw goes
+  // back exactly over the last one.
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("\x1b[") != std::string::npos || line.starts_with("1 ") || line.starts_with("2 ")) {
+      EXPECT_LE(VisibleWidth(line), 80u) << line;
+    }
+  }
+  EXPECT_NE(out.find("Texts are cut to fit the screen"), std::string::npos);
+  EXPECT_NE(out.find("  PPID          KR0PN1234567890ABCDEA02 "), std::string::npos) << out;
 }
 
 TEST_F(TerminalSession, WrittenToAFileTheListAppearsOncePerStepWithoutColours) {

@@ -240,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SummaryCase {1, 0, L"Done firmware update : Success(1).", MessageBoxButtons::OkCancel, 0},
         SummaryCase {2, 1, L"Done firmware update : Success(2), Fail(1).", MessageBoxButtons::OkCancel, 3000},
-        SummaryCase {0, 2, L"Done firmware update : Fail(2).", MessageBoxButtons::Ok, 1}));
+        SummaryCase {0, 2, L"Done firmware update : Fail(2).", MessageBoxButtons::Ok, 1}),
+    [](const auto& info) {
+      return "Success" + std::to_string(info.param.successes) + "Fail" + std::to_string(info.param.failures);
+    });
 
 TEST(PpidRevision, IsWrittenUnlessEmptyOrZero) {
   EXPECT_TRUE(IsPpidRevisionToWrite(L"A02"));

@@ -121,7 +121,14 @@ TEST_P(NvmeStatus, AnRstRequestIsJudgedByTheStatusBitsOfTheFourthCompletionWord)
 INSTANTIATE_TEST_SUITE_P(Statuses, NvmeStatus,
                          ::testing::Values(StatusCase {0x0000, 0}, StatusCase {0x0001, 0},
                                            StatusCase {0x0002, 21}, StatusCase {0x0100, 21},
-                                           StatusCase {0x0203, 21}));
+                                           StatusCase {0x0203, 21}),
+                         [](const auto& info) {
+                           std::string name = "Status";
+                           for (int shift = 12; shift >= 0; shift -= 4) {
+                             name += "0123456789ABCDEF"[(info.param.status >> shift) & 0xF];
+                           }
+                           return name;
+                         });
 
 TEST_F(NvmeRequest, AnRstIdentifyControllerRequestIsLaidOutForTheIntelNvmPassThrough) {
   request_.scsiBus = 0x0103;  // the path byte is its low byte

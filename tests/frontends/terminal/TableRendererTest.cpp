@@ -167,7 +167,12 @@ INSTANTIATE_TEST_SUITE_P(Positions, Progress,
                                            ProgressCase {{0, 4772, 4736}, L"[#########.]  99%"},
                                            ProgressCase {{0, 4772, 4772}, L"[##########] 100%"},
                                            ProgressCase {{0, 0, 0}, L"[..........]   0%"},
-                                           ProgressCase {{0, 100, 250}, L"[##########] 100%"}));
+                                           ProgressCase {{0, 100, 250}, L"[##########] 100%"}),
+                         [](const auto& info) {
+                           const ProgressState& state = info.param.state;
+                           return "Position" + std::to_string(state.position) + "In" + std::to_string(state.lower) +
+                                  "To" + std::to_string(state.upper);
+                         });
 
 struct PaletteCase {
   platform::Colour colour;
@@ -183,7 +188,12 @@ TEST_P(Palette, PicksTheNearestXtermColour) {
 INSTANTIATE_TEST_SUITE_P(Colours, Palette,
                          ::testing::Values(PaletteCase {kRed, 196}, PaletteCase {kGreen, 46},
                                            PaletteCase {kBlue, 21}, PaletteCase {kWhite, 231},
-                                           PaletteCase {kNotSupportText, 248}));
+                                           PaletteCase {kNotSupportText, 248}),
+                         [](const auto& info) {
+                           const platform::Colour& colour = info.param.colour;
+                           return "Red" + std::to_string(colour.red) + "Green" + std::to_string(colour.green) +
+                                  "Blue" + std::to_string(colour.blue);
+                         });
 
 }  // namespace
 }  // namespace flox::terminal

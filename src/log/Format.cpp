@@ -7,7 +7,7 @@
 namespace flox {
 namespace {
 
-struct Spec {
+struct Conversion {
   bool leftAlign = false;
   bool plusSign = false;
   bool spaceSign = false;
@@ -22,54 +22,54 @@ struct Spec {
 
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
-// Reads one conversion specification after '%'. Returns false when the text is not one
+// Reads one conversion after '%'. Returns false when the text is not one
 // this formatter knows; pos is then left untouched.
-bool ParseSpec(std::wstring_view pattern, std::size_t& pos, Spec& spec) {
+bool ParseConversion(std::wstring_view pattern, std::size_t& pos, Conversion& conv) {
   std::size_t i = pos;
   for (; i < pattern.size(); ++i) {
     const wchar_t c = pattern[i];
-    if (c == L'-') spec.leftAlign = true;
-    else if (c == L'+') spec.plusSign = true;
-    else if (c == L' ') spec.spaceSign = true;
-    else if (c == L'#') spec.alternate = true;
-    else if (c == L'0') spec.zeroPad = true;
+    if (c == L'-') conv.leftAlign = true;
+    else if (c == L'+') conv.plusSign = true;
+    else if (c == L' ') conv.spaceSign = true;
+    else if (c == L'#') conv.alternate = true;
+    else if (c == L'0') conv.zeroPad = true;
     else break;
   }
   constexpr std::size_t kMaxWidth = 4096;  // a hostile width must not exhaust memory
   while (i < pattern.size() && IsDigit(pattern[i])) {
-    spec.width = std::min(kMaxWidth, spec.width * 10 + static_cast<std::size_t>(pattern[i] - L'0'));
+    conv.width = std::min(kMaxWidth, conv.width * 10 + static_cast<std::size_t>(pattern[i] - L'0'));
     ++i;
   }
   if (i < pattern.size() && pattern[i] == L'.') {
-    spec.hasPrecision = true;
+    conv.hasPrecision = true;
     ++i;
     while (i < pattern.size() && IsDigit(pattern[i])) {
-      spec.precision =
-          std::min(kMaxWidth, spec.precision * 10 + static_cast<std::size_t>(pattern[i] - L'0'));
+      conv.precision =
+          std::min(kMaxWidth, conv.precision * 10 + static_cast<std::size_t>(pattern[i] - L'0'));
       ++i;
     }
   }
   const std::wstring_view rest = pattern.substr(i);
   if (rest.starts_with(L"I64")) {
-    spec.lengthBytes = 8;
+    conv.lengthBytes = 8;
     i += 3;
   } else if (rest.starts_with(L"I32")) {
-    spec.lengthBytes = 4;
+    conv.lengthBytes = 4;
     i += 3;
   } else if (rest.starts_with(L"ll")) {
-    spec.lengthBytes = 8;
+    conv.lengthBytes = 8;
     i += 2;
   } else if (rest.starts_with(L"hh")) {
-    spec.lengthBytes = 1;
+    conv.lengthBytes = 1;
     i += 2;
   } else if (!rest.empty() && rest[0] == L'h') {
-    spec.lengthBytes = 2;
+    conv.lengthBytes = 2;
     ++i;
   } else if (!rest.empty() && (rest[0] == L'l' || rest[0] == L'w')) {
-    spec.lengthBytes = rest[0] == L'l' ? 4 : 0;  // long is 32 bits in the Windows convention
+    conv.lengthBytes = rest[0] == L'l' ? 4 : 0;  // long is 32 bits in the Windows convention
     ++i;
   } else if (!rest.empty() && (rest[0] == L'z' || rest[0] == L'j' || rest[0] == L'I')) {
-    spec.lengthBytes = 8;
+    conv.lengthBytes = 8;
     ++i;
   }
   if (i >= pattern.size()) return false;
@@ -77,7 +77,7 @@ bool ParseSpec(std::wstring_view pattern, std::size_t& pos, Spec& spec) {
   switch (c) {
     case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
     case L'c': case L's': case L'S':
-      spec.conversion = c;
+      conv.conversion = c;
       pos = i + 1;
       return true;
     default:
@@ -98,36 +98,36 @@ std::wstring Digits(std::uint64_t value, unsigned base, bool upper) {
 
 // Two's-complement view of a signed value in the conversion's width, the way printf
 // reinterprets a signed argument under %u or %x.
-std::uint64_t AsUnsigned(const FormatArg& arg, const Spec& spec) {
+std::uint64_t AsUnsigned(const FormatArg& arg, const Conversion& conv) {
   if (arg.kind() == FormatArg::Kind::Unsigned) return arg.unsignedValue();
   const auto raw = static_cast<std::uint64_t>(arg.signedValue());
   if (arg.signedValue() >= 0) return raw;
-  const std::size_t bytes = spec.lengthBytes != 0 ? spec.lengthBytes : 4;
+  const std::size_t bytes = conv.lengthBytes != 0 ? conv.lengthBytes : 4;
   if (bytes >= 8) return raw;
   return raw & ((std::uint64_t {1} << (bytes * 8)) - 1);
 }
 
-void Pad(std::wstring& out, std::wstring body, const Spec& spec, std::size_t signLength = 0) {
-  if (body.size() >= spec.width) {
+void Pad(std::wstring& out, std::wstring body, const Conversion& conv, std::size_t signLength = 0) {
+  if (body.size() >= conv.width) {
     out += body;
-  } else if (spec.leftAlign) {
+  } else if (conv.leftAlign) {
     out += body;
-    out.append(spec.width - body.size(), L' ');
-  } else if (spec.zeroPad && !spec.hasPrecision && spec.conversion != L's' &&
-             spec.conversion != L'S' && spec.conversion != L'c') {
-    body.insert(signLength, spec.width - body.size(), L'0');
+    out.append(conv.width - body.size(), L' ');
+  } else if (conv.zeroPad && !conv.hasPrecision && conv.conversion != L's' &&
+             conv.conversion != L'S' && conv.conversion != L'c') {
+    body.insert(signLength, conv.width - body.size(), L'0');
     out += body;
   } else {
-    out.append(spec.width - body.size(), L' ');
+    out.append(conv.width - body.size(), L' ');
     out += body;
   }
 }
 
-void FormatInteger(std::wstring& out, const FormatArg& arg, const Spec& spec) {
+void FormatInteger(std::wstring& out, const FormatArg& arg, const Conversion& conv) {
   std::wstring sign;
   std::wstring digits;
-  const wchar_t conv = spec.conversion;
-  if (conv == L'd' || conv == L'i') {
+  const wchar_t letter = conv.conversion;
+  if (letter == L'd' || letter == L'i') {
     if (arg.kind() == FormatArg::Kind::Signed && arg.signedValue() < 0) {
       sign = L"-";
       digits = Digits(0 - static_cast<std::uint64_t>(arg.signedValue()), 10, false);
@@ -136,26 +136,26 @@ void FormatInteger(std::wstring& out, const FormatArg& arg, const Spec& spec) {
                           ? static_cast<std::uint64_t>(arg.signedValue())
                           : arg.unsignedValue(),
                       10, false);
-      if (spec.plusSign) sign = L"+";
-      else if (spec.spaceSign) sign = L" ";
+      if (conv.plusSign) sign = L"+";
+      else if (conv.spaceSign) sign = L" ";
     }
   } else {
-    const std::uint64_t value = AsUnsigned(arg, spec);
-    const unsigned base = conv == L'u' ? 10 : conv == L'o' ? 8 : 16;
-    digits = Digits(value, base, conv == L'X');
-    if (spec.alternate && value != 0 && base == 16) sign = conv == L'X' ? L"0X" : L"0x";
-    if (spec.alternate && base == 8) sign = L"0";
+    const std::uint64_t value = AsUnsigned(arg, conv);
+    const unsigned base = letter == L'u' ? 10 : letter == L'o' ? 8 : 16;
+    digits = Digits(value, base, letter == L'X');
+    if (conv.alternate && value != 0 && base == 16) sign = letter == L'X' ? L"0X" : L"0x";
+    if (conv.alternate && base == 8) sign = L"0";
   }
-  if (spec.hasPrecision && digits.size() < spec.precision) {
-    digits.insert(0, spec.precision - digits.size(), L'0');
+  if (conv.hasPrecision && digits.size() < conv.precision) {
+    digits.insert(0, conv.precision - digits.size(), L'0');
   }
-  if (spec.hasPrecision && spec.precision == 0 && digits == L"0") digits.clear();
-  Pad(out, sign + digits, spec, sign.size());
+  if (conv.hasPrecision && conv.precision == 0 && digits == L"0") digits.clear();
+  Pad(out, sign + digits, conv, sign.size());
 }
 
-void FormatTextValue(std::wstring& out, std::wstring text, const Spec& spec) {
-  if (spec.hasPrecision && text.size() > spec.precision) text.resize(spec.precision);
-  Pad(out, std::move(text), spec);
+void FormatTextValue(std::wstring& out, std::wstring text, const Conversion& conv) {
+  if (conv.hasPrecision && text.size() > conv.precision) text.resize(conv.precision);
+  Pad(out, std::move(text), conv);
 }
 
 std::wstring TextOf(const FormatArg& arg) {
@@ -191,9 +191,9 @@ std::wstring FormatTextArgs(std::wstring_view pattern, std::span<const FormatArg
       i += 2;
       continue;
     }
-    Spec spec;
+    Conversion conv;
     std::size_t pos = i + 1;
-    if (!ParseSpec(pattern, pos, spec)) {  // not a conversion: the '%' stands for itself
+    if (!ParseConversion(pattern, pos, conv)) {  // not a conversion: the '%' stands for itself
       out.push_back(L'%');
       ++i;
       continue;
@@ -205,21 +205,21 @@ std::wstring FormatTextArgs(std::wstring_view pattern, std::span<const FormatArg
     }
     const FormatArg& arg = args[next++];
     i = pos;
-    if (spec.conversion == L's' || spec.conversion == L'S') {
-      FormatTextValue(out, TextOf(arg), spec);
-    } else if (spec.conversion == L'c') {
+    if (conv.conversion == L's' || conv.conversion == L'S') {
+      FormatTextValue(out, TextOf(arg), conv);
+    } else if (conv.conversion == L'c') {
       if (IsText(arg)) {
-        FormatTextValue(out, TextOf(arg), spec);
+        FormatTextValue(out, TextOf(arg), conv);
       } else {
         const std::uint64_t code = arg.kind() == FormatArg::Kind::Signed
                                        ? static_cast<std::uint64_t>(arg.signedValue())
                                        : arg.unsignedValue();
-        FormatTextValue(out, std::wstring(1, static_cast<wchar_t>(code & 0x10FFFF)), spec);
+        FormatTextValue(out, std::wstring(1, static_cast<wchar_t>(code & 0x10FFFF)), conv);
       }
     } else if (IsText(arg)) {
-      FormatTextValue(out, TextOf(arg), spec);
+      FormatTextValue(out, TextOf(arg), conv);
     } else {
-      FormatInteger(out, arg, spec);
+      FormatInteger(out, arg, conv);
     }
   }
   return out;

@@ -110,10 +110,15 @@ void WriteValue(const Json& value, std::size_t depth, std::string& out) {
     if (!first) out += ",\n";
     first = false;
     out += indent;
-    if (value.is_object()) out += Json(item.key()).dump() + ": ";
+    if (value.is_object()) {
+      out += Json(item.key()).dump();
+      out += ": ";
+    }
     WriteValue(item.value(), depth + 1, out);
   }
-  out += "\n" + std::string(2 * depth, ' ') + (value.is_object() ? "}" : "]");
+  out += '\n';
+  out.append(2 * depth, ' ');
+  out += value.is_object() ? '}' : ']';
 }
 
 void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& device) {

@@ -10,6 +10,8 @@ namespace flox {
 
 MachineSession::MachineSession() = default;
 
+MachineSession::MachineSession(platform::linux_::ISystemCalls& systemCalls) : systemCalls_(&systemCalls) {}
+
 MachineSession::~MachineSession() {
   services_.reset();  // uninstall before the machine goes
   linuxMachine_.reset();  // before the system calls it was made with
@@ -18,9 +20,17 @@ MachineSession::~MachineSession() {
 bool MachineSession::Open(const LaunchOptions& options, std::wstring& error) {
   saveFile_ = options.SaveMachineFile;
   if (!options.SimulateFile) {
-    systemCalls_ = std::make_unique<platform::linux_::HostSystemCalls>();
+    if (systemCalls_ == nullptr) {
+      hostCalls_ = std::make_unique<platform::linux_::HostSystemCalls>();
+      systemCalls_ = hostCalls_.get();
+    }
     linuxMachine_ = std::make_unique<platform::linux_::LinuxMachine>(*systemCalls_);
-    services_.emplace(linuxMachine_->MachineServices());
+    accessProblem_ = linuxMachine_->DriveAccessProblem();
+    platform::Services services = linuxMachine_->MachineServices();
+    // Without root no drive answers an ATA command: the scan is given no drive to open,
+    // rather than opening every disk only to log a failure for each.
+    if (systemCalls_->EffectiveUserId() != 0) services.storage = nullptr;
+    services_.emplace(services);
     return true;
   }
 
@@ -36,10 +46,6 @@ bool MachineSession::Open(const LaunchOptions& options, std::wstring& error) {
 bool MachineSession::Save(std::wstring& error) const {
   if (!saveFile_ || !machine_) return true;
   return machine_->Save(*saveFile_, error);
-}
-
-std::wstring MachineSession::AccessProblem() const {
-  return linuxMachine_ ? linuxMachine_->DriveAccessProblem() : std::wstring();
 }
 
 std::wstring MachineSession::DeviceNode(int driveNumber) const {

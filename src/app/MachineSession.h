@@ -15,13 +15,18 @@ namespace platform::sim {
 class SimMachine;
 }
 namespace platform::linux_ {
+class ISystemCalls;
 class HostSystemCalls;
 class LinuxMachine;
 }
 
 class MachineSession {
  public:
+  // The drives of this computer are reached through the kernel.
   MachineSession();
+  // The drives of this computer are reached through these calls (a scripted kernel in
+  // tests); they must outlive the session.
+  explicit MachineSession(platform::linux_::ISystemCalls& systemCalls);
   ~MachineSession();
   MachineSession(const MachineSession&) = delete;
   MachineSession& operator=(const MachineSession&) = delete;
@@ -34,8 +39,8 @@ class MachineSession {
   bool Save(std::wstring& error) const;
 
   // Why drives of this computer may be missing from the list (for example: not root);
-  // empty when nothing is in the way.
-  std::wstring AccessProblem() const;
+  // empty when nothing is in the way. Found once, when the session opens the machine.
+  std::wstring AccessProblem() const { return accessProblem_; }
 
   // The device node behind a drive number ("/dev/sda"), so that the user knows which disk
   // a row is; empty for a simulated machine or an unknown number.
@@ -45,7 +50,9 @@ class MachineSession {
 
  private:
   std::unique_ptr<platform::sim::SimMachine> machine_;
-  std::unique_ptr<platform::linux_::HostSystemCalls> systemCalls_;
+  std::unique_ptr<platform::linux_::HostSystemCalls> hostCalls_;
+  platform::linux_::ISystemCalls* systemCalls_ = nullptr;
+  std::wstring accessProblem_;
   std::unique_ptr<platform::linux_::LinuxMachine> linuxMachine_;
   std::unique_ptr<platform::IDiskLookups> lookups_;
   std::optional<std::wstring> saveFile_;

@@ -1,21 +1,17 @@
-#include "platform/linux/ScriptedSystemCalls.h"
+#include "support/ScriptedSystemCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+
+#include "support/SimMachineFixture.h"
 
 namespace flox::platform::linux_::testing {
 
 std::string FixtureMachine(const std::string& machine) {
-  const char* source = std::getenv("FLOX_SOURCE_DIR");
-  const std::filesystem::path root =
-      source != nullptr ? std::filesystem::path(source) / "tests"
-                        : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-  return (root / "fixtures" / "linux" / machine).string();
+  return flox::testing::SourcePath("tests/fixtures/linux/" + machine).string();
 }
 
 ScriptedSystemCalls::ScriptedSystemCalls(const std::string& machine) : files_(FixtureMachine(machine)) {}

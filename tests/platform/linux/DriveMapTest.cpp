@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/StorageWire.h"
-#include "platform/linux/ScriptedSystemCalls.h"
+#include "support/ScriptedSystemCalls.h"
 
 namespace flox::platform::linux_ {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/ScriptedSystemCalls.h"
+#include "support/ScriptedSystemCalls.h"
 
 namespace flox::platform::linux_ {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/StorageWire.h"
 #include "platform/linux/DriveMap.h"
 #include "platform/linux/LinuxStorageStack.h"
-#include "platform/linux/ScriptedSystemCalls.h"
+#include "support/ScriptedSystemCalls.h"
 
 namespace flox::platform::linux_::testing {
 

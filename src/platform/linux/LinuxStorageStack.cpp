@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <limits>
 
+#include "platform/DevicePath.h"
 #include "platform/StorageWire.h"
 #include "platform/linux/ErrnoToWin32.h"
 #include "platform/linux/SgIo.h"
@@ -16,36 +17,14 @@ namespace {
 
 IoResult Failed(std::uint32_t error) { return {false, 0, error}; }
 
-bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
-         });
-}
-
 }  // namespace
-
-std::optional<int> PhysicalDriveNumber(std::wstring_view devicePath) {
-  constexpr std::wstring_view kPrefix = L"\\\\.\\PhysicalDrive";
-  if (devicePath.size() <= kPrefix.size() ||
-      !SameIgnoringCase(devicePath.substr(0, kPrefix.size()), kPrefix)) {
-    return std::nullopt;
-  }
-  const std::wstring_view digits = devicePath.substr(kPrefix.size());
-  if (digits.size() > 9 || (digits.size() > 1 && digits[0] == L'0')) return std::nullopt;
-  int number = 0;
-  for (const wchar_t c : digits) {
-    if (c < L'0' || c > L'9') return std::nullopt;
-    number = number * 10 + (c - L'0');
-  }
-  return number;
-}
 
 LinuxStorageStack::LinuxStorageStack(ISystemCalls& calls, const DriveMap& drives)
     : calls_(calls), drives_(drives) {}
 
 Handle LinuxStorageStack::Open(std::wstring_view devicePath, Access access, bool /*overlapped*/) {
   lastError_ = win32::kSuccess;
-  const std::optional<int> number = PhysicalDriveNumber(devicePath);
+  const std::optional<int> number = PhysicalDriveNumberOf(devicePath);
   const DriveEntry* drive = number ? drives_.Find(*number) : nullptr;
   if (drive == nullptr) {
     lastError_ = win32::kFileNotFound;

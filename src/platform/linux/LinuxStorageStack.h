@@ -54,7 +54,4 @@ class LinuxStorageStack final : public IStorageStack {
   std::uint32_t lastError_ = win32::kSuccess;
 };
 
-// N of "\\.\PhysicalDrive<N>" (letter case ignored); nothing for any other path.
-std::optional<int> PhysicalDriveNumber(std::wstring_view devicePath);
-
 }  // namespace flox::platform::linux_

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "platform/TextCodec.h"
-#include "platform/sim/DevicePath.h"
+#include "platform/DevicePath.h"
 #include "platform/sim/HexText.h"
 #include "platform/sim/IdentifyPage.h"
 #include "platform/sim/MachineFile.h"

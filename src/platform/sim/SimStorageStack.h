@@ -12,7 +12,7 @@
 #include <map>
 
 #include "platform/StorageStack.h"
-#include "platform/sim/DevicePath.h"
+#include "platform/DevicePath.h"
 
 namespace flox::platform::sim {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sim/SimMachine.h"
+#include "platform/DevicePath.h"
 #include "platform/sim/WideCompare.h"
 
 namespace flox::platform::sim {
@@ -27,22 +28,6 @@ std::optional<std::wstring> UnquoteLiteral(std::wstring_view literal) {
   return value;
 }
 
-// The drive number of a DeviceID, compared as WMI compares texts; a value that names no
-// physical drive gives none.
-std::optional<int> DriveNumberOf(std::wstring_view deviceId) {
-  constexpr std::wstring_view kPrefix = L"\\\\.\\PHYSICALDRIVE";
-  if (deviceId.size() <= kPrefix.size() || !StartsWithIgnoringCase(deviceId, kPrefix)) {
-    return std::nullopt;
-  }
-  const std::wstring_view digits = deviceId.substr(kPrefix.size());
-  if (digits.size() > 9 || (digits.size() > 1 && digits[0] == L'0')) return std::nullopt;
-  int number = 0;
-  for (const wchar_t c : digits) {
-    if (c < L'0' || c > L'9') return std::nullopt;
-    number = number * 10 + (c - L'0');
-  }
-  return number;
-}
 
 }  // namespace
 
@@ -59,7 +44,7 @@ std::int32_t SimWmi::ExecQuery(std::wstring_view nameSpace, std::wstring_view wq
   const std::optional<std::wstring> deviceId = UnquoteLiteral(wql.substr(kSelect.size()));
   if (!deviceId) return kWbemInvalidQuery;
 
-  const std::optional<int> number = DriveNumberOf(*deviceId);
+  const std::optional<int> number = PhysicalDriveNumberOf(*deviceId);
   const SimPhysicalDrive* drive = number ? machine_.FindDrive(*number) : nullptr;
   if (drive != nullptr && drive->present && drive->scsi) {
     WmiObject object;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
-#include "platform/sim/DevicePath.h"
+#include "platform/DevicePath.h"
 #include "platform/sim/SimStorageStack.h"
 #include "platform/sim/WireRequests.h"
 #include "support/SimMachineFixture.h"
@@ -17,7 +17,7 @@ namespace {
 using platform::Access;
 using platform::IoResult;
 using platform::kInvalidHandle;
-using platform::sim::DevicePath;
+using platform::DevicePath;
 namespace win32 = platform::win32;
 namespace ioctl = platform::ioctl;
 
@@ -47,15 +47,15 @@ class StorageStack : public ::testing::Test {
 
 TEST(DevicePaths, NameDrivesPortsAndVolumesAndNothingElse) {
   using Kind = DevicePath::Kind;
-  EXPECT_EQ(platform::sim::ParseDevicePath(L"\\\\.\\PhysicalDrive0"), (DevicePath{Kind::PhysicalDrive, 0, 0}));
-  EXPECT_EQ(platform::sim::ParseDevicePath(L"\\\\.\\PHYSICALDRIVE25"), (DevicePath{Kind::PhysicalDrive, 25, 0}));
-  EXPECT_EQ(platform::sim::ParseDevicePath(L"\\\\.\\Scsi2:"), (DevicePath{Kind::ScsiPort, 2, 0}));
-  EXPECT_EQ(platform::sim::ParseDevicePath(L"\\\\.\\c:"), (DevicePath{Kind::Volume, 0, L'C'}));
+  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\PhysicalDrive0"), (DevicePath{Kind::PhysicalDrive, 0, 0}));
+  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\PHYSICALDRIVE25"), (DevicePath{Kind::PhysicalDrive, 25, 0}));
+  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\Scsi2:"), (DevicePath{Kind::ScsiPort, 2, 0}));
+  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\c:"), (DevicePath{Kind::Volume, 0, L'C'}));
   for (const wchar_t* bad : {L"\\\\.\\PhysicalDrive", L"\\\\.\\PhysicalDrive-1", L"\\\\.\\PhysicalDrive01",
                              L"\\\\.\\PhysicalDrive1x", L"\\\\.\\PhysicalDrive256", L"\\\\.\\PhysicalDrive99999999999",
                              L"\\\\.\\Scsi2", L"\\\\.\\Scsi:", L"\\\\.\\Scsi+2:", L"\\\\.\\1:", L"\\\\.\\C:\\",
                              L"C:", L"\\\\?\\PhysicalDrive0", L"\\\\.\\PhysicalDrive0\\..\\PhysicalDrive1", L""}) {
-    EXPECT_FALSE(platform::sim::ParseDevicePath(bad)) << platform::WideToUtf8(bad);
+    EXPECT_FALSE(platform::ParseDevicePath(bad)) << platform::WideToUtf8(bad);
   }
 }
 

@@ -1,11 +1,18 @@
-#include "platform/sim/DevicePath.h"
+#include "platform/DevicePath.h"
 
 #include <cwctype>
 
-#include "platform/sim/WideCompare.h"
-
-namespace flox::platform::sim {
+namespace flox::platform {
 namespace {
+
+// Device names compare without regard to letter case.
+bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::towupper(text[i]) != std::towupper(prefix[i])) return false;
+  }
+  return true;
+}
 
 constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 
@@ -44,4 +51,10 @@ std::optional<DevicePath> ParseDevicePath(std::wstring_view path) {
   return std::nullopt;
 }
 
-}  // namespace flox::platform::sim
+std::optional<int> PhysicalDriveNumberOf(std::wstring_view path) {
+  const std::optional<DevicePath> parsed = ParseDevicePath(path);
+  if (!parsed || parsed->kind != DevicePath::Kind::PhysicalDrive) return std::nullopt;
+  return parsed->number;
+}
+
+}  // namespace flox::platform

@@ -1,11 +1,11 @@
 #pragma once
-// The Windows device paths the simulated machine opens: "\\.\PhysicalDrive%d",
+// The Windows device paths the storage stacks open: "\\.\PhysicalDrive%d",
 // "\\.\Scsi%d:" and "\\.\%c:". Names match without regard to letter case; numbers are
 // plain decimal without sign or leading zeros, as the object manager names them.
 #include <optional>
 #include <string_view>
 
-namespace flox::platform::sim {
+namespace flox::platform {
 
 struct DevicePath {
   enum class Kind { PhysicalDrive, ScsiPort, Volume };
@@ -21,4 +21,7 @@ inline constexpr int kMaxDeviceNumber = 255;
 
 std::optional<DevicePath> ParseDevicePath(std::wstring_view path);
 
-}  // namespace flox::platform::sim
+// N of "\\.\PhysicalDrive<N>"; nothing for any other path.
+std::optional<int> PhysicalDriveNumberOf(std::wstring_view path);
+
+}  // namespace flox::platform

@@ -11,24 +11,24 @@ using platform::ColumnAlignment;
 
 // A report list always shows its first column left-aligned.
 constexpr std::array kColumns {
-    DriveListColumnSpec {L"", 25, ColumnAlignment::Left},
-    DriveListColumnSpec {L"No", 30},
-    DriveListColumnSpec {L"Update", 60},
-    DriveListColumnSpec {L"Volume", 70},
-    DriveListColumnSpec {L"Name", 150},
-    DriveListColumnSpec {L"Serial", 120},
-    DriveListColumnSpec {L"PPID", 120},
-    DriveListColumnSpec {L"FW", 80},
-    DriveListColumnSpec {L"Cap", 60},
-    DriveListColumnSpec {L"Health Check", 90},
-    DriveListColumnSpec {L"Progress", 120},
+    DriveListColumnLayout {L"", 25, ColumnAlignment::Left},
+    DriveListColumnLayout {L"No", 30},
+    DriveListColumnLayout {L"Update", 60},
+    DriveListColumnLayout {L"Volume", 70},
+    DriveListColumnLayout {L"Name", 150},
+    DriveListColumnLayout {L"Serial", 120},
+    DriveListColumnLayout {L"PPID", 120},
+    DriveListColumnLayout {L"FW", 80},
+    DriveListColumnLayout {L"Cap", 60},
+    DriveListColumnLayout {L"Health Check", 90},
+    DriveListColumnLayout {L"Progress", 120},
 };
 
 constexpr std::wstring_view kNeedToReplace = L"Need to Replace";
 
 }  // namespace
 
-std::span<const DriveListColumnSpec> DriveListColumns() { return kColumns; }
+std::span<const DriveListColumnLayout> DriveListColumns() { return kColumns; }
 
 bool IsTickableStatus(std::wstring_view status) {
   return EqualsIgnoringCase(status, kStatusReady) || EqualsIgnoringCase(status, kStatusFail) ||

@@ -23,14 +23,14 @@ enum DriveListColumn : int {
   kColumnProgress = 10,  // the row's progress bar
 };
 
-struct DriveListColumnSpec {
+struct DriveListColumnLayout {
   std::wstring_view header;
   int width = 0;  // pixels
   platform::ColumnAlignment alignment = platform::ColumnAlignment::Right;
 };
 
 // The eleven columns in their order.
-std::span<const DriveListColumnSpec> DriveListColumns();
+std::span<const DriveListColumnLayout> DriveListColumns();
 
 inline constexpr std::wstring_view kStatusReady = L"Ready";
 inline constexpr std::wstring_view kStatusNotSupport = L"Not support";

@@ -52,8 +52,8 @@ TEST(TableRenderer, ColoursEachCellAsTheApplicationStyledIt) {
 // ranked as the window ranks them, and two drives, the second one done.
 TableView DriveTable() {
   TableView table;
-  for (const DriveListColumnSpec& spec : DriveListColumns()) {
-    table.columns.push_back({std::wstring(spec.header), spec.alignment});
+  for (const DriveListColumnLayout& column : DriveListColumns()) {
+    table.columns.push_back({std::wstring(column.header), column.alignment});
   }
   table.columns[kColumnSerial].yieldRank = 1;
   table.columns[kColumnName].yieldRank = 2;

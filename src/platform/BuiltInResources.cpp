@@ -1,6 +1,5 @@
-#include <cwctype>
-
 #include "platform/Resources.h"
+#include "platform/WideCompare.h"
 
 extern "C" {
 extern const std::uint8_t flox_fwbinary_134_begin[];
@@ -11,14 +10,6 @@ extern const std::uint8_t flox_fwbinary_136_end[];
 
 namespace flox::platform {
 namespace {
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towupper(a[i]) != std::towupper(b[i])) return false;
-  }
-  return true;
-}
 
 class EmbeddedResources final : public IResources {
  public:

@@ -2,17 +2,10 @@
 
 #include <cwctype>
 
+#include "platform/WideCompare.h"
+
 namespace flox::platform {
 namespace {
-
-// Device names compare without regard to letter case.
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::towupper(text[i]) != std::towupper(prefix[i])) return false;
-  }
-  return true;
-}
 
 constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 

@@ -5,7 +5,7 @@
 
 #include "platform/sim/SimMachine.h"
 #include "platform/DevicePath.h"
-#include "platform/sim/WideCompare.h"
+#include "platform/WideCompare.h"
 
 namespace flox::platform::sim {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
-// Windows compares device names and WMI texts without regard to letter case.
+// Windows compares device names, resource types and WMI texts without regard to letter case.
 #include <cwctype>
 #include <string_view>
 
-namespace flox::platform::sim {
+namespace flox::platform {
 
 inline bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
@@ -17,4 +17,4 @@ inline bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view pre
   return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-}  // namespace flox::platform::sim
+}  // namespace flox::platform

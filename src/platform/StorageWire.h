@@ -85,6 +85,14 @@ inline constexpr std::uint8_t kScsiIoctlDataIn = 1;
 inline constexpr std::uint8_t kScsiIoctlDataUnspecified = 2;
 inline constexpr std::uint8_t kScsiStatusGood = 0x00;
 inline constexpr std::uint8_t kScsiStatusCheckCondition = 0x02;
+inline constexpr std::uint8_t kScsiStatusBusy = 0x08;
+
+// Sense keys of the sense data that comes back with CHECK CONDITION.
+inline constexpr std::uint8_t kSenseKeyNoSense = 0x0;
+inline constexpr std::uint8_t kSenseKeyRecoveredError = 0x1;
+inline constexpr std::uint8_t kSenseKeyNotReady = 0x2;
+inline constexpr std::uint8_t kSenseKeyIllegalRequest = 0x5;
+inline constexpr std::uint8_t kSenseKeyAbortedCommand = 0xB;
 
 struct ScsiPassThroughDirect {
   std::uint16_t Length;

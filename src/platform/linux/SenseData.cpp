@@ -8,7 +8,7 @@ namespace {
 constexpr std::uint8_t kAtaStatusReturnDescriptor = 0x09;
 constexpr std::size_t kAtaStatusReturnLength = 14;  // code, length 0x0C, 12 bytes
 
-std::optional<AtaRegisters> FromStatusReturnDescriptor(std::span<const std::uint8_t> d) {
+AtaRegisters FromStatusReturnDescriptor(std::span<const std::uint8_t> d) {
   AtaRegisters r;
   r.extended = (d[2] & 0x01) != 0;
   r.error = d[3];
@@ -29,10 +29,7 @@ std::optional<AtaRegisters> FromStatusReturnDescriptor(std::span<const std::uint
 SenseData ParseDescriptorFormat(std::span<const std::uint8_t> s) {
   SenseData sense;
   sense.valid = true;
-  sense.descriptorFormat = true;
   if (s.size() > 1) sense.key = s[1] & 0x0F;
-  if (s.size() > 2) sense.additionalSenseCode = s[2];
-  if (s.size() > 3) sense.qualifier = s[3];
   if (s.size() < 8) return sense;
   std::span<const std::uint8_t> descriptors = s.subspan(8, std::min<std::size_t>(s[7], s.size() - 8));
   while (descriptors.size() >= 2) {
@@ -52,8 +49,6 @@ SenseData ParseFixedFormat(std::span<const std::uint8_t> s) {
   sense.valid = true;
   if (s.size() > 2) sense.key = s[2] & 0x0F;
   const std::size_t length = s.size() > 7 ? std::min<std::size_t>(s.size(), s[7] + 8u) : s.size();
-  if (length > 12) sense.additionalSenseCode = s[12];
-  if (length > 13) sense.qualifier = s[13];
 
   if (length > 6 && s[4] != 0) {
     AtaRegisters r;

@@ -15,14 +15,6 @@
 
 namespace flox::platform::linux_ {
 
-namespace sense_key {
-inline constexpr std::uint8_t kNoSense = 0x0;
-inline constexpr std::uint8_t kRecoveredError = 0x1;
-inline constexpr std::uint8_t kNotReady = 0x2;
-inline constexpr std::uint8_t kIllegalRequest = 0x5;
-inline constexpr std::uint8_t kAbortedCommand = 0xB;
-}  // namespace sense_key
-
 struct AtaRegisters {
   std::uint8_t error = 0;
   std::uint8_t status = 0;
@@ -41,10 +33,7 @@ struct AtaRegisters {
 
 struct SenseData {
   bool valid = false;  // response code 0x70-0x73 in the bytes written
-  bool descriptorFormat = false;
   std::uint8_t key = 0;
-  std::uint8_t additionalSenseCode = 0;
-  std::uint8_t qualifier = 0;
   std::optional<AtaRegisters> registers;
 };
 

@@ -29,10 +29,7 @@ constexpr std::uint8_t kLengthInCount = 0x02;    // T_LENGTH = 2: the count fiel
 // A completed command with nothing to report: DRDY and DSC.
 constexpr std::uint8_t kStatusReady = 0x50;
 
-// SCSI status bytes, host and driver codes of the SG_IO header.
-constexpr std::uint8_t kScsiGood = 0x00;
-constexpr std::uint8_t kScsiCheckCondition = 0x02;
-constexpr std::uint8_t kScsiBusy = 0x08;
+// Host and driver codes of the SG_IO header.
 constexpr std::uint16_t kHostTimeOut = 0x03;    // DID_TIME_OUT
 constexpr std::uint16_t kDriverTimeout = 0x06;  // DRIVER_TIMEOUT
 constexpr std::uint16_t kDriverSense = 0x08;    // DRIVER_SENSE: only says sense was written
@@ -131,21 +128,21 @@ IoResult FinishAtaRequest(const SgRequest& request, wire::AtaPassThroughDirect& 
   if (const std::uint32_t failure = TransportFailure(header)) return {false, 0, failure};
 
   const std::uint8_t scsiStatus = header.status & 0x7E;
-  if (scsiStatus == kScsiBusy) return {false, 0, win32::kNotReady};
-  if (scsiStatus != kScsiGood && scsiStatus != kScsiCheckCondition) return {false, 0, win32::kIoDevice};
+  if (scsiStatus == wire::kScsiStatusBusy) return {false, 0, win32::kNotReady};
+  if (scsiStatus != wire::kScsiStatusGood && scsiStatus != wire::kScsiStatusCheckCondition) return {false, 0, win32::kIoDevice};
 
   const SenseData sense = ParseSense(SenseWritten(request));
   std::optional<AtaRegisters> registers = sense.registers;
-  if (scsiStatus == kScsiCheckCondition) {
+  if (scsiStatus == wire::kScsiStatusCheckCondition) {
     if (!sense.valid) return {false, 0, win32::kIoDevice};
     const bool troubled =
-        sense.key != sense_key::kNoSense && sense.key != sense_key::kRecoveredError;
+        sense.key != wire::kSenseKeyNoSense && sense.key != wire::kSenseKeyRecoveredError;
     // Every byte of a data-in command arrived: a DRQ the answer still shows is stale.
     const bool allDataIn = header.dxfer_direction == SG_DXFER_FROM_DEV && header.resid == 0;
     if (!registers && troubled) {
       // The translation refused or lost the command before the drive could answer.
-      if (sense.key == sense_key::kIllegalRequest) return {false, 0, win32::kInvalidFunction};
-      if (sense.key == sense_key::kNotReady) return {false, 0, win32::kNotReady};
+      if (sense.key == wire::kSenseKeyIllegalRequest) return {false, 0, win32::kInvalidFunction};
+      if (sense.key == wire::kSenseKeyNotReady) return {false, 0, win32::kNotReady};
       return {false, 0, win32::kIoDevice};
     }
     if (registers && allDataIn) registers->status &= static_cast<std::uint8_t>(~wire::kAtaStatusDrq);

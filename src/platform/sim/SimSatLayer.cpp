@@ -31,7 +31,7 @@ constexpr std::uint8_t kTLengthInFeatures = 1;
 constexpr std::uint8_t kTLengthInCount = 2;
 
 ScsiReply IllegalRequest(std::uint8_t asc) {
-  return {false, wire::kScsiStatusCheckCondition, {kDescriptorSense, kSenseKeyIllegalRequest, asc, 0, 0, 0, 0, 0}};
+  return {false, wire::kScsiStatusCheckCondition, {kDescriptorSense, wire::kSenseKeyIllegalRequest, asc, 0, 0, 0, 0, 0}};
 }
 
 ScsiReply AtaStatusReturn(std::uint8_t key, std::uint8_t ascq, bool extend, const AtaReply& r) {
@@ -119,9 +119,9 @@ ScsiReply RunScsiCommand(SimSataDrive* drive, std::span<const std::uint8_t> cdb,
   const AtaReply reply = drive->Execute(AtaRoute::ScsiSat, *command);
   if (reply.hung) return {true, 0, {}};
   const bool extend = (cdb[1] & 0x01) != 0;
-  if (reply.failed()) return AtaStatusReturn(kSenseKeyAbortedCommand, 0x00, extend, reply);
+  if (reply.failed()) return AtaStatusReturn(wire::kSenseKeyAbortedCommand, 0x00, extend, reply);
   if ((cdb[2] & kCkCond) != 0) {
-    return AtaStatusReturn(kSenseKeyRecoveredError, kAscqAtaPassThroughInformation, extend, reply);
+    return AtaStatusReturn(wire::kSenseKeyRecoveredError, kAscqAtaPassThroughInformation, extend, reply);
   }
   return {false, wire::kScsiStatusGood, {}};
 }

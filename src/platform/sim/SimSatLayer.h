@@ -11,9 +11,6 @@
 
 namespace flox::platform::sim {
 
-inline constexpr std::uint8_t kSenseKeyRecoveredError = 0x01;
-inline constexpr std::uint8_t kSenseKeyIllegalRequest = 0x05;
-inline constexpr std::uint8_t kSenseKeyAbortedCommand = 0x0B;
 inline constexpr std::uint8_t kAscInvalidOpcode = 0x20;
 inline constexpr std::uint8_t kAscInvalidFieldInCdb = 0x24;
 inline constexpr std::uint8_t kAscqAtaPassThroughInformation = 0x1D;  // with ASC 0x00

@@ -83,11 +83,6 @@ const SimCsmiPort* SimMachine::FindPort(int number) const {
   return it == parts_.ports.end() ? nullptr : it->second.get();
 }
 
-SimSataDrive* SimMachine::PortMember(int port, const SasAddress& address) {
-  SimCsmiPort* found = FindPort(port);
-  return found == nullptr ? nullptr : found->FindMember(address);
-}
-
 const SimVolume* SimMachine::FindVolume(wchar_t letter) const {
   for (const SimVolume& volume : parts_.volumes) {
     if (volume.letter == letter) return &volume;

@@ -89,8 +89,6 @@ class SimMachine {
   SimSataDrive* Drive(int number);
   SimCsmiPort* FindPort(int number);
   const SimCsmiPort* FindPort(int number) const;
-  // The device of a port's member, or null.
-  SimSataDrive* PortMember(int port, const SasAddress& address);
   const SimVolume* FindVolume(wchar_t letter) const;
   const std::vector<SimVolume>& volumes() const { return parts_.volumes; }
   bool wmiFails() const { return parts_.wmiFails; }

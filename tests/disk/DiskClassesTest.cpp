@@ -17,7 +17,6 @@ TEST(DiskClasses, EveryFeatureAPlainDiskLacksIsRefusedUnderItsQualifiedName) {
   CDiskSataBase disk;
   std::wstring path = L"out.csv";
   std::int32_t count = 7;
-  std::wstring ppid = L"unchanged";
 
   EXPECT_EQ(disk.GetUARTLog(path, 0, 1, nullptr, nullptr), 0);
   EXPECT_EQ(disk.GetSTDFALog_DefectList(0, path, count), 0);

@@ -5,6 +5,7 @@
 
 #include "ata/CsmiFrame.h"
 #include "ata/DeviceOpen.h"
+#include "ata/DeviceStatus.h"
 #include "ata/SatTranslation.h"
 #include "platform/Platform.h"
 
@@ -154,10 +155,7 @@ std::int32_t CIOCTLWin32::AtaPassThrough(CCMD_Param& request) {
   request.bytesReturned = outcome.bytesReturned;
 
   std::int32_t code = outcome.code;
-  const std::uint8_t status = record.CurrentTaskFile[wire::kTfCommand];
-  if (code == CMD_OK && (status & (wire::kAtaStatusErr | wire::kAtaStatusDrq)) != 0) {
-    code = CMD_ERR_DEVICE;
-  }
+  if (code == CMD_OK) code = JudgeAtaStatus(record.CurrentTaskFile[wire::kTfCommand]);
   if (code != CMD_OK) ReportError(request, code, static_cast<std::int32_t>(outcome.lastError));
   return code;
 }

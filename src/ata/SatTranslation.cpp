@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ata/CommandErrors.h"
+#include "ata/DeviceStatus.h"
 
 namespace flox::sat {
 namespace {
@@ -176,7 +177,7 @@ std::int32_t JudgeSatAnswer(const ScsiPassThroughDirectWithSense& request,
 
   std::uint8_t& status = record.CurrentTaskFile[wire::kTfCommand];
   if (sense.hasAtaStatusReturn) {
-    return (status & (wire::kAtaStatusErr | wire::kAtaStatusDrq)) != 0 ? CMD_ERR_DEVICE : CMD_OK;
+    return JudgeAtaStatus(status);
   }
   // Without the descriptor the status byte is still the command code that was sent.
   const bool completed = scsiStatus == wire::kScsiStatusGood ||

@@ -1,6 +1,7 @@
 // CSataCmd::Execute and its three transports.
 #include "ata/CsmiFrame.h"
 #include "ata/DeviceOpen.h"
+#include "ata/DeviceStatus.h"
 #include "ata/SataCmd.h"
 #include "ata/SatTranslation.h"
 #include "log/LogFile.h"
@@ -73,8 +74,7 @@ void CSataCmd::ExecuteAtaPassThrough() {
   if (!TakeIoResult(SendInPlace(drive, platform::ioctl::kAtaPassThroughDirect, &record_, kAtaRecordSize))) {
     return;
   }
-  const std::uint8_t status = record_.CurrentTaskFile[wire::kTfCommand];
-  errorCode_ = (status & (wire::kAtaStatusErr | wire::kAtaStatusDrq)) != 0 ? CMD_ERR_DEVICE : CMD_OK;
+  errorCode_ = JudgeAtaStatus(record_.CurrentTaskFile[wire::kTfCommand]);
 }
 
 void CSataCmd::ExecuteScsiSat() {

@@ -89,10 +89,10 @@ OverlappedOutcome IssueAndWait(platform::Handle handle, std::uint32_t controlCod
   return outcome;
 }
 
-// The handle of an NVMe storage request: the SCSI port when the request asks for it,
-// else the physical drive without overlapped I/O.
-platform::Handle OpenForNvmeRequest(const CCMD_Param& request) {
-  if (request.useScsiPort == 1) return OpenScsiPort(request.scsiPort);
+// The handle of an NVMe storage request: the request's SCSI port, or its physical drive
+// without overlapped I/O.
+platform::Handle OpenForNvmeRequest(const CCMD_Param& request, bool onScsiPort) {
+  if (onScsiPort) return OpenScsiPort(request.scsiPort);
   return OpenPhysicalDrive(request.physicalDriveNo, 0);
 }
 
@@ -206,7 +206,7 @@ std::int32_t CIOCTLWin32::StorageQuery(CCMD_Param& request) {
   if (request.inBuffer == nullptr || request.outBuffer == nullptr) {
     return ReportError(request, CMD_ERR_NOMEM, 0);
   }
-  DeviceHandle device(OpenForNvmeRequest(request));
+  DeviceHandle device(OpenForNvmeRequest(request, request.useScsiPort == 1));
   if (!device.IsValid()) return ReportError(request, CMD_ERR_OPEN, 0);
   const platform::IoResult io = platform::Storage().DeviceIoControl(
       device.Get(), platform::ioctl::kStorageQueryProperty, request.inBuffer,
@@ -234,8 +234,7 @@ std::int32_t CIOCTLWin32::SendNvmeCommand(CCMD_Param& request, std::uint32_t con
       request.inBufferSize < static_cast<std::int32_t>(statusOffset + sizeof(std::uint16_t))) {
     return ReportError(request, CMD_ERR_NOMEM, 0);
   }
-  DeviceHandle device(onScsiPort ? OpenScsiPort(request.scsiPort)
-                                 : OpenPhysicalDrive(request.physicalDriveNo, 0));
+  DeviceHandle device(OpenForNvmeRequest(request, onScsiPort));
   if (!device.IsValid()) return ReportError(request, CMD_ERR_OPEN, 0);
   const auto size = static_cast<std::uint32_t>(request.inBufferSize);
   const platform::IoResult io = platform::Storage().DeviceIoControl(

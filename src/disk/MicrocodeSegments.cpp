@@ -18,21 +18,18 @@ MicrocodeSegmentOutcome SendSegment(const CDiskModel& disk, const std::uint8_t* 
   CSataAtaDownloadMicrocode command;
   command.SetFeatures(kSubcommandOffsetsSave);
   // Count holds the segment's blocks (bits 7:0; bits 15:8 would go to LBA low and are 0
-  // for segments of at most 128 blocks); LBA mid and high hold the block offset.
+  // for segments of at most 128 blocks); LBA mid and high hold the block offset. Setting
+  // the count also gives this data-out command its buffer of count blocks.
   command.SetSectorCount(static_cast<std::uint16_t>(count), 0);
   command.SetLbaMid(static_cast<std::uint64_t>(offset & 0xFF) << 8);
   command.SetLbaHigh(static_cast<std::uint64_t>((offset >> 8) & 0xFF) << 16);
 
   MicrocodeSegmentOutcome outcome {offset, count, 0, 0};
-  const std::uint32_t bytes = count * kMicrocodeBlockSize;
-  command.FreeDataBuffer();
-  command.AllocDataBuffer(bytes);
-  if (command.WriteData(blocks, bytes)) {
+  if (command.WriteData(blocks, count * kMicrocodeBlockSize)) {
     AddressCommand(command, disk);
     outcome.Result = command.Execute();
   }
   outcome.ErrorCode = command.GetErrorCode();
-  command.FreeDataBuffer();
   return outcome;
 }
 

@@ -231,7 +231,6 @@ IoResult ScriptedStorageStack::DeviceIoControl(Handle handle, std::uint32_t cont
                                                platform::Overlapped* overlapped) {
   const std::span<std::uint8_t> in(static_cast<std::uint8_t*>(inBuffer), inBuffer != nullptr ? inSize : 0);
   const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(outBuffer), outBuffer != nullptr ? outSize : 0);
-  inputs_.emplace_back(in.begin(), in.end());
 
   const Call* call = Next(Kind::Ioctl, "DeviceIoControl(" + std::to_string(handle) + ", " + CodeText(controlCode) + ")");
   if (call == nullptr) return {false, 0, platform::win32::kInvalidFunction};

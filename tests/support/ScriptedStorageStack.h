@@ -84,12 +84,9 @@ class ScriptedStorageStack final : public platform::IStorageStack {
   void ExpectWait(platform::Handle handle, std::uint32_t milliseconds, platform::WaitResult result,
                   std::uint32_t bytesReturned, std::uint32_t lastError);
   void ExpectCancelAndWait(platform::Handle handle);
-  void SetLogicalDriveStrings(std::wstring roots) { roots_ = std::move(roots); }
 
   // True when every scripted call has been made.
   bool Done() const { return script_.empty(); }
-  // The input bytes of every device I/O control call made so far, in order.
-  const std::vector<Bytes>& IoctlInputs() const { return inputs_; }
   // A set of services with this stack installed as the storage stack.
   platform::Services Services() { return platform::Services {.storage = this}; }
 
@@ -103,7 +100,7 @@ class ScriptedStorageStack final : public platform::IStorageStack {
                             std::uint32_t& lastError) override;
   void CancelAndWait(platform::Handle handle, platform::Overlapped& overlapped) override;
   std::uint32_t LastError() const override { return lastOpenError_; }
-  std::wstring LogicalDriveStrings() override { return roots_; }
+  std::wstring LogicalDriveStrings() override { return {}; }  // no drive letters
 
  private:
   enum class Kind { Open, Close, Ioctl, Wait, Cancel };
@@ -127,9 +124,7 @@ class ScriptedStorageStack final : public platform::IStorageStack {
 
   std::deque<Call> script_;
   Call current_;
-  std::vector<Bytes> inputs_;
   std::uint32_t lastOpenError_ = platform::win32::kSuccess;
-  std::wstring roots_;
 };
 
 }  // namespace flox::testing

@@ -3,16 +3,14 @@
 namespace flox {
 namespace {
 
-constexpr std::size_t kRawOffset = 5;
-constexpr std::size_t kRawBytes = 6;
 // The two attribute positions whose raw values the verdict weighs against each other.
 constexpr std::size_t kPositionA = 12;
 constexpr std::size_t kPositionB = 13;
 
 std::uint64_t RawValue(std::span<const std::uint8_t, kSmartPageSize> page, std::size_t position) {
-  const std::size_t first = SmartAttributeOffset(position) + kRawOffset;
+  const std::size_t first = SmartAttributeOffset(position) + kSmartAttributeRawOffset;
   std::uint64_t value = 0;
-  for (std::size_t i = kRawBytes; i-- > 0;) value = (value << 8) | page[first + i];
+  for (std::size_t i = kSmartAttributeRawBytes; i-- > 0;) value = (value << 8) | page[first + i];
   return value;
 }
 

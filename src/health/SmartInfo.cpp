@@ -12,7 +12,6 @@ constexpr std::size_t kId = 0;
 constexpr std::size_t kFlagsLow = 2;
 constexpr std::size_t kCurrent = 3;
 constexpr std::size_t kWorst = 4;
-constexpr std::size_t kRaw = 5;
 constexpr std::size_t kThreshold = 1;  // in the threshold page
 constexpr std::uint8_t kFlagUpdatedOnline = 0x02;
 
@@ -25,7 +24,7 @@ std::int32_t CSataSMARTInfo::Parse(std::int32_t customerCode) {
     const std::uint8_t id = attribute[kId];
     if (id == 0) continue;
     const std::uint8_t flags = attribute[kFlagsLow];
-    const std::uint8_t* raw = attribute + kRaw;
+    const std::uint8_t* raw = attribute + kSmartAttributeRawOffset;
 
     SmartAttributeEntry& entry = Entries[static_cast<std::size_t>(Count)];
     entry.IdText = FormatText(L"%02X (%d)", id, id);

@@ -12,6 +12,9 @@ inline constexpr std::size_t kSmartPageSize = 512;
 inline constexpr std::size_t kSmartAttributeCount = 30;
 inline constexpr std::size_t kSmartAttributeFirstByte = 2;
 inline constexpr std::size_t kSmartAttributeSize = 12;
+// Within a position: the raw value, least significant byte first.
+inline constexpr std::size_t kSmartAttributeRawOffset = 5;
+inline constexpr std::size_t kSmartAttributeRawBytes = 6;
 
 // Byte offset of attribute position i in either page.
 constexpr std::size_t SmartAttributeOffset(std::size_t position) {

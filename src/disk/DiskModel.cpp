@@ -16,14 +16,12 @@ constexpr std::array<const wchar_t*, 10> kCustomerCodeNames = {
 
 }  // namespace
 
-std::wstring CustomerCodeName(std::int32_t customerCode) {
-  if (customerCode < 1 || customerCode >= static_cast<std::int32_t>(kCustomerCodeNames.size())) {
+std::wstring CDiskModel::GetCustomerCodeName() const {
+  if (CustomerCode < 1 || CustomerCode >= static_cast<std::int32_t>(kCustomerCodeNames.size())) {
     return kCustomerCodeNames[0];
   }
-  return kCustomerCodeNames[static_cast<std::size_t>(customerCode)];
+  return kCustomerCodeNames[static_cast<std::size_t>(CustomerCode)];
 }
-
-std::wstring CDiskModel::GetCustomerCodeName() const { return CustomerCodeName(CustomerCode); }
 
 platform::Handle CDiskModel::OpenDriveHandle() const {
   if (PhysicalDriveNo == -1) return platform::kInvalidHandle;

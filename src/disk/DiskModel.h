@@ -9,9 +9,6 @@
 
 namespace flox {
 
-// Name of a customer code: 1 "NORDA" ... 9 "QUELM", anything else "UNKNOWN".
-std::wstring CustomerCodeName(std::int32_t customerCode);
-
 class CDiskModel {
  public:
   CDiskModel() = default;
@@ -19,6 +16,7 @@ class CDiskModel {
   CDiskModel(const CDiskModel&) = delete;
   CDiskModel& operator=(const CDiskModel&) = delete;
 
+  // Name of the customer code: 1 "NORDA" ... 9 "QUELM", anything else "UNKNOWN".
   virtual std::wstring GetCustomerCodeName() const;
   virtual std::int32_t GetCustomerCode() const { return CustomerCode; }
   virtual void SetCustomerCode(std::int32_t code) { CustomerCode = code; }

@@ -24,8 +24,6 @@ class DriveListView final : public QTableWidget, public platform::IListView {
   void SetClickHandler(std::function<void(int row)> handler) { onClick_ = std::move(handler); }
   void SetCellStyleSource(CellStyleSource source) { delegate_->SetSource(std::move(source)); }
 
-  bool IsPainting() const { return painting_; }
-
   void InsertColumn(int column, std::wstring_view header, int widthPixels,
                     platform::ColumnAlignment alignment) override;
   int GetItemCount() const override;

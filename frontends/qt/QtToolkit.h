@@ -41,8 +41,6 @@ class QtToolkit final : public platform::IDialogToolkit {
   // Shows the pending notices in a message box and forgets them.
   void ShowPendingNotices();
 
-  bool QuitRequested() const { return quitRequested_; }
-
   void RunMainWindow(platform::IMainWindowEvents& events) override;
   void RunAgreement(platform::IAgreementEvents& events) override;
   platform::MessageBoxAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override;

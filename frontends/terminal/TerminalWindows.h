@@ -86,7 +86,6 @@ class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWind
   TerminalListView& List() { return list_; }
   // From now on the window is on screen: the title and the list are written.
   void Show();
-  bool Shown() const { return shown_; }
   // Writes the list when it changed since it was last written.
   void DrawIfChanged();
   // Writes the list.

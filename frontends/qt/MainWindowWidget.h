@@ -2,10 +2,10 @@
 // The main window of template 102 in Qt: the banner, the drive list and the buttons at the
 // template's positions. Its logic is the application's; this class delivers the window's
 // events to it and carries out what it asks.
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/MachineSession.h"
 #include "qt/TemplateDialog.h"
 
 class QLabel;
@@ -17,7 +17,6 @@ class DriveListView;
 
 class MainWindowWidget final : public TemplateDialog<platform::IMainWindow> {
  public:
-  using DeviceNodeLookup = std::function<std::wstring(int driveNumber)>;
   MainWindowWidget(platform::IMainWindowEvents& events, DeviceNodeLookup deviceNodes = {});
 
   // Says in the window what keeps drives from the list (for example missing rights).

@@ -1,11 +1,11 @@
 #pragma once
 // The dialog toolkit realised with Qt Widgets: the application's windows run modally on
 // Qt's event loop, one at a time, on the one thread.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/MachineSession.h"
 #include "platform/DialogToolkit.h"
 
 class QWidget;
@@ -29,9 +29,7 @@ class QtToolkit final : public platform::IDialogToolkit {
 
   void SetObserver(IWindowObserver* observer) { observer_ = observer; }
 
-  // The device node behind a drive number ("/dev/sda"), shown when the pointer rests on a
-  // row, so that the user knows which disk it is; empty when there is none to show.
-  using DeviceNodeLookup = std::function<std::wstring(int driveNumber)>;
+  // The device nodes, shown when the pointer rests on a row.
   void SetDeviceNodeLookup(DeviceNodeLookup lookup) { deviceNodes_ = std::move(lookup); }
 
   // Something the user must know that the windows' own texts do not say (for example that

@@ -30,7 +30,7 @@ void MarkYieldingColumns(TableView& view) {
 
 TerminalMainWindow::TerminalMainWindow(Console& console, ColourMode colours,
                                        platform::IMainWindowEvents& events,
-                                       std::function<std::wstring(int)> deviceNodes,
+                                       DeviceNodeLookup deviceNodes,
                                        std::vector<std::wstring> notices)
     : TerminalDialogWindow(events.Template()),
       console_(console),

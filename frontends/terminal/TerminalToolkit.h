@@ -2,10 +2,10 @@
 // The dialog toolkit of the terminal front end: the main window is a drive table with a
 // command prompt, the agreement a text with an ACCEPT or DECLINE question, a message box
 // a text with an OK (or OK/Cancel) question.
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/MachineSession.h"
 #include "platform/DialogToolkit.h"
 #include "terminal/AnsiStyle.h"
 #include "terminal/Console.h"
@@ -16,9 +16,6 @@ class TerminalMainWindow;
 
 class TerminalToolkit final : public platform::IDialogToolkit {
  public:
-  // The device node behind a drive number ("/dev/sda"), or empty when there is none to show.
-  using DeviceNodeLookup = std::function<std::wstring(int driveNumber)>;
-
   explicit TerminalToolkit(Console& console, DeviceNodeLookup deviceNodes = {});
 
   void RunMainWindow(platform::IMainWindowEvents& events) override;

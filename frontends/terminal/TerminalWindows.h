@@ -2,12 +2,12 @@
 // The windows of the terminal front end. A dialog window keeps what its logic set (title,
 // control texts, enabled buttons, close request); the main window adds the drive list,
 // drawn as a table that moves in place on a terminal while a run repaints it.
-#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/MachineSession.h"
 #include "platform/DialogToolkit.h"
 #include "terminal/AnsiStyle.h"
 #include "terminal/Console.h"
@@ -75,7 +75,7 @@ class TerminalDialogWindow : public Window {
 class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWindow> {
  public:
   TerminalMainWindow(Console& console, ColourMode colours, platform::IMainWindowEvents& events,
-                     std::function<std::wstring(int)> deviceNodes = {},
+                     DeviceNodeLookup deviceNodes = {},
                      std::vector<std::wstring> notices = {});
 
   platform::IListView& DriveList() override { return list_; }
@@ -103,7 +103,7 @@ class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWind
   Console& console_;
   ColourMode colours_;
   platform::IMainWindowEvents& events_;
-  std::function<std::wstring(int)> deviceNodes_;
+  DeviceNodeLookup deviceNodes_;
   std::vector<std::wstring> notices_;
   TerminalListView list_;
   RunSignalShield shield_;

@@ -2,6 +2,7 @@
 // The machine a run works on: the simulated machine of a --simulate file, or the drives of
 // this computer. The session installs its storage stack, WMI and lookups as the platform
 // services for its lifetime.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ class ISystemCalls;
 class HostSystemCalls;
 class LinuxMachine;
 }
+
+// Answers which device node is behind a drive number ("/dev/sda"), so that the user knows
+// which disk a row is; empty when there is none to show. Front ends take MachineSession's
+// DeviceNode through it.
+using DeviceNodeLookup = std::function<std::wstring(int driveNumber)>;
 
 class MachineSession {
  public:

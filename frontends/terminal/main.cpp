@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
 #include "app/Launch.h"
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"

@@ -57,8 +57,8 @@ class AppTest : public ::testing::Test {
   // The start-up of the main window, as the toolkit runs it, with the log in the test file.
   void StartUp(std::wstring_view options = L"");
   platform::sim::SimMachine& Machine() { return services_->machine(); }
-  // Commands with this code (and features, when given) that the drive received.
-  int CommandsSent(int driveNumber, std::uint8_t command) ;
+  // Commands with this code that the drive received.
+  int CommandsSent(int driveNumber, std::uint8_t command);
 
   FakeListView& List() { return toolkit.window.list; }
   std::wstring Cell(int row, int column) { return List().GetItemText(row, column); }

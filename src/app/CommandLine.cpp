@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/TextCompare.h"
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
+#include "platform/WideCompare.h"
 
 namespace flox {
 namespace {
@@ -32,7 +32,7 @@ std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine) {
 bool HasSilentOption(std::wstring_view commandLine) {
   const auto tokens = SplitCommandLine(commandLine);
   return std::any_of(tokens.begin(), tokens.end(),
-                     [](std::wstring_view token) { return EqualsIgnoringCase(token, L"/s"); });
+                     [](std::wstring_view token) { return platform::EqualsIgnoringCase(token, L"/s"); });
 }
 
 std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,

@@ -2,12 +2,13 @@
 
 #include <array>
 
-#include "app/TextCompare.h"
+#include "platform/WideCompare.h"
 
 namespace flox {
 namespace {
 
 using platform::ColumnAlignment;
+using platform::EqualsIgnoringCase;
 
 // A report list always shows its first column left-aligned.
 constexpr std::array kColumns {

@@ -1,11 +1,11 @@
 #include "firmware/SupportModelInfo.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <memory>
 
 #include "discovery/DiskManager.h"
 #include "disk/Disk.h"
+#include "platform/WideCompare.h"
 
 namespace flox {
 namespace {
@@ -15,15 +15,9 @@ std::unique_ptr<CVarnexSupportModelInfo>& Instance() {
   return instance;
 }
 
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return std::ranges::equal(a, b, [](wchar_t x, wchar_t y) {
-    return std::towupper(static_cast<wint_t>(x)) == std::towupper(static_cast<wint_t>(y));
-  });
-}
-
 bool Matches(const SupportModelRow& row, const CDisk& disk) {
-  return SameTextIgnoringCase(row.ModelName, disk.GetModelName()) &&
-         SameTextIgnoringCase(row.CapacityText, disk.GetCapacityText()) &&
+  return platform::EqualsIgnoringCase(row.ModelName, disk.GetModelName()) &&
+         platform::EqualsIgnoringCase(row.CapacityText, disk.GetCapacityText()) &&
          (row.FormFactor == 0 || disk.FormFactor == 0 || row.FormFactor == disk.FormFactor);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "health/HealthVerdict.h"
 #include "platform/WideCompare.h"
 
 namespace flox {
@@ -24,8 +25,6 @@ constexpr std::array kColumns {
     DriveListColumnLayout {L"Health Check", 90},
     DriveListColumnLayout {L"Progress", 120},
 };
-
-constexpr std::wstring_view kNeedToReplace = L"Need to Replace";
 
 }  // namespace
 

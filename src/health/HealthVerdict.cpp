@@ -21,7 +21,7 @@ std::wstring EvaluateHealth(std::span<const std::uint8_t, kSmartPageSize> smartD
   const double b = static_cast<double>(RawValue(smartData, kPositionB));
   // With both at 0 the ratio is not a number and the comparison is false: healthy.
   const double ratio = a / (a + b) * 100.0;
-  return ratio >= 50.0 ? L"Need to Replace" : L"Healthy Drive";
+  return std::wstring(ratio >= 50.0 ? kNeedToReplace : kHealthyDrive);
 }
 
 }  // namespace flox

@@ -1,4 +1,5 @@
 #include "ata/AtaCommands.h"
+#include "platform/wire/Ata.h"
 
 namespace flox {
 namespace {

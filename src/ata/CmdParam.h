@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ata/CommandErrors.h"
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
 
 namespace flox {
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ata/CommandErrors.h"
+#include "platform/wire/Csmi.h"
 
 namespace flox::csmi {
 namespace {

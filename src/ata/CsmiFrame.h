@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
 
 namespace flox::csmi {
 

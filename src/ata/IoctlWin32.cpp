@@ -8,6 +8,10 @@
 #include "ata/DeviceStatus.h"
 #include "ata/SatTranslation.h"
 #include "platform/Platform.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/Csmi.h"
+#include "platform/wire/Nvme.h"
+#include "platform/wire/Scsi.h"
 
 namespace flox {
 namespace {

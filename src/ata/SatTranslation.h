@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/Scsi.h"
 
 namespace flox::sat {
 

@@ -6,7 +6,7 @@
 
 #include "ata/StorageCmd.h"
 #include "platform/StorageStack.h"
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
 
 namespace flox {
 

@@ -6,6 +6,8 @@
 #include "ata/SatTranslation.h"
 #include "log/LogFile.h"
 #include "platform/Platform.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/Scsi.h"
 
 namespace flox {
 namespace {

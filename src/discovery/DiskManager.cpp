@@ -12,7 +12,7 @@
 #include "disk/Disk.h"
 #include "log/LogFile.h"
 #include "platform/Platform.h"
-#include "platform/StorageWire.h"
+#include "platform/wire/StorageQuery.h"
 
 namespace flox {
 namespace {

@@ -3,7 +3,7 @@
 #include "ata/DeviceOpen.h"
 #include "log/Format.h"
 #include "platform/Platform.h"
-#include "platform/StorageWire.h"
+#include "platform/wire/DiskExtents.h"
 
 namespace flox {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The operating system's storage stack as the system sees it: device handles by Windows
-// device path, device I/O control with the control codes and buffer layouts of
-// StorageWire.h, overlapped completion with a timed wait, and the logical-drive list.
+// device path, device I/O control with the control codes and the buffer layouts of
+// platform/wire/, overlapped completion with a timed wait, and the logical-drive list.
 //
 // Implementations: the simulated machine (platform/sim) and real drives on Linux
 // (platform/linux). The command layer, the request layer and discovery talk to this

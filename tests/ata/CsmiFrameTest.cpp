@@ -7,6 +7,7 @@
 #include "SevenCommands.h"
 #include "ata/CsmiFrame.h"
 #include "ata/SataCmd.h"
+#include "platform/wire/Ata.h"
 
 namespace flox::testing {
 namespace {

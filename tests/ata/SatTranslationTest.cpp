@@ -7,6 +7,8 @@
 #include "WireBytes.h"
 #include "ata/AtaCommands.h"
 #include "ata/SatTranslation.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/Scsi.h"
 
 namespace flox::testing {
 namespace {

@@ -8,6 +8,7 @@
 #include "SevenCommands.h"
 #include "WireBytes.h"
 #include "ata/AtaCommands.h"
+#include "platform/wire/Ata.h"
 #include "support/ScriptedStorageStack.h"
 #include "support/TestLogFile.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ata/SataCmd.h"
+#include "platform/wire/Ata.h"
 
 namespace flox {
 namespace {

@@ -5,6 +5,7 @@
 #include "ata/CommandErrors.h"
 #include "disk/DiskSataVarnex.h"
 #include "firmware/RecordingAtaStack.h"
+#include "platform/wire/Ata.h"
 #include "support/TestLogFile.h"
 
 namespace flox {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
 
 namespace flox::testing {
 

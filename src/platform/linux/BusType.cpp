@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "platform/StorageWire.h"
+#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform::linux_ {
 namespace {

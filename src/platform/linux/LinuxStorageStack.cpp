@@ -8,7 +8,10 @@
 #include <limits>
 
 #include "platform/DevicePath.h"
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/DiskExtents.h"
+#include "platform/wire/Scsi.h"
+#include "platform/wire/StorageQuery.h"
 #include "platform/linux/ErrnoToWin32.h"
 #include "platform/linux/SgIo.h"
 

@@ -26,7 +26,8 @@
 #include <cstdint>
 
 #include "platform/StorageStack.h"
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/Scsi.h"
 
 namespace flox::platform::linux_ {
 

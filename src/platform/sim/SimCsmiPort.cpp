@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/StorageWire.h"
+#include "platform/wire/Csmi.h"
 
 namespace flox::platform::sim {
 namespace {

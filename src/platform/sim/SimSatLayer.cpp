@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/Scsi.h"
 
 namespace flox::platform::sim {
 namespace {

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/DiskExtents.h"
+#include "platform/wire/Scsi.h"
+#include "platform/wire/StorageQuery.h"
 #include "platform/sim/SimMachine.h"
 #include "platform/sim/SimSatLayer.h"
 

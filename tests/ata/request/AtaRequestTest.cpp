@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ata/IoctlWin32.h"
+#include "platform/wire/Ata.h"
 #include "support/ScriptedStorageStack.h"
 
 namespace flox {

@@ -6,6 +6,7 @@
 #include "platform/linux/SgIo.h"
 
 #include "platform/linux/StackOnWorkstation.h"
+#include "platform/wire/Ata.h"
 
 namespace flox::platform::linux_ {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/StorageWire.h"
+#include "platform/wire/StorageQuery.h"
 #include "support/ScriptedSystemCalls.h"
 
 namespace flox::platform::linux_ {

@@ -2,6 +2,8 @@
 #include <cerrno>
 
 #include "platform/linux/StackOnWorkstation.h"
+#include "platform/wire/DiskExtents.h"
+#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform::linux_ {
 namespace {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/linux/StackOnWorkstation.h"
+#include "platform/wire/Scsi.h"
 
 namespace flox::platform::linux_ {
 namespace {

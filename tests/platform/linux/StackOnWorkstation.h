@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
 #include "platform/linux/DriveMap.h"
 #include "platform/linux/LinuxStorageStack.h"
 #include "support/ScriptedSystemCalls.h"

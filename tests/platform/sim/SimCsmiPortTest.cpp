@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sim/WireRequests.h"
+#include "platform/wire/Csmi.h"
 #include "support/SimMachineFixture.h"
 
 namespace flox::testing {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sim/WireRequests.h"
+#include "platform/wire/Scsi.h"
 #include "support/SimMachineFixture.h"
 
 namespace flox::testing {

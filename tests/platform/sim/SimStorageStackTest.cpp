@@ -9,6 +9,8 @@
 #include "platform/DevicePath.h"
 #include "platform/sim/SimStorageStack.h"
 #include "platform/sim/WireRequests.h"
+#include "platform/wire/DiskExtents.h"
+#include "platform/wire/StorageQuery.h"
 #include "support/SimMachineFixture.h"
 
 namespace flox::testing {

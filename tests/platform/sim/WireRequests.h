@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/StorageStack.h"
-#include "platform/StorageWire.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/Scsi.h"
 
 namespace flox::testing {
 

@@ -53,42 +53,6 @@ void CheckKeys(const Json& object, const std::string& where, std::initializer_li
   }
 }
 
-// The parser reads the text through this iterator, which notes how far it has got, so that
-// a fault the parser's callback finds can name its line and column.
-class NotingIterator {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-
-  NotingIterator(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
-  reference operator*() const { return *at_; }
-  NotingIterator& operator++() {
-    *furthest_ = ++at_;
-    return *this;
-  }
-  NotingIterator operator++(int) {
-    NotingIterator before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const NotingIterator& other) const { return at_ == other.at_; }
-
- private:
-  const char* at_;
-  const char** furthest_;
-};
-
-// "line 3, column 17" for the character just before end, counted as the JSON parser counts.
-std::string LineAndColumn(std::string_view text, std::size_t end) {
-  const std::string_view read = text.substr(0, end);
-  const std::size_t lineStart = read.rfind('\n') == std::string_view::npos ? 0 : read.rfind('\n') + 1;
-  return "line " + std::to_string(std::count(read.begin(), read.end(), '\n') + 1) + ", column " +
-         std::to_string(end - lineStart);
-}
-
 const Json& RequireArray(const Json& node, const std::string& where) {
   if (!node.is_array()) Fault(where, "must be an array");
   return node;
@@ -390,6 +354,42 @@ MachineParts ReadMachine(const Json& root) {
     }
   }
   return parts;
+}
+
+// The parser reads the text through this iterator, which notes how far it has got, so that
+// a fault the parser's callback finds can name its line and column.
+class NotingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  NotingIterator(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
+  reference operator*() const { return *at_; }
+  NotingIterator& operator++() {
+    *furthest_ = ++at_;
+    return *this;
+  }
+  NotingIterator operator++(int) {
+    NotingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const NotingIterator& other) const { return at_ == other.at_; }
+
+ private:
+  const char* at_;
+  const char** furthest_;
+};
+
+// "line 3, column 17" for the character just before end, counted as the JSON parser counts.
+std::string LineAndColumn(std::string_view text, std::size_t end) {
+  const std::string_view read = text.substr(0, end);
+  const std::size_t lineStart = read.rfind('\n') == std::string_view::npos ? 0 : read.rfind('\n') + 1;
+  return "line " + std::to_string(std::count(read.begin(), read.end(), '\n') + 1) + ", column " +
+         std::to_string(end - lineStart);
 }
 
 }  // namespace

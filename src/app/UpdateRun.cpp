@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <span>
 #include <vector>
 
 #include "app/DriveList.h"
@@ -16,29 +14,15 @@
 #include "disk/CommandAddress.h"
 #include "disk/Disk.h"
 #include "firmware/DownloadMicrocode.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/SupportModelInfo.h"
 #include "health/HealthVerdict.h"
 #include "health/SmartInfo.h"
 #include "log/Format.h"
 #include "log/LogFile.h"
-#include "platform/Platform.h"
 
 namespace flox {
 namespace {
-
-// A heap copy of the row's firmware image, or null when the resource is missing or the
-// copy cannot be had.
-std::unique_ptr<std::uint8_t[]> LoadFirmwareImage(const SupportModelRow& model,
-                                                  std::uint32_t& length) {
-  const std::span<const std::uint8_t> resource =
-      platform::Resources().FindResource(model.ResourceId, model.ResourceType);
-  if (resource.empty()) return nullptr;
-  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[resource.size()]);
-  if (!image) return nullptr;
-  std::copy(resource.begin(), resource.end(), image.get());
-  length = static_cast<std::uint32_t>(resource.size());
-  return image;
-}
 
 // Copies a page the disk handed out into a table area; never more than the area holds,
 // whatever length the disk reported.

@@ -10,6 +10,7 @@
 #include "disk/PpidField.h"
 #include "disk/SmartPage.h"
 #include "log/LogFile.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
@@ -128,17 +129,19 @@ std::int32_t CDiskSataBase::UpdateFW(void* progressContext, const std::wstring& 
     WriteLog(L"[ERROR][CDiskSataBase] %s file doesn't exist!!", firmwarePath);
     return 0;
   }
-  const std::optional<std::vector<std::uint8_t>> file = platform::ReadWholeFile(firmwarePath);
-  if (!file) {
+  // The block offset of a segment travels in 16 bits: a larger file would wrap around and
+  // overwrite its own beginning, and an empty one has nothing to send. The size is checked
+  // before the file is read, so that a huge file is refused without being held in memory.
+  std::vector<std::uint8_t> file;
+  const platform::BoundedReadResult read = platform::ReadFileOfAtMost(
+      firmwarePath, std::uint64_t {kMicrocodeMaxBlocks} * kMicrocodeBlockSize, file);
+  if (read == platform::BoundedReadResult::CannotOpen) {
     WriteLog(L"[ERROR][CDiskSataBase] %s file open failed !!", firmwarePath);
     return 0;
   }
-  // The block offset of a segment travels in 16 bits: a larger file would wrap around and
-  // overwrite its own beginning, and an empty one has nothing to send.
-  const std::uint64_t length = file->size();
-  const std::uint32_t blocks = length > kMicrocodeMaxBlocks * kMicrocodeBlockSize
+  const std::uint32_t blocks = read == platform::BoundedReadResult::TooLarge
                                    ? kMicrocodeMaxBlocks + 1
-                                   : MicrocodeBlockCount(static_cast<std::uint32_t>(length));
+                                   : MicrocodeBlockCount(static_cast<std::uint32_t>(file.size()));
   if (!IsSendableMicrocodeBlockCount(blocks)) {
     WriteLog(L"[ERROR][CDiskSataBase] %s file size is not valid for a firmware download !!",
              firmwarePath);
@@ -151,7 +154,7 @@ std::int32_t CDiskSataBase::UpdateFW(void* progressContext, const std::wstring& 
   }
   const auto total = static_cast<std::int32_t>(blocks);
   if (progress != nullptr) progress(progressContext, total, 0);
-  std::copy(file->begin(), file->end(), staging.get());
+  std::copy(file.begin(), file.end(), staging.get());
 
   const std::int32_t result = SendMicrocodeSegments(
       *this, {staging.get(), static_cast<std::size_t>(blocks) * kMicrocodeBlockSize},

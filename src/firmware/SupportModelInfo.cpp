@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "discovery/DiskManager.h"
+#include "discovery/ProductNames.h"
 #include "disk/Disk.h"
 #include "platform/WideCompare.h"
 
@@ -42,14 +43,14 @@ void CVarnexSupportModelInfo::DestroyInstance() { Instance().reset(); }
 
 void CVarnexSupportModelInfo::FillTable() {
   struct Product {
-    const wchar_t* modelName;
+    std::wstring_view modelName;
     const wchar_t* capacityText;
   };
   static constexpr Product kProducts[] = {
-      {L"Varnex QX211 SATA 128GB", L"128 GB"},
-      {L"Varnex QX211 SATA 256GB", L"256 GB"},
-      {L"Varnex QX211 SATA 512GB", L"512 GB"},
-      {L"Varnex QX211 SATA 1TB", L"1024 GB"},
+      {kProductName128GB, L"128 GB"},
+      {kProductName256GB, L"256 GB"},
+      {kProductName512GB, L"512 GB"},
+      {kProductName1TB, L"1024 GB"},
   };
   struct Image {
     std::int32_t resourceId;
@@ -59,7 +60,7 @@ void CVarnexSupportModelInfo::FillTable() {
 
   for (const Image& image : kImages) {
     for (const Product& product : kProducts) {
-      rows_.push_back(SupportModelRow {product.modelName, product.capacityText, L"N1550X08",
+      rows_.push_back(SupportModelRow {std::wstring(product.modelName), product.capacityText, L"N1550X08",
                                        L"FWBinary", L"A02", image.resourceId, image.formFactor});
     }
   }

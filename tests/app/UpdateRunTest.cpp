@@ -7,6 +7,7 @@
 #include "app/ProcessState.h"
 #include "app/RunSummary.h"
 #include "app/UpdateRun.h"
+#include "platform/Platform.h"
 
 namespace flox {
 namespace {
@@ -123,6 +124,27 @@ TEST_F(UpdateRun, ADriveWithoutAPpidLogIsUpdatedAndLoggedWithAnEmptyPpid) {
   EXPECT_EQ(Cell(0, kColumnUpdate), L"Success");
   EXPECT_EQ(Cell(0, kColumnPpid), L"");
   EXPECT_EQ(log.Messages().back(), "#1, SN0, , Healthy Drive");
+}
+
+TEST_F(UpdateRun, ARowWhoseImageIsMissingFailsBeforeAnyCommandAndTheRunGoesOn) {
+  Load(MachineJson({DriveText {0, "SN0"}, DriveText {1, "SN1", "Varnex QX211 SATA 512GB", 1000215216, 7}}));
+  StartUp();
+  // Only the M.2 image is there.
+  class OnlyM2Image final : public platform::IResources {
+   public:
+    std::span<const std::uint8_t> FindResource(int id, std::wstring_view type) const override {
+      return id == 136 ? platform::BuiltInResources().FindResource(id, type) : std::span<const std::uint8_t> {};
+    }
+  } resources;
+  platform::Services services = platform::Current();
+  services.resources = &resources;
+  const platform::ScopedServices installed(services);
+
+  window->RunUpdate();
+  EXPECT_EQ(Cell(0, kColumnUpdate), L"Fail");
+  EXPECT_EQ(CommandsSent(0, 0x92), 0);
+  EXPECT_EQ(Cell(1, kColumnUpdate), L"Success");
+  EXPECT_EQ(ResultLines().size(), 1u);
 }
 
 TEST_F(UpdateRun, AnUntickedRowBetweenTickedRowsKeepsAllItsTextsAndItsDrive) {

@@ -1,14 +1,18 @@
 // The SATA disk operations against simulated drives: identify data, SMART pages and the
 // health verdict, the PPID in log 0x9A, standby and the file-based firmware update.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "ata/CommandErrors.h"
 #include "disk/DiskSataVarnex.h"
+#include "disk/MicrocodeSegments.h"
 #include "health/HealthVerdict.h"
 #include "platform/Resources.h"
 #include "platform/TextCodec.h"
@@ -239,6 +243,9 @@ class FirmwareFile {
     std::filesystem::remove_all(directory_, ignored);
   }
   std::wstring path() const { return platform::Utf8ToWide(path_.string()); }
+  // Gives the file this length without writing it: the part beyond the content is a hole,
+  // which costs no disk space.
+  void Resize(std::uintmax_t length) const { std::filesystem::resize_file(path_, length); }
 
  private:
   std::filesystem::path directory_;
@@ -301,6 +308,41 @@ TEST_F(SataDiskOverSimulatedDrive, FirmwareFilesThatCannotBeSentAreRefusedBefore
                 "[ERROR][CDiskSataBase] " + platform::WideToUtf8(empty.path()) +
                     " file size is not valid for a firmware download !!",
                 "[ERROR][CDiskSataBase] /nonexistent/flox/fw.bin file doesn't exist!!"}));
+}
+
+// Lets this process map at most `extra` bytes more than it has now, so that an attempt to
+// take a very large buffer ends it instead of the machine running short of memory.
+void LimitMemoryGrowth(std::uint64_t extra) {
+  std::uint64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit limit {};
+  ::getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + extra);
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST_F(SataDiskOverSimulatedDrive, AFirmwareFileAboveTheBlockLimitIsRefusedBeforeItIsRead) {
+  const FirmwareFile file(std::span<const std::uint8_t> {});
+  const std::string refused = "[ERROR][CDiskSataBase] " + platform::WideToUtf8(file.path()) +
+                              " file size is not valid for a firmware download !!";
+  std::vector<ProgressCall> progress;
+  file.Resize(std::uintmax_t {kMicrocodeMaxBlocks} * kMicrocodeBlockSize + 1);
+  EXPECT_EQ(Disk(0).UpdateFW(&progress, file.path(), RecordProgress), 0);
+  EXPECT_TRUE(progress.empty());
+  EXPECT_TRUE(Drive(0).trace().empty());
+  EXPECT_EQ(log_.Messages(), std::vector<std::string> {refused});
+
+  // Four gigabytes, which no 32-bit length holds: read whole, it would need as much memory.
+  // Run where memory cannot grow by more than 256 MiB, the update must still just refuse it.
+  file.Resize(std::uintmax_t {4} << 30);
+  EXPECT_EXIT(
+      {
+        LimitMemoryGrowth(std::uint64_t {256} << 20);
+        const std::int32_t result = Disk(0).UpdateFW(&progress, file.path(), RecordProgress);
+        std::_Exit(result == 0 && progress.empty() && Drive(0).trace().empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(log_.Messages(), (std::vector<std::string> {refused, refused}));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The segmented download of the two built-in images into simulated drives.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "ata/CommandErrors.h"
 #include "disk/DiskSataVarnex.h"
 #include "firmware/DownloadMicrocode.h"
-#include "platform/Resources.h"
+#include "firmware/FirmwareImage.h"
 #include "support/SimMachineFixture.h"
 #include "support/TestLogFile.h"
 
@@ -45,12 +45,12 @@ class DownloadOverSimulatedDrive : public ::testing::Test {
     CDiskSataVarnexQX211 disk;
     disk.PhysicalDriveNo = number;
     disk.Transport = transport;
-    const std::span<const std::uint8_t> resource =
-        platform::BuiltInResources().FindResource(resourceId, L"FWBinary");
-    std::unique_ptr<std::uint8_t[]> image(new std::uint8_t[resource.size()]);
-    std::memcpy(image.get(), resource.data(), resource.size());
-    return DownloadMicrocodeSegmented(&disk, std::move(image),
-                                      static_cast<std::uint32_t>(resource.size()), &bar);
+    SupportModelRow model;
+    model.ResourceId = resourceId;
+    model.ResourceType = L"FWBinary";
+    std::uint32_t length = 0;
+    std::unique_ptr<std::uint8_t[]> image = LoadFirmwareImage(model, length);
+    return DownloadMicrocodeSegmented(&disk, std::move(image), length, &bar);
   }
   const std::vector<AtaTraceEntry>& Trace(int number) { return fixture.machine().Drive(number)->trace(); }
   std::string Firmware(int number) { return fixture.machine().Drive(number)->firmwareRevision(); }

@@ -20,6 +20,11 @@ struct MachineFileError {
   std::string message;
 };
 
+// The JSON document of a machine file, its arrays and objects nested at most 64 levels
+// deep. Raises MachineFileError (deeper nesting, with line and column) or nlohmann's
+// parse_error (not JSON).
+Json ParseMachineText(std::string_view text);
+
 // The whole file. Returns nothing and sets error (where, then what) on any fault.
 std::optional<MachineParts> ParseMachine(std::string_view text, std::string& error);
 

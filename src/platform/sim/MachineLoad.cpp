@@ -3,6 +3,7 @@
 // "drives[2].identify.patches[0].offset: must be an integer from 0 to 511".
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "platform/TextCodec.h"
 #include "platform/DevicePath.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr std::size_t kPpidFieldLength = 24;
 constexpr std::size_t kMaxPortMembers = 32;
 constexpr std::int64_t kMaxSegment = 1 << 16;
+// Far deeper than any machine description goes (eight levels), and shallow enough that no
+// step of loading or saving can run out of stack on a file built to be deep.
+constexpr int kMaxNesting = 64;
 
 [[noreturn]] void Fault(const std::string& where, const std::string& what) {
   throw MachineFileError{where.empty() ? what : where + ": " + what};
@@ -38,12 +42,14 @@ void RequireObject(const Json& node, const std::string& where) {
   if (!node.is_object()) Fault(where, "must be an object");
 }
 
+// Every object that may carry a comment also gets it checked here: a comment is a text.
 void CheckKeys(const Json& object, const std::string& where, std::initializer_list<std::string_view> allowed) {
   RequireObject(object, where);
   for (const auto& item : object.items()) {
     if (std::find(allowed.begin(), allowed.end(), item.key()) == allowed.end()) {
       Fault(Member(where, item.key()), "unknown key");
     }
+    if (item.key() == "comment" && !item.value().is_string()) Fault(Member(where, "comment"), "must be a text");
   }
 }
 
@@ -350,6 +356,42 @@ MachineParts ReadMachine(const Json& root) {
   return parts;
 }
 
+// The parser reads the text through this iterator, which notes how far it has got, so that
+// a fault the parser's callback finds can name its line and column.
+class NotingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  NotingIterator(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
+  reference operator*() const { return *at_; }
+  NotingIterator& operator++() {
+    *furthest_ = ++at_;
+    return *this;
+  }
+  NotingIterator operator++(int) {
+    NotingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const NotingIterator& other) const { return at_ == other.at_; }
+
+ private:
+  const char* at_;
+  const char** furthest_;
+};
+
+// "line 3, column 17" for the character just before end, counted as the JSON parser counts.
+std::string LineAndColumn(std::string_view text, std::size_t end) {
+  const std::string_view read = text.substr(0, end);
+  const std::size_t lineStart = read.rfind('\n') == std::string_view::npos ? 0 : read.rfind('\n') + 1;
+  return "line " + std::to_string(std::count(read.begin(), read.end(), '\n') + 1) + ", column " +
+         std::to_string(end - lineStart);
+}
+
 }  // namespace
 
 SectorPage ReadIdentify(const Json& drive, const std::string& where) {
@@ -429,9 +471,26 @@ SasAddress ReadSasAddress(const Json& member, const std::string& where) {
   return address;
 }
 
+Json ParseMachineText(std::string_view text) {
+  const char* furthest = text.data();
+  // The parser builds the document without recursion, but copying and printing a value
+  // recurse: the nesting is held down while the document is still being built.
+  const auto limitNesting = [&](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start ||
+                       event == Json::parse_event_t::array_start;
+    if (opens && depth >= kMaxNesting) {
+      Fault(LineAndColumn(text, static_cast<std::size_t>(furthest - text.data())),
+            "arrays and objects nest more than " + std::to_string(kMaxNesting) + " levels deep");
+    }
+    return true;
+  };
+  return Json::parse(NotingIterator(text.data(), &furthest), NotingIterator(text.data() + text.size(), &furthest),
+                     limitNesting);
+}
+
 std::optional<MachineParts> ParseMachine(std::string_view text, std::string& error) {
   try {
-    return ReadMachine(Json::parse(text));
+    return ReadMachine(ParseMachineText(text));
   } catch (const MachineFileError& fault) {
     error = fault.message;
   } catch (const nlohmann::json::parse_error& fault) {

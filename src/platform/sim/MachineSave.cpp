@@ -129,7 +129,7 @@ void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& devi
 }  // namespace
 
 std::string WriteMachine(std::string_view source, const SimMachine& machine) {
-  Json root = Json::parse(source);
+  Json root = ParseMachineText(source);
   if (root.contains("drives")) {
     Json& drives = root["drives"];
     for (std::size_t i = 0; i < drives.size(); ++i) {

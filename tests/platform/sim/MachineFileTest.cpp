@@ -78,6 +78,8 @@ TEST(MachineFile, AMalformedMachineIsRefusedWithAMessageThatNamesThePlace) {
                                                   {"sas_address": "5000C500A1B2C3D4"}]}]})",
        "scsi_ports[0].drives[1].sas_address: is listed twice on this port"},
       {R"({"wmi": {"fails": 1}})", "wmi.fails: must be true or false"},
+      {R"({"comment": 5})", "comment: must be a text"},
+      {R"({"drives": [{"number": 0, "faults": {"comment": ["a", "b"]}}]})", "drives[0].faults.comment: must be a text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -85,6 +87,36 @@ TEST(MachineFile, AMalformedMachineIsRefusedWithAMessageThatNamesThePlace) {
     EXPECT_EQ(SimMachine::FromJsonText(c.json, error), nullptr);
     EXPECT_NE(platform::WideToUtf8(error).find(c.message), std::string::npos) << platform::WideToUtf8(error);
   }
+}
+
+// A machine whose root object holds a comment nested levels deep in all (root included).
+std::string CommentNestedIn(std::size_t levels) {
+  return "{\n \"comment\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + ", \"drives\": []}";
+}
+
+TEST(MachineFile, NestingDeeperThanSixtyFourLevelsIsRefusedWhereItStartsBeforeItIsBuilt) {
+  // Level 65 is the 64th bracket of the second line: column 12 + 64.
+  for (const std::size_t levels : {65, 10000}) {
+    SCOPED_TRACE(levels);
+    std::wstring error;
+    EXPECT_EQ(SimMachine::FromJsonText(CommentNestedIn(levels), error), nullptr);
+    EXPECT_EQ(platform::WideToUtf8(error), "line 2, column 76: arrays and objects nest more than 64 levels deep");
+  }
+  // At the limit the text is read, and the check of the comment has the word.
+  std::wstring error;
+  EXPECT_EQ(SimMachine::FromJsonText(CommentNestedIn(64), error), nullptr);
+  EXPECT_EQ(platform::WideToUtf8(error), "comment: must be a text");
+}
+
+TEST(MachineFile, TheDeepestDescriptionTheFormatHasLoadsAndSavesAtTheSameSize) {
+  const std::string text = R"({"scsi_ports": [{"port": 2, "drives": [{"sas_address": "5000c500a1b2c3d4",
+    "identify": {"patches": [{"offset": 46, "hex": "4e31", "comment": "firmware field"}]}}]}]})";
+  std::wstring error;
+  const auto machine = SimMachine::FromJsonText(text, error);
+  ASSERT_NE(machine, nullptr) << platform::WideToUtf8(error);
+  const std::string saved = machine->ToJson();
+  EXPECT_GT(saved.size(), text.size() / 2);
+  EXPECT_LT(saved.size(), text.size() * 2);
 }
 
 TEST(MachineFile, AMissingFileIsNamedInTheError) {

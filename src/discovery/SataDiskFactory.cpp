@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <span>
 
 #include "discovery/DiskScanFields.h"
@@ -20,8 +21,12 @@ namespace wire = platform::wire;
 using IdentifyPage = std::array<std::uint8_t, wire::kIdentifyPageSize>;
 
 // Capacity in decimal gigabytes of 512-byte sectors: 10^9 / 512 = 1,953,125 sectors make
-// one gigabyte exactly, so dividing by it cannot overflow.
+// one gigabyte exactly. The count is the 48-bit one of words 100-102: a drive that sets
+// the reserved word 103 must neither look larger nor wrap round to a size it does not
+// have, and every 48-bit count gives a capacity that CapacityGB holds whole.
 constexpr std::uint64_t kSectorsPerGigabyte = 1'000'000'000 / 512;
+static_assert(wire::kMaxLba48 / kSectorsPerGigabyte <= std::numeric_limits<std::uint32_t>::max(),
+              "every 48-bit capacity fits CapacityGB");
 
 constexpr std::int32_t kMakerCustomerCode = 1;
 
@@ -106,7 +111,8 @@ std::unique_ptr<CDisk> CreateSataDisk(const DiskScanInfo& info) {
   disk->SetFirmwareRev(TextField(page, wire::kIdentifyFirmwareOffset, wire::kIdentifyFirmwareLength));
   disk->SetSerialNumber(TextField(page, wire::kIdentifySerialOffset, wire::kIdentifySerialLength));
   disk->FormFactor = wire::ReadLe16(page.data() + wire::kIdentifyFormFactorOffset);
-  disk->CapacityGB = static_cast<std::uint32_t>(wire::ReadLe64(page.data() + wire::kIdentifySectors48Offset) / kSectorsPerGigabyte);
+  disk->CapacityGB =
+      static_cast<std::uint32_t>(wire::IdentifySectors48(page.data()) / kSectorsPerGigabyte);
   if (disk->OemFlag != 0) disk->SetCustomerCode(kMakerCustomerCode);
   return disk;
 }

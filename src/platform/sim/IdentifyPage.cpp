@@ -86,7 +86,7 @@ SectorPage BuildIdentifyPage(const DriveIdentity& identity) {
 
 std::uint64_t IdentifySectors(const SectorPage& page) {
   if ((ReadLe16(page.data() + wire::kIdentifyCommandSetSupportOffset) & wire::kIdentify48BitAddressSupported) != 0) {
-    return wire::ReadLe64(page.data() + wire::kIdentifySectors48Offset);
+    return wire::IdentifySectors48(page.data());
   }
   return ReadLe(page.data() + wire::kIdentifySectors28Offset, wire::kIdentifySectors28Bytes);
 }

@@ -15,11 +15,8 @@ namespace wire = platform::wire;
 using wire::AtaPassThroughDirect;
 using wire::CsmiStpPassThroughBuffer;
 
-constexpr char kSignature[8] = "CSMISAS";
 constexpr std::uint32_t kHeaderLength = sizeof(wire::CsmiIoctlHeader);
 
-// Register host-to-device FIS.
-constexpr std::uint8_t kFisTypeRegisterH2D = 0x27;
 constexpr std::size_t kFisStatus = 2;  // in the status FIS (device-to-host)
 
 }  // namespace
@@ -50,7 +47,7 @@ bool FillStpFrame(const AtaPassThroughDirect& record, const std::uint8_t sasAddr
 
   CsmiStpPassThroughBuffer head {};
   head.IoctlHeader.HeaderLength = kHeaderLength;
-  std::memcpy(head.IoctlHeader.Signature, kSignature, sizeof(kSignature));
+  std::memcpy(head.IoctlHeader.Signature, wire::kCsmiSasSignature, sizeof(wire::kCsmiSasSignature));
   head.IoctlHeader.Timeout = record.TimeOutValue;
   head.IoctlHeader.ControlCode = wire::kCsmiControlCodeStpPassThrough;
   head.IoctlHeader.Length = static_cast<std::uint32_t>(frame.size()) - kHeaderLength;
@@ -59,7 +56,7 @@ bool FillStpFrame(const AtaPassThroughDirect& record, const std::uint8_t sasAddr
   const std::uint8_t* previous = record.PreviousTaskFile;
   const std::uint8_t* current = record.CurrentTaskFile;
   std::uint8_t* fis = head.CommandFIS;
-  fis[0] = kFisTypeRegisterH2D;
+  fis[0] = wire::kFisTypeRegisterHostToDevice;
   fis[2] = current[wire::kTfCommand];
   fis[3] = current[wire::kTfFeatures];
   fis[4] = current[wire::kTfLbaLow];

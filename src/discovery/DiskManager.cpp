@@ -12,6 +12,8 @@
 #include "disk/Disk.h"
 #include "log/LogFile.h"
 #include "platform/Platform.h"
+#include "platform/wire/Identify.h"
+#include "platform/wire/LittleEndian.h"
 #include "platform/wire/StorageQuery.h"
 
 namespace flox {
@@ -20,7 +22,9 @@ namespace {
 namespace wire = platform::wire;
 
 constexpr std::int32_t kDriveNumbers = 20;
-constexpr std::size_t kIdentifySize = 512;
+constexpr std::size_t kIdentifySize = wire::kIdentifyPageSize;
+static_assert(static_cast<std::size_t>(CCMD_Param::kAtaDataSize) == kIdentifySize,
+              "a request's data buffer holds one identify page");
 constexpr const char* kScanDisks = "CDiskManager::ScanDisks";
 
 std::unique_ptr<CDiskManager>& Instance() {
@@ -39,10 +43,8 @@ bool QueryBusType(std::int32_t driveNumber, std::int32_t& busType) {
       drive.Get(), platform::ioctl::kStorageQueryProperty, &query, sizeof(query),
       descriptor.data(), static_cast<std::uint32_t>(descriptor.size()), nullptr);
   if (!io.ok) return false;
-  std::uint32_t value = 0;
-  std::memcpy(&value, descriptor.data() + offsetof(wire::StorageDeviceDescriptor, BusType),
-              sizeof(value));
-  busType = static_cast<std::int32_t>(value);
+  busType = static_cast<std::int32_t>(
+      wire::ReadLe32(descriptor.data() + offsetof(wire::StorageDeviceDescriptor, BusType)));
   return true;
 }
 

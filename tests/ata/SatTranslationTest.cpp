@@ -240,7 +240,7 @@ TEST(SatSense, HostileLengthsNeverReadPastTheSenseArea) {
     area[63] = 0x0C;
     const sat::SenseData read = sat::ParseSense(area, c.returned);
     EXPECT_TRUE(read.valid);
-    EXPECT_FALSE(read.hasAtaStatusReturn) << "first length " << int {c.firstDescriptorLength};
+    EXPECT_FALSE(read.registers.has_value()) << "first length " << int {c.firstDescriptorLength};
   }
 }
 

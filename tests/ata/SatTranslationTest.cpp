@@ -201,13 +201,18 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ScsiStatusFirst, SatVerdict,
     ::testing::Values(
-        VerdictCase {"BusyIsADeviceError", 0x08, kRecoveredWithStatusReturn, 22, CMD_ERR_DEVICE, 0xEC},
-        VerdictCase {"ReservationConflictIsADeviceError", 0x18, kRecoveredWithStatusReturn, 22, CMD_ERR_DEVICE,
-                     0xEC},
-        VerdictCase {"TaskSetFullIsADeviceError", 0x28, kRecoveredWithStatusReturn, 22, CMD_ERR_DEVICE, 0xEC},
-        VerdictCase {"TaskAbortedIsADeviceError", 0x40, kRecoveredWithStatusReturn, 22, CMD_ERR_DEVICE, 0xEC},
-        VerdictCase {"GoodCarriesTheStatusReturn", 0x00, kRecoveredWithStatusReturn, 22, CMD_OK, 0x50},
-        VerdictCase {"CheckConditionCarriesTheStatusReturn", 0x02, kRecoveredWithStatusReturn, 22, CMD_OK, 0x50}),
+        VerdictCase {"BusyIsADeviceError", wire::kScsiStatusBusy, kRecoveredWithStatusReturn, 22,
+                     CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"ReservationConflictIsADeviceError", wire::kScsiStatusReservationConflict,
+                     kRecoveredWithStatusReturn, 22, CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"TaskSetFullIsADeviceError", wire::kScsiStatusTaskSetFull, kRecoveredWithStatusReturn, 22,
+                     CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"TaskAbortedIsADeviceError", wire::kScsiStatusTaskAborted, kRecoveredWithStatusReturn, 22,
+                     CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"GoodCarriesTheStatusReturn", wire::kScsiStatusGood, kRecoveredWithStatusReturn, 22, CMD_OK,
+                     0x50},
+        VerdictCase {"CheckConditionCarriesTheStatusReturn", wire::kScsiStatusCheckCondition,
+                     kRecoveredWithStatusReturn, 22, CMD_OK, 0x50}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A segment the target turned away with TASK ABORTED is not taken, although the sense that
@@ -220,7 +225,7 @@ TEST(SatAnswer, ADownloadMicrocodeSegmentAbortedAsATaskIsNotTaken) {
   stack.ExpectOpen(L"\\\\.\\PhysicalDrive3", platform::Access::ReadWrite, false, kHandle);
   stack.ExpectIoctl(kHandle, platform::ioctl::kScsiPassThroughDirect)
       .WithSizes(128, 128)
-      .Writes(2, {0x40})  // TASK ABORTED
+      .Writes(2, {wire::kScsiStatusTaskAborted})
       .Writes(7, {static_cast<std::uint8_t>(kRecoveredWithStatusReturn.size())})
       .Writes(60, kRecoveredWithStatusReturn)
       .Succeeds(128);

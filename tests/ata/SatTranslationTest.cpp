@@ -9,6 +9,8 @@
 #include "ata/SatTranslation.h"
 #include "platform/wire/Ata.h"
 #include "platform/wire/Scsi.h"
+#include "support/ScriptedStorageStack.h"
+#include "support/TestLogFile.h"
 
 namespace flox::testing {
 namespace {
@@ -180,6 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
         // No status return: the status byte still holds ECh (DRQ set) and must not be judged.
         VerdictCase {"GoodStatusWithoutSenseIsSuccess", 0, {}, 0, CMD_OK, 0x50},
         VerdictCase {"RecoveredErrorInFixedFormatIsSuccess", 2, kRecoveredFixed, 14, CMD_OK, 0x50},
+        // Fixed format carries ERROR, STATUS, DEVICE and COUNT in its INFORMATION field.
+        VerdictCase {"AStatusWithErrInFixedFormatIsADeviceError", 2,
+                     {0x70, 0, 0x01, 0x04, 0x51, 0x40, 0x00, 0x0A, 0, 0, 0, 0, 0x00, 0x1D}, 14, CMD_ERR_DEVICE,
+                     0x51},
         VerdictCase {"CheckConditionWithoutSenseIsADeviceError", 2, {}, 0, CMD_ERR_DEVICE, 0xEC},
         VerdictCase {"BusyIsADeviceError", 0x08, {}, 0, CMD_ERR_DEVICE, 0xEC},
         VerdictCase {"AStatusReturnCutShortByTheSenseLengthIsNotUsed", 2, WithStatus(0x51), 20, CMD_OK, 0x50},
@@ -188,6 +194,51 @@ INSTANTIATE_TEST_SUITE_P(
                       0x51},
                      22, CMD_OK, 0x50}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only GOOD and CHECK CONDITION carry the drive's answer. With any other status the sense
+// that came along (here a status return of a command that ended well) is not taken: the
+// command fails and its task file keeps the command that was sent.
+INSTANTIATE_TEST_SUITE_P(
+    ScsiStatusFirst, SatVerdict,
+    ::testing::Values(
+        VerdictCase {"BusyIsADeviceError", wire::kScsiStatusBusy, kRecoveredWithStatusReturn, 22,
+                     CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"ReservationConflictIsADeviceError", wire::kScsiStatusReservationConflict,
+                     kRecoveredWithStatusReturn, 22, CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"TaskSetFullIsADeviceError", wire::kScsiStatusTaskSetFull, kRecoveredWithStatusReturn, 22,
+                     CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"TaskAbortedIsADeviceError", wire::kScsiStatusTaskAborted, kRecoveredWithStatusReturn, 22,
+                     CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"GoodCarriesTheStatusReturn", wire::kScsiStatusGood, kRecoveredWithStatusReturn, 22, CMD_OK,
+                     0x50},
+        VerdictCase {"CheckConditionCarriesTheStatusReturn", wire::kScsiStatusCheckCondition,
+                     kRecoveredWithStatusReturn, 22, CMD_OK, 0x50}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A segment the target turned away with TASK ABORTED is not taken, although the sense that
+// came with it shows a status return without ERR.
+TEST(SatAnswer, ADownloadMicrocodeSegmentAbortedAsATaskIsNotTaken) {
+  TestLogFile log;
+  ScriptedStorageStack stack;
+  platform::ScopedServices installed {stack.Services()};
+  constexpr platform::Handle kHandle = 7;
+  stack.ExpectOpen(L"\\\\.\\PhysicalDrive3", platform::Access::ReadWrite, false, kHandle);
+  stack.ExpectIoctl(kHandle, platform::ioctl::kScsiPassThroughDirect)
+      .WithSizes(128, 128)
+      .Writes(2, {wire::kScsiStatusTaskAborted})
+      .Writes(7, {static_cast<std::uint8_t>(kRecoveredWithStatusReturn.size())})
+      .Writes(60, kRecoveredWithStatusReturn)
+      .Succeeds(128);
+  stack.ExpectClose(kHandle);
+
+  const auto segment = SevenCommands()[5].build();
+  ASSERT_EQ(SevenCommands()[5].name, "DownloadMicrocodeSegment");
+  segment->SetPhysicalDriveNo(3);
+  segment->SetTransport(TRANSPORT_SCSI_SAT);
+  EXPECT_EQ(segment->Execute(), 0);
+  EXPECT_EQ(segment->GetErrorCode(), CMD_ERR_DEVICE);
+  EXPECT_EQ(log.Messages(), (std::vector<std::string> {"CMD(0092) FAIL!! : ErrorCode(5),GetLastError(0)"}));
+}
 
 TEST(SatSense, FixedFormatReadsKeyAndCodesWithinItsAdditionalLength) {
   const std::vector<std::uint8_t> full {0xF0, 0, 0x03, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x11, 0x04};
@@ -240,7 +291,7 @@ TEST(SatSense, HostileLengthsNeverReadPastTheSenseArea) {
     area[63] = 0x0C;
     const sat::SenseData read = sat::ParseSense(area, c.returned);
     EXPECT_TRUE(read.valid);
-    EXPECT_FALSE(read.hasAtaStatusReturn) << "first length " << int {c.firstDescriptorLength};
+    EXPECT_FALSE(read.registers.has_value()) << "first length " << int {c.firstDescriptorLength};
   }
 }
 

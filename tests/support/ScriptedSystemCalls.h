@@ -12,6 +12,9 @@
 
 namespace flox::platform::linux_::testing {
 
+// For a data buffer the test cannot know (one the code under test allocates itself).
+inline const void* const kAnyDataBuffer = &kAnyDataBuffer;
+
 // What a SG_IO request must carry.
 struct ExpectedSgIo {
   ExpectedSgIo(int direction = SG_DXFER_NONE, std::vector<std::uint8_t> cdb = {}, std::uint32_t length = 0,
@@ -22,7 +25,7 @@ struct ExpectedSgIo {
   int direction;
   std::vector<std::uint8_t> cdb;
   std::uint32_t length;
-  const void* buffer;  // the data buffer the request must point at
+  const void* buffer;  // the data buffer the request must point at; kAnyDataBuffer: any but none
   std::uint32_t timeoutMs;
   std::uint8_t senseBytes;  // mx_sb_len
 };

@@ -25,7 +25,7 @@ IoResult Failed(std::uint32_t error) { return {false, 0, error}; }
 LinuxStorageStack::LinuxStorageStack(ISystemCalls& calls, const DriveMap& drives)
     : calls_(calls), drives_(drives) {}
 
-Handle LinuxStorageStack::Open(std::wstring_view devicePath, Access access, bool /*overlapped*/) {
+Handle LinuxStorageStack::Open(std::wstring_view devicePath, Access access, bool overlapped) {
   lastError_ = win32::kSuccess;
   const std::optional<int> number = PhysicalDriveNumberOf(devicePath);
   const DriveEntry* drive = number ? drives_.Find(*number) : nullptr;
@@ -39,11 +39,12 @@ Handle LinuxStorageStack::Open(std::wstring_view devicePath, Access access, bool
     lastError_ = Win32ErrorFromErrno(-fd);
     return kInvalidHandle;
   }
-  open_[fd] = *drive;
+  open_[fd] = {*drive, overlapped};
   return fd;
 }
 
 void LinuxStorageStack::Close(Handle handle) {
+  std::erase_if(timedOut_, [&](const auto& request) { return request.second == handle; });
   if (open_.erase(handle) != 0) calls_.Close(static_cast<int>(handle));
 }
 
@@ -54,22 +55,36 @@ IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t control
   const auto found = open_.find(handle);
   if (found == open_.end()) return Failed(win32::kInvalidHandle);
   const int fd = static_cast<int>(handle);
-  const DriveEntry& drive = found->second;
+  const DriveEntry& drive = found->second.drive;
+  IoResult result;
   switch (controlCode) {
     case ioctl::kStorageQueryProperty:
       return QueryProperty(drive, inBuffer, inSize, outBuffer, outSize);
     case ioctl::kDiskGetDriveGeometryEx:
       return DriveGeometry(fd, outBuffer, outSize);
     case ioctl::kAtaPassThroughDirect:
-      return AtaPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
+      result = AtaPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
+      break;
     case ioctl::kScsiPassThroughDirect:
-      return ScsiPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
+      result = ScsiPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
+      break;
     case ioctl::kScsiMiniport:
     case ioctl::kStorageProtocolCommand:
       return Failed(win32::kNotSupported);
     default:
       return Failed(win32::kInvalidFunction);
   }
+  const bool timedOut = !result.ok && result.lastError == win32::kSemTimeout;
+  if (timedOut && overlapped != nullptr && found->second.overlapped) return TimedOut(handle, *overlapped);
+  return result;
+}
+
+IoResult LinuxStorageStack::TimedOut(Handle handle, Overlapped& overlapped) {
+  const std::uint64_t request = nextRequest_++;
+  timedOut_.emplace(request, handle);
+  overlapped.request = request;
+  overlapped.pending = true;
+  return Failed(win32::kIoPending);
 }
 
 IoResult LinuxStorageStack::QueryProperty(const DriveEntry& drive, const void* in,
@@ -158,15 +173,23 @@ IoResult LinuxStorageStack::ScsiPassThrough(int fd, const DriveEntry& drive, con
   return FinishScsiRequest(request, sptd, static_cast<std::uint8_t*>(out));
 }
 
-WaitResult LinuxStorageStack::Wait(Handle, Overlapped&, std::uint32_t, std::uint32_t& bytesReturned,
-                                   std::uint32_t& lastError) {
-  // Nothing is ever pending here, so there is nothing to wait for.
+WaitResult LinuxStorageStack::Wait(Handle handle, Overlapped& overlapped, std::uint32_t,
+                                   std::uint32_t& bytesReturned, std::uint32_t& lastError) {
+  // The kernel already waited the request's own timeout before it gave up.
   bytesReturned = 0;
-  lastError = win32::kInvalidParameter;
-  return WaitResult::Failed;
+  const auto found = timedOut_.find(overlapped.request);
+  if (!overlapped.pending || found == timedOut_.end() || found->second != handle) {
+    lastError = win32::kInvalidParameter;
+    return WaitResult::Failed;
+  }
+  return WaitResult::TimedOut;
 }
 
-void LinuxStorageStack::CancelAndWait(Handle, Overlapped&) {}
+void LinuxStorageStack::CancelAndWait(Handle handle, Overlapped& overlapped) {
+  const auto found = timedOut_.find(overlapped.request);
+  if (found != timedOut_.end() && found->second == handle) timedOut_.erase(found);
+  overlapped.pending = false;
+}
 
 std::uint32_t LinuxStorageStack::LastError() const { return lastError_; }
 

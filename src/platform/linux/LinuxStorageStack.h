@@ -10,9 +10,13 @@
 // - CSMI, Intel RST and NVMe requests (IOCTL_SCSI_MINIPORT, IOCTL_STORAGE_PROTOCOL_COMMAND):
 //   not supported. SCSI ports ("\\.\Scsi%d:") and drive letters do not exist here.
 //
-// Every call completes before it returns, also when an overlapped record is given: SG_IO
-// blocks with the request's own timeout, and a timeout is a failed call with
-// ERROR_SEM_TIMEOUT. Nothing is ever pending.
+// Every call completes before it returns: SG_IO blocks with the request's own timeout. A
+// request the kernel timed out (host status DID_TIME_OUT, driver status DRIVER_TIMEOUT or
+// ETIMEDOUT from the ioctl) answers as Windows answers a request that does not complete
+// in time: on a handle opened for overlapped I/O with an overlapped record it is pending
+// (ERROR_IO_PENDING), the next Wait reports the time-out and CancelAndWait ends it (the
+// kernel let go of the buffers when SG_IO returned); without one the call fails with
+// ERROR_SEM_TIMEOUT. Nothing else is ever pending.
 #include <map>
 #include <optional>
 
@@ -48,9 +52,18 @@ class LinuxStorageStack final : public IStorageStack {
   IoResult ScsiPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize,
                            void* out, std::uint32_t outSize);
 
+  struct OpenDrive {
+    DriveEntry drive;
+    bool overlapped = false;
+  };
+
+  IoResult TimedOut(Handle handle, Overlapped& overlapped);
+
   ISystemCalls& calls_;
   const DriveMap& drives_;
-  std::map<Handle, DriveEntry> open_;  // handle (the descriptor) → the drive behind it
+  std::map<Handle, OpenDrive> open_;  // handle (the descriptor) → the drive behind it
+  std::map<std::uint64_t, Handle> timedOut_;  // requests answered pending, by id
+  std::uint64_t nextRequest_ = 1;
   std::uint32_t lastError_ = win32::kSuccess;
 };
 

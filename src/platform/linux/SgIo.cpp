@@ -5,26 +5,16 @@
 #include <limits>
 #include <span>
 
-#include "platform/linux/SenseData.h"
+#include "platform/wire/Sat.h"
 
 namespace flox::platform::linux_ {
 namespace {
 
-constexpr std::uint8_t kVendorUniqueCommand = 0xFF;
-
-// PROTOCOL field values (byte 1, bits 4:1).
-constexpr std::uint8_t kProtocolNonData = 3;
-constexpr std::uint8_t kProtocolPioDataIn = 4;
-constexpr std::uint8_t kProtocolPioDataOut = 5;
-constexpr std::uint8_t kProtocolUdmaDataIn = 10;
-constexpr std::uint8_t kProtocolUdmaDataOut = 11;
-constexpr std::uint8_t kExtend = 0x01;
-
-// Byte 2.
-constexpr std::uint8_t kCheckCondition = 0x20;   // CK_COND: return the registers
-constexpr std::uint8_t kTransferToHost = 0x08;   // T_DIR
-constexpr std::uint8_t kLengthInBlocks = 0x04;   // BYT_BLOK
-constexpr std::uint8_t kLengthInCount = 0x02;    // T_LENGTH = 2: the count field
+// Only commands without data ask for their registers (CK_COND): their registers are their
+// answer. A data command is judged by SCSI status and sense, because with CK_COND the
+// kernel can report a PIO data-in command whose data all arrived as ABORTED COMMAND with a
+// stale DRQ. EXTEND follows the record's 48-bit flag.
+constexpr sat::CdbOptions kSgIoRoute {.checkConditionWithData = false, .extendFor48Bit = true};
 
 // A completed command with nothing to report: DRDY and DSC.
 constexpr std::uint8_t kStatusReady = 0x50;
@@ -73,26 +63,6 @@ std::span<const std::uint8_t> SenseWritten(const SgRequest& request) {
   return std::span<const std::uint8_t>(request.sense).first(written);
 }
 
-void WriteRegisters(const AtaRegisters& r, wire::AtaPassThroughDirect& record) {
-  std::uint8_t* current = record.CurrentTaskFile;
-  current[wire::kTfFeatures] = r.error;
-  current[wire::kTfCount] = r.count;
-  current[wire::kTfDevice] = r.device;
-  current[wire::kTfCommand] = r.status;
-  if (r.hasLba) {
-    current[wire::kTfLbaLow] = r.lbaLow;
-    current[wire::kTfLbaMid] = r.lbaMid;
-    current[wire::kTfLbaHigh] = r.lbaHigh;
-  }
-  if (r.extended) {
-    std::uint8_t* previous = record.PreviousTaskFile;
-    previous[wire::kTfCount] = r.countHigh;
-    previous[wire::kTfLbaLow] = r.lbaLowHigh;
-    previous[wire::kTfLbaMid] = r.lbaMidHigh;
-    previous[wire::kTfLbaHigh] = r.lbaHighHigh;
-  }
-}
-
 }  // namespace
 
 std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record,
@@ -106,20 +76,10 @@ std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record,
     return refused;
   }
 
-  const bool vendorUnique = record.CurrentTaskFile[wire::kTfCommand] == kVendorUniqueCommand;
-  std::uint8_t protocol = kProtocolNonData;
-  if (in) protocol = vendorUnique ? kProtocolUdmaDataIn : kProtocolPioDataIn;
-  if (out) protocol = vendorUnique ? kProtocolUdmaDataOut : kProtocolPioDataOut;
-
-  std::uint8_t transfer = out ? 0 : kTransferToHost;
-  if (length != 0) transfer |= kLengthInBlocks | kLengthInCount;
-  if (length == 0) transfer |= kCheckCondition;
-
-  const bool extend = (record.AtaFlags & wire::kAtaFlags48BitCommand) != 0;
-  request.cdb = wire::AtaPassThrough16Cdb(
-      static_cast<std::uint8_t>(protocol << 1 | (extend ? kExtend : 0)), transfer, record);
-  const int direction = in ? SG_DXFER_FROM_DEV : out ? SG_DXFER_TO_DEV : SG_DXFER_NONE;
-  Prepare(request, direction, length, record.DataBuffer, 16, kAtaSenseBytes, record.TimeOutValue);
+  const sat::Direction direction = in ? sat::Direction::In : out ? sat::Direction::Out : sat::Direction::None;
+  request.cdb = sat::BuildAtaPassThrough16(record, {direction, length != 0}, kSgIoRoute);
+  const int sgDirection = in ? SG_DXFER_FROM_DEV : out ? SG_DXFER_TO_DEV : SG_DXFER_NONE;
+  Prepare(request, sgDirection, length, record.DataBuffer, 16, kAtaSenseBytes, record.TimeOutValue);
   return 0;
 }
 
@@ -127,35 +87,29 @@ IoResult FinishAtaRequest(const SgRequest& request, wire::AtaPassThroughDirect& 
   const sg_io_hdr& header = request.header;
   if (const std::uint32_t failure = TransportFailure(header)) return {false, 0, failure};
 
-  const std::uint8_t scsiStatus = header.status & 0x7E;
-  if (scsiStatus == wire::kScsiStatusBusy) return {false, 0, win32::kNotReady};
-  if (scsiStatus != wire::kScsiStatusGood && scsiStatus != wire::kScsiStatusCheckCondition) return {false, 0, win32::kIoDevice};
-
-  const SenseData sense = ParseSense(SenseWritten(request));
-  std::optional<AtaRegisters> registers = sense.registers;
-  if (scsiStatus == wire::kScsiStatusCheckCondition) {
-    if (!sense.valid) return {false, 0, win32::kIoDevice};
-    const bool troubled =
-        sense.key != wire::kSenseKeyNoSense && sense.key != wire::kSenseKeyRecoveredError;
-    // Every byte of a data-in command arrived: a DRQ the answer still shows is stale.
-    const bool allDataIn = header.dxfer_direction == SG_DXFER_FROM_DEV && header.resid == 0;
-    if (!registers && troubled) {
-      // The translation refused or lost the command before the drive could answer.
-      if (sense.key == wire::kSenseKeyIllegalRequest) return {false, 0, win32::kInvalidFunction};
-      if (sense.key == wire::kSenseKeyNotReady) return {false, 0, win32::kNotReady};
+  const std::span<const std::uint8_t> sense = SenseWritten(request);
+  const sat::SatAnswer answer = sat::ReadSatAnswer(header.status, sense, sense.size());
+  const std::optional<sat::ReturnedRegisters>& registers = answer.sense.registers;
+  switch (answer.verdict) {
+    case sat::Verdict::NoAnswer:
+      // No answer of the drive came back; a busy target reads as not ready.
+      if ((header.status & 0x7E) == wire::kScsiStatusBusy) return {false, 0, win32::kNotReady};
       return {false, 0, win32::kIoDevice};
-    }
-    if (registers && allDataIn) registers->status &= static_cast<std::uint8_t>(~wire::kAtaStatusDrq);
-    const bool driveReportsError =
-        registers && (registers->status & (wire::kAtaStatusErr | wire::kAtaStatusDrq)) != 0;
-    if (troubled && !driveReportsError && !allDataIn) {
-      // Failed on the way although the drive shows no error: never let it pass as done.
+    case sat::Verdict::SenseError:
+      // The drive's own ERR accounts for the failure: its registers go up, and the command
+      // layer reads the failure from them. Any other failure the kernel or the translation
+      // reports is a failed call, also when the registers show no error: a command that
+      // moved data must never count as done when its data may be missing.
+      if (registers && (registers->status & wire::kAtaStatusErr) != 0) break;
+      if (answer.sense.senseKey == wire::kSenseKeyIllegalRequest) return {false, 0, win32::kInvalidFunction};
+      if (answer.sense.senseKey == wire::kSenseKeyNotReady) return {false, 0, win32::kNotReady};
       return {false, 0, win32::kIoDevice};
-    }
+    case sat::Verdict::Completed:
+      break;
   }
 
   if (registers) {
-    WriteRegisters(*registers, record);
+    sat::WriteRegisters(*registers, record);
   } else {
     record.CurrentTaskFile[wire::kTfFeatures] = 0;
     record.CurrentTaskFile[wire::kTfCommand] = kStatusReady;

@@ -2,7 +2,8 @@
 // The two pass-through requests of the storage stack as SG_IO requests of the Linux SCSI
 // layer, and their answers read back into the Windows records.
 //
-// ATA pass-through (the 48-byte record) travels as ATA PASS-THROUGH(16):
+// ATA pass-through (the 48-byte record) travels as ATA PASS-THROUGH(16), built and read by
+// the one SCSI/ATA Translation module (platform/wire/Sat.h):
 // - protocol: non-data when there is nothing to move; command 0xFF (the maker's
 //   vendor-unique exchange, which the drive runs as DMA) uses UDMA data-in/out; every
 //   other command PIO data-in/out. The record's DMA flag is not followed: the command
@@ -13,9 +14,13 @@
 //   the registers. Data commands are judged by their SCSI status and sense: asking the
 //   kernel for the registers of a PIO data-in command can return a stale DRQ as an
 //   ABORTED COMMAND although all data arrived.
-// The answer goes back into the record's current task file (error in byte 0, status in
-// byte 6, and what else came back); a command that completed without registers reads as
-// status 0x50 (ready, no error), one the drive failed keeps the drive's ERR.
+// The answer is judged by SCSI status first (the module's verdict): GOOD, or CHECK
+// CONDITION with a sense key that fails nothing, is a completed call whose registers (or
+// status 0x50, ready and no error, when none came back) go into the record's current task
+// file. A failing sense key is a completed call only when the drive's registers show ERR,
+// so that the command layer reads the drive's error; otherwise, and for every other SCSI
+// status, the call fails. A command the kernel timed out is a failed call with
+// ERROR_SEM_TIMEOUT; the stack turns it into a pending request that timed out.
 //
 // SCSI pass-through (the 128-byte request) travels with its command block as given; the
 // SCSI status, the sense bytes and their length and the transferred length go back where
@@ -54,7 +59,8 @@ std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record,
 
 // Reads the answer to a sent ATA request into the record's task files. ok when the call
 // succeeded (the drive's verdict is then in the status register); otherwise the Win32
-// error of the failed call (kSemTimeout for a timeout).
+// error of the failed call (kSemTimeout for a timeout, kNotReady for BUSY or NOT READY,
+// kInvalidFunction for ILLEGAL REQUEST, kIoDevice for the rest).
 IoResult FinishAtaRequest(const SgRequest& request, wire::AtaPassThroughDirect& record);
 
 // Fills request for the SCSI pass-through record, whose output buffer has outSize bytes.

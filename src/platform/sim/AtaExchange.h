@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/wire/Ata.h"
+
 namespace flox::platform::sim {
 
 using SectorPage = std::array<std::uint8_t, 512>;
@@ -32,6 +34,26 @@ struct AtaRegisters {
 
   bool operator==(const AtaRegisters&) const = default;
 };
+
+// The registers of two task files laid out as in the ATA pass-through record; previous
+// holds the upper halves.
+inline AtaRegisters RegistersOfTaskFiles(const std::uint8_t* previous, const std::uint8_t* current) {
+  namespace wire = platform::wire;
+  AtaRegisters r;
+  r.features = current[wire::kTfFeatures];
+  r.count = current[wire::kTfCount];
+  r.lbaLow = current[wire::kTfLbaLow];
+  r.lbaMid = current[wire::kTfLbaMid];
+  r.lbaHigh = current[wire::kTfLbaHigh];
+  r.device = current[wire::kTfDevice];
+  r.command = current[wire::kTfCommand];
+  r.previousFeatures = previous[wire::kTfFeatures];
+  r.previousCount = previous[wire::kTfCount];
+  r.previousLbaLow = previous[wire::kTfLbaLow];
+  r.previousLbaMid = previous[wire::kTfLbaMid];
+  r.previousLbaHigh = previous[wire::kTfLbaHigh];
+  return r;
+}
 
 struct AtaCommand {
   AtaRegisters registers;

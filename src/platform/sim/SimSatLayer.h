@@ -13,7 +13,6 @@ namespace flox::platform::sim {
 
 inline constexpr std::uint8_t kAscInvalidOpcode = 0x20;
 inline constexpr std::uint8_t kAscInvalidFieldInCdb = 0x24;
-inline constexpr std::uint8_t kAscqAtaPassThroughInformation = 0x1D;  // with ASC 0x00
 
 struct ScsiReply {
   bool hung = false;  // the drive never answered

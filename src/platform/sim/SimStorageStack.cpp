@@ -146,21 +146,7 @@ IoResult SimStorageStack::AtaPassThrough(const Call& call) {
   }
 
   AtaCommand command;
-  AtaRegisters& r = command.registers;
-  const std::uint8_t* current = record.CurrentTaskFile;
-  const std::uint8_t* previous = record.PreviousTaskFile;
-  r.features = current[wire::kTfFeatures];
-  r.count = current[wire::kTfCount];
-  r.lbaLow = current[wire::kTfLbaLow];
-  r.lbaMid = current[wire::kTfLbaMid];
-  r.lbaHigh = current[wire::kTfLbaHigh];
-  r.device = current[wire::kTfDevice];
-  r.command = current[wire::kTfCommand];
-  r.previousFeatures = previous[wire::kTfFeatures];
-  r.previousCount = previous[wire::kTfCount];
-  r.previousLbaLow = previous[wire::kTfLbaLow];
-  r.previousLbaMid = previous[wire::kTfLbaMid];
-  r.previousLbaHigh = previous[wire::kTfLbaHigh];
+  command.registers = RegistersOfTaskFiles(record.PreviousTaskFile, record.CurrentTaskFile);
   command.direction = in ? DataDirection::In : out ? DataDirection::Out : DataDirection::None;
   if (command.direction != DataDirection::None && record.DataTransferLength != 0) {
     command.data = {static_cast<std::uint8_t*>(record.DataBuffer), record.DataTransferLength};

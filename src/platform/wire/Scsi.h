@@ -1,31 +1,11 @@
 #pragma once
-// SCSI pass-through as the Windows x64 storage stack defines it, and the SCSI command
-// block that carries ATA registers (ATA PASS-THROUGH(16)).
-#include <array>
+// SCSI pass-through as the Windows x64 storage stack defines it, with the SCSI status
+// codes and sense keys its answers carry. The ATA PASS-THROUGH(16) block it carries for
+// ATA commands is platform/wire/Sat.h.
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/wire/Ata.h"
-
 namespace flox::platform::wire {
-
-// The ATA PASS-THROUGH(16) command block (SCSI/ATA Translation) carrying the registers of
-// an ATA record: byte 1 holds PROTOCOL and EXTEND, byte 2 the CK_COND, T_DIR, BYT_BLOK and
-// T_LENGTH bits; which of them a route sets is its own choice.
-inline constexpr std::uint8_t kScsiOpAtaPassThrough16 = 0x85;
-
-inline std::array<std::uint8_t, 16> AtaPassThrough16Cdb(std::uint8_t protocolByte,
-                                                        std::uint8_t transferByte,
-                                                        const AtaPassThroughDirect& record) {
-  const std::uint8_t* previous = record.PreviousTaskFile;
-  const std::uint8_t* current = record.CurrentTaskFile;
-  return {kScsiOpAtaPassThrough16, protocolByte,           transferByte,
-          previous[kTfFeatures],   current[kTfFeatures],   previous[kTfCount],
-          current[kTfCount],       previous[kTfLbaLow],    current[kTfLbaLow],
-          previous[kTfLbaMid],     current[kTfLbaMid],     previous[kTfLbaHigh],
-          current[kTfLbaHigh],     current[kTfDevice],     current[kTfCommand],
-          0};
-}
 
 // SCSI_PASS_THROUGH_DIRECT (IOCTL_SCSI_PASS_THROUGH_DIRECT).
 inline constexpr std::uint8_t kScsiIoctlDataOut = 0;
@@ -34,11 +14,15 @@ inline constexpr std::uint8_t kScsiIoctlDataUnspecified = 2;
 inline constexpr std::uint8_t kScsiStatusGood = 0x00;
 inline constexpr std::uint8_t kScsiStatusCheckCondition = 0x02;
 inline constexpr std::uint8_t kScsiStatusBusy = 0x08;
+inline constexpr std::uint8_t kScsiStatusReservationConflict = 0x18;
+inline constexpr std::uint8_t kScsiStatusTaskSetFull = 0x28;
+inline constexpr std::uint8_t kScsiStatusTaskAborted = 0x40;
 
 // Sense keys of the sense data that comes back with CHECK CONDITION.
 inline constexpr std::uint8_t kSenseKeyNoSense = 0x0;
 inline constexpr std::uint8_t kSenseKeyRecoveredError = 0x1;
 inline constexpr std::uint8_t kSenseKeyNotReady = 0x2;
+inline constexpr std::uint8_t kSenseKeyMediumError = 0x3;
 inline constexpr std::uint8_t kSenseKeyIllegalRequest = 0x5;
 inline constexpr std::uint8_t kSenseKeyAbortedCommand = 0xB;
 

@@ -140,10 +140,19 @@ Bytes FixedSenseWithoutRegisters(std::uint8_t key, std::uint8_t asc) {
 
 constexpr std::uint8_t kGood = 0x00;
 constexpr std::uint8_t kCheckCondition = 0x02;
+constexpr std::uint8_t kBusy = 0x08;
+constexpr std::uint8_t kReservationConflict = 0x18;
+constexpr std::uint8_t kTaskSetFull = 0x28;
+constexpr std::uint8_t kTaskAborted = 0x40;
 constexpr std::uint8_t kRecovered = 0x01;
+constexpr std::uint8_t kMediumError = 0x03;
 constexpr std::uint8_t kIllegalRequest = 0x05;
 constexpr std::uint8_t kAborted = 0x0B;
 constexpr std::uint16_t kDriverSense = 0x08;
+
+// RECOVERED ERROR with an ATA Status Return of a command that ended well (status 50h).
+const Bytes kSuccessSense {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x50};
 
 struct AnswerCase {
   AnswerCase(const char* name, AtaRegistersIn command, std::uint32_t length, SgIoAnswer answer, bool ok,
@@ -164,6 +173,8 @@ struct AnswerCase {
 const AtaRegistersIn kIdentify {0x12, 0xEC, 0, 1};
 const AtaRegistersIn kStandby {0x20, 0xE0};
 const AtaRegistersIn kWriteLog {0x1C, 0x3F, 0, 1, 0x9A};
+const AtaRegistersIn kReadLog {0x1A, 0x2F, 0, 1, 0x9A};
+const AtaRegistersIn kSmartRead {0x12, 0xB0, 0xD0, 1, 0, 0x4F, 0xC2};
 const AtaRegistersIn kVendorPage {0x14, 0xFF, 0, 1};
 
 const AnswerCase kAnswers[] = {
@@ -177,18 +188,33 @@ const AnswerCase kAnswers[] = {
      {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x04, 0x51)}, true, 0, 0x51, 0x04},
     {"a command the drive does not know reads as ABRT with ERR", kVendorPage, 512,
      {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x04, 0x41)}, true, 0, 0x41, 0x04},
-    {"a stale DRQ on a data-in command whose data all arrived", kIdentify, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kAborted, 0x00, 0x58)}, true, 0, 0x50, 0x00},
     {"a data-in command the drive failed keeps its ERR", kIdentify, 512,
      {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kAborted, 0x04, 0x51)}, true, 0, 0x51, 0x04},
+    // Data-in commands the kernel failed although every byte was counted as moved
+    // (residual 0) and the registers show DRQ without ERR: the page may be blank, so the
+    // call fails instead of passing as a page of zeros.
+    {"a PPID read refused as ABORTED COMMAND with DRQ but no ERR", kReadLog, 512,
+     {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kAborted, 0x00, 0x58)}, false, win32::kIoDevice},
+    {"a PPID read failed as MEDIUM ERROR with DRQ but no ERR", kReadLog, 512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt3(kMediumError, 0x00, 0x58)}, false, win32::kIoDevice},
+    {"a SMART read failed as MEDIUM ERROR on an older kernel", kSmartRead, 512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kMediumError, 0x00, 0x58)}, false, win32::kIoDevice},
+    {"a SMART read failed as ABORTED COMMAND without registers", kSmartRead, 512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseWithoutRegisters(kAborted, 0x00)}, false, win32::kIoDevice},
     {"a data-out command failed on the way although the drive shows no error", kWriteLog, 512,
      {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x00, 0x50)}, false, win32::kIoDevice},
     {"a bridge that does not take ATA PASS-THROUGH", kIdentify, 512,
      {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseWithoutRegisters(kIllegalRequest, 0x20)}, false,
      win32::kInvalidFunction},
-    {"the host adapter timed out", kIdentify, 512, {0, kGood, 0x03}, false, win32::kSemTimeout},
-    {"the driver timed out", kStandby, 0, {0, kGood, 0, 0x06}, false, win32::kSemTimeout},
-    {"the ioctl timed out", kStandby, 0, {-ETIMEDOUT}, false, win32::kSemTimeout},
+    // Only GOOD and CHECK CONDITION carry the drive's answer; sense that comes with another
+    // status, even an ATA Status Return showing success, is not taken.
+    {"a busy target", kReadLog, 512, {0, kBusy, 0, kDriverSense, 0, kSuccessSense}, false, win32::kNotReady},
+    {"a reservation conflict", kReadLog, 512, {0, kReservationConflict, 0, kDriverSense, 0, kSuccessSense}, false,
+     win32::kIoDevice},
+    {"a full task set", kStandby, 0, {0, kTaskSetFull, 0, kDriverSense, 0, kSuccessSense}, false, win32::kIoDevice},
+    {"an aborted task", kWriteLog, 512, {0, kTaskAborted, 0, kDriverSense, 0, kSuccessSense}, false,
+     win32::kIoDevice},
+    {"CHECK CONDITION without sense", kIdentify, 512, {0, kCheckCondition}, false, win32::kIoDevice},
     {"the ioctl failed with EIO", kIdentify, 512, {-EIO}, false, win32::kIoDevice},
     {"pass-through needs rights the process lacks", kIdentify, 512, {-EPERM}, false, win32::kAccessDenied},
     {"the host adapter lost the device", kIdentify, 512, {0, kGood, 0x01}, false, win32::kIoDevice},
@@ -228,6 +254,52 @@ TEST_F(AtaAnswers, TheKernelsAnswerBecomesTheRegistersOrTheErrorOfAFailedCall) {
     }
     EXPECT_EQ(record.CurrentTaskFile[wire::kTfCommand], c.status);
     EXPECT_EQ(record.CurrentTaskFile[wire::kTfFeatures], c.error);
+  }
+}
+
+// The kernel gave up after the record's own timeout. The request layer waits for a
+// pending request and reads the time-out from the wait, so that is how the call answers
+// when it may: the wait reports the time-out at once, the cancel ends the request.
+TEST_F(AtaAnswers, ARequestTheKernelTimedOutIsPendingAndItsWaitTimesOut) {
+  const struct {
+    const char* name;
+    SgIoAnswer answer;
+  } cases[] = {{"the host adapter timed out (DID_TIME_OUT)", {0, kGood, 0x03}},
+               {"the driver timed out (DRIVER_TIMEOUT)", {0, kGood, 0, 0x06}},
+               {"the ioctl timed out (ETIMEDOUT)", {-ETIMEDOUT}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes buffer(512);
+    wire::AtaPassThroughDirect record = AtaRecord(kReadLog, buffer);
+    const wire::AtaPassThroughDirect sent = record;
+    const ExpectedSgIo readLog {SG_DXFER_FROM_DEV, {0x85, 0x09, 0x0E, 0, 0, 0, 1, 0, 0x9A, 0, 0, 0, 0, 0x40, 0x2F, 0},
+                                512, buffer.data(), kTenSeconds, kAtaSense};
+    const Handle handle = OpenDrive(1, "/dev/sda");
+    calls_.ExpectSgIo(kFd, readLog, c.answer);
+    calls_.ExpectSgIo(kFd, readLog, c.answer);
+
+    Overlapped overlapped;
+    const IoResult pending = stack_.DeviceIoControl(handle, ioctl::kAtaPassThroughDirect, &record, sizeof(record),
+                                                    &record, sizeof(record), &overlapped);
+    EXPECT_FALSE(pending.ok);
+    EXPECT_EQ(pending.lastError, win32::kIoPending);
+    EXPECT_TRUE(overlapped.pending);
+    std::uint32_t bytes = 1;
+    std::uint32_t error = 0;
+    EXPECT_EQ(stack_.Wait(handle, overlapped, 10'000, bytes, error), WaitResult::TimedOut);
+    EXPECT_EQ(bytes, 0u);
+    stack_.CancelAndWait(handle, overlapped);
+    EXPECT_FALSE(overlapped.pending);
+    EXPECT_EQ(stack_.Wait(handle, overlapped, 10'000, bytes, error), WaitResult::Failed) << "nothing left to wait for";
+    EXPECT_EQ(0, std::memcmp(&record, &sent, sizeof(record))) << "a timed-out call leaves the record";
+
+    // Without an overlapped record the call itself fails with the time-out.
+    const IoResult synchronous = stack_.DeviceIoControl(handle, ioctl::kAtaPassThroughDirect, &record,
+                                                        sizeof(record), &record, sizeof(record), nullptr);
+    EXPECT_FALSE(synchronous.ok);
+    EXPECT_EQ(synchronous.lastError, win32::kSemTimeout);
+    calls_.ExpectClose(kFd);
+    stack_.Close(handle);
   }
 }
 

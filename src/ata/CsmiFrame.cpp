@@ -18,8 +18,11 @@ using wire::CsmiStpPassThroughBuffer;
 constexpr char kSignature[8] = "CSMISAS";
 constexpr std::uint32_t kHeaderLength = sizeof(wire::CsmiIoctlHeader);
 
-// Register host-to-device FIS.
+// Register host-to-device FIS. Byte 1 bit 7 (C) tells the device that the FIS updates the
+// command register; without it the device takes the FIS as a device control update and the
+// command never runs.
 constexpr std::uint8_t kFisTypeRegisterH2D = 0x27;
+constexpr std::uint8_t kFisCommandBit = 0x80;
 constexpr std::size_t kFisStatus = 2;  // in the status FIS (device-to-host)
 
 }  // namespace
@@ -60,6 +63,7 @@ bool FillStpFrame(const AtaPassThroughDirect& record, const std::uint8_t sasAddr
   const std::uint8_t* current = record.CurrentTaskFile;
   std::uint8_t* fis = head.CommandFIS;
   fis[0] = kFisTypeRegisterH2D;
+  fis[1] = kFisCommandBit;
   fis[2] = current[wire::kTfCommand];
   fis[3] = current[wire::kTfFeatures];
   fis[4] = current[wire::kTfLbaLow];

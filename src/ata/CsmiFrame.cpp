@@ -15,14 +15,8 @@ namespace wire = platform::wire;
 using wire::AtaPassThroughDirect;
 using wire::CsmiStpPassThroughBuffer;
 
-constexpr char kSignature[8] = "CSMISAS";
 constexpr std::uint32_t kHeaderLength = sizeof(wire::CsmiIoctlHeader);
 
-// Register host-to-device FIS. Byte 1 bit 7 (C) tells the device that the FIS updates the
-// command register; without it the device takes the FIS as a device control update and the
-// command never runs.
-constexpr std::uint8_t kFisTypeRegisterH2D = 0x27;
-constexpr std::uint8_t kFisCommandBit = 0x80;
 constexpr std::size_t kFisStatus = 2;  // in the status FIS (device-to-host)
 
 }  // namespace
@@ -53,7 +47,7 @@ bool FillStpFrame(const AtaPassThroughDirect& record, const std::uint8_t sasAddr
 
   CsmiStpPassThroughBuffer head {};
   head.IoctlHeader.HeaderLength = kHeaderLength;
-  std::memcpy(head.IoctlHeader.Signature, kSignature, sizeof(kSignature));
+  std::memcpy(head.IoctlHeader.Signature, wire::kCsmiSasSignature, sizeof(wire::kCsmiSasSignature));
   head.IoctlHeader.Timeout = record.TimeOutValue;
   head.IoctlHeader.ControlCode = wire::kCsmiControlCodeStpPassThrough;
   head.IoctlHeader.Length = static_cast<std::uint32_t>(frame.size()) - kHeaderLength;
@@ -62,8 +56,8 @@ bool FillStpFrame(const AtaPassThroughDirect& record, const std::uint8_t sasAddr
   const std::uint8_t* previous = record.PreviousTaskFile;
   const std::uint8_t* current = record.CurrentTaskFile;
   std::uint8_t* fis = head.CommandFIS;
-  fis[0] = kFisTypeRegisterH2D;
-  fis[1] = kFisCommandBit;
+  fis[0] = wire::kFisTypeRegisterHostToDevice;
+  fis[1] = wire::kFisRegisterCommandBit;
   fis[2] = current[wire::kTfCommand];
   fis[3] = current[wire::kTfFeatures];
   fis[4] = current[wire::kTfLbaLow];

@@ -35,7 +35,6 @@ constexpr std::uint8_t kNvmeOpcodeIdentify = 0x06;
 constexpr std::uint32_t kIdentifyControllerData = 1;  // CNS in command dword 10
 constexpr std::uint32_t kRstTimeoutSeconds = 10;
 constexpr std::uint8_t kRstRequestVersion = 1;
-constexpr char kRstSignature[8] = {'I', 'n', 't', 'e', 'l', 'N', 'v', 'm'};
 
 std::uint16_t ReadLe16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -260,7 +259,7 @@ std::int32_t CIOCTLWin32::RstIdentifyController(CCMD_Param& request) {
   static_assert(offsetof(wire::RstNvmePassThrough, Data) == kRstDataOffset);
   wire::RstNvmePassThrough rst {};
   rst.Header.HeaderLength = sizeof(wire::CsmiIoctlHeader);
-  std::memcpy(rst.Header.Signature, kRstSignature, sizeof(kRstSignature));
+  std::memcpy(rst.Header.Signature, wire::kRstNvmeSignature, sizeof(wire::kRstNvmeSignature));
   rst.Header.Timeout = kRstTimeoutSeconds;
   rst.Header.ControlCode = wire::kRstNvmePassThroughControlCode;
   rst.Header.Length = kRstRequestSize - sizeof(wire::CsmiIoctlHeader);

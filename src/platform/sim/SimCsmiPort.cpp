@@ -5,50 +5,28 @@
 #include <string_view>
 
 #include "platform/wire/Csmi.h"
+#include "platform/wire/LittleEndian.h"
+#include "platform/wire/Nvme.h"
 
 namespace flox::platform::sim {
 namespace {
 
+using wire::ReadLe32;
+using wire::WriteLe32;
+
 constexpr std::size_t kHeaderSize = sizeof(wire::CsmiIoctlHeader);
-constexpr std::uint32_t kControlCodeGetRaidInfo = 10;
-constexpr std::uint32_t kControlCodeGetRaidConfig = 11;
+constexpr std::uint32_t kStripeSizeBlocks = 128;
+// The set's capacity in mebibytes of 512-byte sectors.
+constexpr std::uint64_t kSectorsPerMebibyte = 2048;
 
-// GET RAID INFO and GET RAID CONFIG layouts.
-constexpr std::size_t kRaidInfoSetCount = 28;
-constexpr std::size_t kRaidInfoMaxDrives = 32;
-constexpr std::size_t kRaidInfoEnd = 36;
-constexpr std::size_t kRaidConfigSetIndex = 28;
-constexpr std::size_t kRaidConfigCapacity = 32;
-constexpr std::size_t kRaidConfigStripeSize = 36;
-constexpr std::size_t kRaidConfigType = 40;
-constexpr std::size_t kRaidConfigDriveCount = 43;
-constexpr std::size_t kRaidConfigFirstDrive = 64;
-constexpr std::size_t kRaidDriveSize = 136;
-constexpr std::size_t kRaidDriveModel = 0;
-constexpr std::size_t kRaidDriveFirmware = 40;
-constexpr std::size_t kRaidDriveSerial = 48;
-constexpr std::size_t kRaidDriveSasAddress = 88;
-
-// Register device-to-host FIS.
-constexpr std::uint8_t kFisRegisterHostToDevice = 0x27;
-constexpr std::uint8_t kFisRegisterDeviceToHost = 0x34;
-
-std::uint32_t Read32(const std::vector<std::uint8_t>& frame, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{frame[offset + i]} << (8 * i);
-  return value;
+// A blank-padded text field of a member record.
+template <std::size_t N>
+void PutText(std::uint8_t (&field)[N], std::string_view text) {
+  for (std::size_t i = 0; i < N; ++i) field[i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
 }
 
-void Write32(std::vector<std::uint8_t>& frame, std::size_t offset, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) frame[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void WriteText(std::vector<std::uint8_t>& frame, std::size_t offset, std::size_t length, std::string_view text) {
-  for (std::size_t i = 0; i < length; ++i) frame[offset + i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
-}
-
-bool SignatureIs(const std::vector<std::uint8_t>& frame, std::string_view signature) {
-  return std::memcmp(frame.data() + offsetof(wire::CsmiIoctlHeader, Signature), signature.data(), 8) == 0;
+bool SignatureIs(const std::vector<std::uint8_t>& frame, const char (&signature)[8]) {
+  return std::memcmp(frame.data() + offsetof(wire::CsmiIoctlHeader, Signature), signature, 8) == 0;
 }
 
 }  // namespace
@@ -79,30 +57,30 @@ MiniportReply SimCsmiPort::Miniport(std::span<const std::uint8_t> in, std::span<
   std::vector<std::uint8_t> frame(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(total));
 
   // The RST driver's own requests reach this port too; it does not carry them yet.
-  if (SignatureIs(frame, std::string_view("IntelNvm", 8)) || SignatureIs(frame, std::string_view("IntelFw ", 8))) {
+  if (SignatureIs(frame, wire::kRstNvmeSignature) || SignatureIs(frame, wire::kRstFirmwareSignature)) {
     reply.result = {false, 0, win32::kNotSupported};
     return reply;
   }
-  const bool sas = SignatureIs(frame, std::string_view("CSMISAS\0", 8));
-  const bool raid = SignatureIs(frame, std::string_view("CSMIARY\0", 8));
+  const bool sas = SignatureIs(frame, wire::kCsmiSasSignature);
+  const bool raid = SignatureIs(frame, wire::kCsmiRaidSignature);
   if (!speaksCsmi_ || (!sas && !raid)) {
     reply.result = {false, 0, win32::kInvalidFunction};
     return reply;
   }
 
-  std::uint32_t returnCode = kCsmiStatusBadControlCode;
+  std::uint32_t returnCode = wire::kCsmiStatusBadControlCode;
   if (sas && header.ControlCode == wire::kCsmiControlCodeStpPassThrough) {
     returnCode = StpPassThrough(frame, reply);
     if (reply.hung) {
       reply.timeoutSeconds = header.Timeout;
       return reply;
     }
-  } else if (raid && header.ControlCode == kControlCodeGetRaidInfo) {
+  } else if (raid && header.ControlCode == wire::kCsmiControlCodeGetRaidInfo) {
     returnCode = RaidInfo(frame);
-  } else if (raid && header.ControlCode == kControlCodeGetRaidConfig) {
+  } else if (raid && header.ControlCode == wire::kCsmiControlCodeGetRaidConfig) {
     returnCode = RaidConfig(frame);
   }
-  Write32(frame, offsetof(wire::CsmiIoctlHeader, ReturnCode), returnCode);
+  WriteLe32(frame.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode), returnCode);
   std::copy(frame.begin(), frame.end(), out.begin());
   reply.result = {true, static_cast<std::uint32_t>(frame.size()), win32::kSuccess};
   return reply;
@@ -110,23 +88,23 @@ MiniportReply SimCsmiPort::Miniport(std::span<const std::uint8_t> in, std::span<
 
 std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, MiniportReply& reply) {
   using Frame = wire::CsmiStpPassThroughBuffer;
-  if (frame.size() < wire::kCsmiStpDataOffset) return kCsmiStatusInvalidParameter;
-  const std::uint32_t flags = Read32(frame, offsetof(Frame, Flags));
-  const std::uint32_t dataLength = Read32(frame, offsetof(Frame, DataLength));
+  if (frame.size() < wire::kCsmiStpDataOffset) return wire::kCsmiStatusInvalidParameter;
+  const std::uint32_t flags = ReadLe32(frame.data() + offsetof(Frame, Flags));
+  const std::uint32_t dataLength = ReadLe32(frame.data() + offsetof(Frame, DataLength));
   const std::uint8_t* fis = frame.data() + offsetof(Frame, CommandFIS);
   const bool read = (flags & wire::kCsmiStpFlagRead) != 0;
   const bool write = (flags & wire::kCsmiStpFlagWrite) != 0;
-  if (std::uint64_t{wire::kCsmiStpDataOffset} + dataLength > frame.size() || fis[0] != kFisRegisterHostToDevice ||
+  if (std::uint64_t{wire::kCsmiStpDataOffset} + dataLength > frame.size() || fis[0] != wire::kFisTypeRegisterHostToDevice ||
       (read && write)) {
-    return kCsmiStatusInvalidParameter;
+    return wire::kCsmiStatusInvalidParameter;
   }
 
   SasAddress destination{};
   std::memcpy(destination.data(), frame.data() + offsetof(Frame, DestinationSASAddress), destination.size());
   SimSataDrive* drive = FindMember(destination);
   if (drive == nullptr) {
-    frame[offsetof(Frame, ConnectionStatus)] = kCsmiOpenRejectNoDestination;
-    return kCsmiStatusSuccess;
+    frame[offsetof(Frame, ConnectionStatus)] = wire::kCsmiOpenRejectNoDestination;
+    return wire::kCsmiStatusSuccess;
   }
 
   AtaCommand command;
@@ -151,11 +129,11 @@ std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, Mini
   const AtaReply answer = drive->Execute(AtaRoute::CsmiStp, command);
   if (answer.hung) {
     reply.hung = true;
-    return kCsmiStatusSuccess;
+    return wire::kCsmiStatusSuccess;
   }
   frame[offsetof(Frame, ConnectionStatus)] = 0;
   std::uint8_t* status = frame.data() + offsetof(Frame, StatusFIS);
-  status[0] = kFisRegisterDeviceToHost;
+  status[0] = wire::kFisTypeRegisterDeviceToHost;
   status[2] = answer.status;
   status[3] = answer.error;
   status[4] = answer.lbaLow;
@@ -167,39 +145,44 @@ std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, Mini
   status[10] = answer.previousLbaHigh;
   status[12] = answer.count;
   status[13] = answer.previousCount;
-  Write32(frame, offsetof(Frame, DataBytes), answer.failed() ? 0 : static_cast<std::uint32_t>(command.data.size()));
-  return kCsmiStatusSuccess;
+  WriteLe32(frame.data() + offsetof(Frame, DataBytes),
+            answer.failed() ? 0 : static_cast<std::uint32_t>(command.data.size()));
+  return wire::kCsmiStatusSuccess;
 }
 
 // One RAID set holding every member, when there are members.
 std::uint32_t SimCsmiPort::RaidInfo(std::vector<std::uint8_t>& frame) const {
-  if (frame.size() < kRaidInfoEnd) return kCsmiStatusInvalidParameter;
-  Write32(frame, kRaidInfoSetCount, members_.empty() ? 0 : 1);
-  Write32(frame, kRaidInfoMaxDrives, static_cast<std::uint32_t>(members_.size()));
-  return kCsmiStatusSuccess;
+  using Info = wire::CsmiRaidInfoBuffer;
+  if (frame.size() < offsetof(Info, Reserved)) return wire::kCsmiStatusInvalidParameter;
+  WriteLe32(frame.data() + offsetof(Info, NumberOfRaidSets), members_.empty() ? 0 : 1);
+  WriteLe32(frame.data() + offsetof(Info, MaxDrivesPerSet), static_cast<std::uint32_t>(members_.size()));
+  return wire::kCsmiStatusSuccess;
 }
 
 std::uint32_t SimCsmiPort::RaidConfig(std::vector<std::uint8_t>& frame) const {
-  if (frame.size() < kRaidConfigFirstDrive || members_.empty() || Read32(frame, kRaidConfigSetIndex) != 0 ||
-      frame.size() < kRaidConfigFirstDrive + kRaidDriveSize * members_.size()) {
-    return kCsmiStatusInvalidParameter;
+  using Config = wire::CsmiRaidConfigBuffer;
+  if (frame.size() < wire::CsmiRaidDriveOffset(0) || members_.empty() ||
+      ReadLe32(frame.data() + offsetof(Config, RaidSetIndex)) != 0 ||
+      frame.size() < wire::CsmiRaidDriveOffset(members_.size())) {
+    return wire::kCsmiStatusInvalidParameter;
   }
   std::uint64_t smallest = members_.front().drive->sectors();
   for (const CsmiMember& member : members_) smallest = std::min(smallest, member.drive->sectors());
-  Write32(frame, kRaidConfigCapacity, static_cast<std::uint32_t>(std::min<std::uint64_t>(smallest / 2048, 0xFFFFFFFF)));
-  Write32(frame, kRaidConfigStripeSize, 128);
-  frame[kRaidConfigType] = raidType_;
-  frame[kRaidConfigDriveCount] = static_cast<std::uint8_t>(members_.size());
+  WriteLe32(frame.data() + offsetof(Config, Capacity),
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(smallest / kSectorsPerMebibyte, 0xFFFFFFFF)));
+  WriteLe32(frame.data() + offsetof(Config, StripeSize), kStripeSizeBlocks);
+  frame[offsetof(Config, RaidType)] = raidType_;
+  frame[offsetof(Config, DriveCount)] = static_cast<std::uint8_t>(members_.size());
   for (std::size_t d = 0; d < members_.size(); ++d) {
-    const std::size_t record = kRaidConfigFirstDrive + kRaidDriveSize * d;
     const SimSataDrive& drive = *members_[d].drive;
-    WriteText(frame, record + kRaidDriveModel, 40, drive.model());
-    WriteText(frame, record + kRaidDriveFirmware, 8, drive.firmwareRevision());
-    WriteText(frame, record + kRaidDriveSerial, 40, drive.serial());
-    std::copy(members_[d].sasAddress.begin(), members_[d].sasAddress.end(),
-              frame.begin() + static_cast<std::ptrdiff_t>(record + kRaidDriveSasAddress));
+    wire::CsmiRaidDrive record {};
+    PutText(record.Model, drive.model());
+    PutText(record.Firmware, drive.firmwareRevision());
+    PutText(record.SerialNumber, drive.serial());
+    std::copy(members_[d].sasAddress.begin(), members_[d].sasAddress.end(), record.SASAddress);
+    std::memcpy(frame.data() + wire::CsmiRaidDriveOffset(d), &record, sizeof record);
   }
-  return kCsmiStatusSuccess;
+  return wire::kCsmiStatusSuccess;
 }
 
 }  // namespace flox::platform::sim

@@ -16,13 +16,6 @@ namespace flox::platform::sim {
 
 using SasAddress = std::array<std::uint8_t, 8>;  // most significant byte first
 
-// CSMI return codes (ReturnCode of the header).
-inline constexpr std::uint32_t kCsmiStatusSuccess = 0;
-inline constexpr std::uint32_t kCsmiStatusBadControlCode = 2;
-inline constexpr std::uint32_t kCsmiStatusInvalidParameter = 3;
-// ConnectionStatus of an STP PASSTHRU whose destination no member answers.
-inline constexpr std::uint8_t kCsmiOpenRejectNoDestination = 0x0A;
-
 struct CsmiMember {
   SasAddress sasAddress{};
   std::unique_ptr<SimSataDrive> drive;

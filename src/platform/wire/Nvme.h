@@ -32,6 +32,11 @@ struct StorageProtocolCommand {
 static_assert(sizeof(StorageProtocolCommand) == 80);
 static_assert(offsetof(StorageProtocolCommand, ErrorCode) == 20);
 
+// Header signatures of the Intel RST driver's miniport requests: NVMe pass-through and
+// firmware download (eight letters, no zero byte).
+inline constexpr char kRstNvmeSignature[8] = {'I', 'n', 't', 'e', 'l', 'N', 'v', 'm'};
+inline constexpr char kRstFirmwareSignature[8] = {'I', 'n', 't', 'e', 'l', 'F', 'w', ' '};
+
 // The Intel RST NVMe pass-through request ("IntelNvm" through IOCTL_SCSI_MINIPORT).
 inline constexpr std::uint32_t kRstNvmePassThroughControlCode = 0xF0002808;
 struct RstNvmePassThrough {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sim/WireRequests.h"
@@ -132,6 +134,66 @@ TEST_F(CsmiPort, RaidInfoAndRaidConfigDescribeOneSetOfThePortsMembers) {
   EXPECT_EQ(config[43], 2) << "drive count";
   EXPECT_EQ(std::string(config.begin() + 64, config.begin() + 87), "Varnex QX211 SATA 128GB");
   EXPECT_TRUE(std::equal(std::begin(kMember1), std::end(kMember1), config.begin() + 64 + 136 + 88));
+}
+
+// Bytes in wire order, put together from the pieces a reader of the record would name.
+std::vector<std::uint8_t> Bytes(std::initializer_list<std::vector<std::uint8_t>> pieces) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
+  return bytes;
+}
+std::vector<std::uint8_t> Text(std::string_view text) { return {text.begin(), text.end()}; }
+// A text field: the text, then blanks up to the field's width.
+std::vector<std::uint8_t> Blanked(std::string_view text, std::size_t width) {
+  std::vector<std::uint8_t> field(width, ' ');
+  std::copy(text.begin(), text.end(), field.begin());
+  return field;
+}
+std::vector<std::uint8_t> Zeros(std::size_t count) { return std::vector<std::uint8_t>(count, 0); }
+
+TEST_F(CsmiPort, RaidInfoAndRaidConfigComeBackByteForByteInTheCsmiLayout) {
+  std::vector<std::uint8_t> info(sizeof(platform::wire::CsmiRaidInfoBuffer), 0);
+  PutHeader(info, "CSMIARY\0", platform::wire::kCsmiControlCodeGetRaidInfo);
+  ASSERT_TRUE(Send(info, port_).ok);
+  EXPECT_EQ(info, Bytes({{0x1C, 0, 0, 0},                 // header length
+                         Text(std::string_view("CSMIARY\0", 8)),
+                         {0x0A, 0, 0, 0},                 // timeout
+                         {0x0A, 0, 0, 0},                 // GET RAID INFO
+                         {0, 0, 0, 0},                    // return code: success
+                         {0x64, 0, 0, 0},                 // 100 bytes follow
+                         {0x01, 0, 0, 0},                 // one RAID set
+                         {0x02, 0, 0, 0},                 // at most two drives in it
+                         Zeros(92)}));
+
+  std::vector<std::uint8_t> config(platform::wire::CsmiRaidConfigBufferSize(1 * 2), 0);
+  PutHeader(config, "CSMIARY\0", platform::wire::kCsmiControlCodeGetRaidConfig);
+  ASSERT_TRUE(Send(config, port_).ok);
+  ASSERT_EQ(config.size(), 472u);
+  EXPECT_EQ(config, Bytes({{0x1C, 0, 0, 0},
+                           Text(std::string_view("CSMIARY\0", 8)),
+                           {0x0A, 0, 0, 0},
+                           {0x0B, 0, 0, 0},                // GET RAID CONFIG
+                           {0, 0, 0, 0},
+                           {0xBC, 0x01, 0, 0},             // 444 bytes follow
+                           {0, 0, 0, 0},                   // set 0
+                           {0xF8, 0xDC, 0x01, 0x00},       // 122,104 MiB: 250,069,680 sectors
+                           {0x80, 0, 0, 0},                // stripe size
+                           {0x01, 0x00, 0x00, 0x02},       // RAID type 1, status, information, 2 drives
+                           Zeros(20),
+                           // Member 0
+                           Blanked("Varnex QX211 SATA 128GB", 40),
+                           Blanked("N1550X07", 8),
+                           Blanked("MEMBER0", 40),
+                           {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD4},
+                           Zeros(40),                      // LUN, status, usage, reserved
+                           // Member 1: no firmware revision given
+                           Blanked("Varnex QX211 SATA 128GB", 40),
+                           Blanked("", 8),
+                           Blanked("MEMBER1", 40),
+                           {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD5},
+                           Zeros(40),
+                           // Room the driver leaves alone
+                           Zeros(136)}));
 }
 
 TEST_F(CsmiPort, RequestsThePortDoesNotCarryFailAsTheDriverWould) {

@@ -14,23 +14,12 @@ namespace {
 
 namespace wire = platform::wire;
 
-constexpr char kRaidSignature[8] = "CSMIARY";
 constexpr std::uint32_t kRaidTimeoutSeconds = 60;
 constexpr std::uint32_t kHeaderLength = sizeof(wire::CsmiIoctlHeader);
 
-// GET RAID INFO answer (CSMI_SAS_RAID_INFO_BUFFER).
-constexpr std::size_t kInfoRaidSetCount = 28;
-constexpr std::size_t kInfoMaxDrivesPerSet = 32;
-
-// GET RAID CONFIG request and answer (CSMI_SAS_RAID_CONFIG_BUFFER), and its member records
-// (CSMI_SAS_RAID_DRIVES).
-constexpr std::size_t kConfigSetIndex = 28;
-constexpr std::size_t kConfigRaidType = 40;
-constexpr std::size_t kConfigDriveCount = 43;
-constexpr std::size_t kConfigFirstMember = 64;
-constexpr std::size_t kMemberRecordSize = 136;
-constexpr std::size_t kMemberSasAddress = 88;
-constexpr std::uint64_t kConfigFixedPart = 200;
+using Info = wire::CsmiRaidInfoBuffer;
+using Config = wire::CsmiRaidConfigBuffer;
+constexpr std::size_t kMemberSasAddress = offsetof(wire::CsmiRaidDrive, SASAddress);
 
 // The system errors after which the adapter is taken as one that cannot answer CSMI.
 constexpr std::uint32_t kRaidIoctlErrors[] = {
@@ -48,7 +37,7 @@ std::int32_t Raid_CSMI_ioctl(platform::Handle port, std::uint32_t controlCode, s
   if (buffer == nullptr || size < kHeaderLength) return kRaidIoctlFailed;
   wire::CsmiIoctlHeader header {};
   header.HeaderLength = kHeaderLength;
-  std::memcpy(header.Signature, kRaidSignature, sizeof(kRaidSignature));
+  std::memcpy(header.Signature, wire::kCsmiRaidSignature, sizeof(header.Signature));
   header.Timeout = kRaidTimeoutSeconds;
   header.ControlCode = controlCode;
   header.ReturnCode = 0;
@@ -66,48 +55,48 @@ std::int32_t Raid_CSMI_ioctl(platform::Handle port, std::uint32_t controlCode, s
 }
 
 std::int32_t Raid_GetRaidInfo(platform::Handle port, RaidInfo& info) {
-  std::array<std::uint8_t, kRaidInfoBufferSize> buffer {};
-  const std::int32_t result =
-      Raid_CSMI_ioctl(port, kCsmiControlCodeGetRaidInfo, buffer.data(), kRaidInfoBufferSize);
+  std::array<std::uint8_t, sizeof(Info)> buffer {};
+  const std::int32_t result = Raid_CSMI_ioctl(port, wire::kCsmiControlCodeGetRaidInfo, buffer.data(),
+                                              static_cast<std::uint32_t>(buffer.size()));
   if (result != 0) {
     WriteLog(L"[ERROR][%S-%d] GetRaidInfo error (%d)", "Raid_GetRaidInfo", 28, result);
     return result;
   }
-  info.raidSetCount = wire::ReadLe32(buffer.data() + kInfoRaidSetCount);
-  info.maxDrivesPerSet = wire::ReadLe32(buffer.data() + kInfoMaxDrivesPerSet);
+  info.raidSetCount = wire::ReadLe32(buffer.data() + offsetof(Info, NumberOfRaidSets));
+  info.maxDrivesPerSet = wire::ReadLe32(buffer.data() + offsetof(Info, MaxDrivesPerSet));
   return 0;
 }
 
 std::optional<std::uint32_t> RaidConfigBufferSize(const RaidInfo& info) {
-  // Two 32-bit factors and a record size fit 64 bits without overflow.
+  // The same size as the 32-bit CsmiRaidConfigBufferSize, computed where it cannot wrap:
+  // two 32-bit factors and a record size fit 64 bits.
   const std::uint64_t size =
-      std::uint64_t {info.raidSetCount} * info.maxDrivesPerSet * kMemberRecordSize + kConfigFixedPart;
+      std::uint64_t {info.raidSetCount} * info.maxDrivesPerSet * sizeof(wire::CsmiRaidDrive) + sizeof(Config);
   if (size > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return static_cast<std::uint32_t>(size);
 }
 
 std::int32_t Raid_GetRaidConfig(platform::Handle port, std::uint32_t setIndex, std::uint8_t* buffer,
                                 std::uint32_t size) {
-  if (buffer == nullptr || size < kConfigFirstMember) return kRaidIoctlFailed;
-  wire::WriteLe32(buffer + kConfigSetIndex, setIndex);
-  return Raid_CSMI_ioctl(port, kCsmiControlCodeGetRaidConfig, buffer, size);
+  if (buffer == nullptr || size < wire::CsmiRaidDriveOffset(0)) return kRaidIoctlFailed;
+  wire::WriteLe32(buffer + offsetof(Config, RaidSetIndex), setIndex);
+  return Raid_CSMI_ioctl(port, wire::kCsmiControlCodeGetRaidConfig, buffer, size);
 }
 
 std::uint8_t RaidConfigAnswer::RaidType() const {
-  return size_ > kConfigRaidType ? buffer_[kConfigRaidType] : 0;
+  return size_ > offsetof(Config, RaidType) ? buffer_[offsetof(Config, RaidType)] : 0;
 }
 
 std::uint32_t RaidConfigAnswer::MemberCount() const {
-  if (size_ < kConfigFirstMember) return 0;
-  const std::uint32_t room = static_cast<std::uint32_t>((size_ - kConfigFirstMember) / kMemberRecordSize);
-  return std::min<std::uint32_t>(buffer_[kConfigDriveCount], room);
+  if (size_ < wire::CsmiRaidDriveOffset(0)) return 0;
+  const auto room = static_cast<std::uint32_t>((size_ - wire::CsmiRaidDriveOffset(0)) / sizeof(wire::CsmiRaidDrive));
+  return std::min<std::uint32_t>(buffer_[offsetof(Config, DriveCount)], room);
 }
 
 std::array<std::uint8_t, 8> RaidConfigAnswer::MemberSasAddress(std::uint32_t member) const {
   std::array<std::uint8_t, 8> address {};
   if (member >= MemberCount()) return address;
-  std::memcpy(address.data(), buffer_ + kConfigFirstMember + kMemberRecordSize * member + kMemberSasAddress,
-              address.size());
+  std::memcpy(address.data(), buffer_ + wire::CsmiRaidDriveOffset(member) + kMemberSasAddress, address.size());
   return address;
 }
 

@@ -11,11 +11,6 @@
 
 namespace flox {
 
-inline constexpr std::uint32_t kCsmiControlCodeGetRaidInfo = 10;
-inline constexpr std::uint32_t kCsmiControlCodeGetRaidConfig = 11;
-// GET RAID INFO is sent in a buffer of this size, zeroed.
-inline constexpr std::uint32_t kRaidInfoBufferSize = 128;
-
 // Result of Raid_CSMI_ioctl when the miniport call fails with one of the system errors that
 // say the adapter cannot answer CSMI (invalid function, not supported, device gone, busy,
 // I/O device error).
@@ -34,7 +29,7 @@ struct RaidInfo {
   std::uint32_t maxDrivesPerSet = 0;
 };
 
-// GET RAID INFO in a zeroed 128-byte buffer. A non-zero result of Raid_CSMI_ioctl is
+// GET RAID INFO in a zeroed buffer (128 bytes). A non-zero result of Raid_CSMI_ioctl is
 // logged and returned. A call that failed in a way Raid_CSMI_ioctl lets pass leaves the
 // buffer zeroed, which reads as no RAID set.
 std::int32_t Raid_GetRaidInfo(platform::Handle port, RaidInfo& info);

@@ -126,7 +126,7 @@ TEST_F(RaidSearch, AMemberWhoseSerialNumberStartsWithAZeroByteIsSkipped) {
 }
 
 struct EndCase {
-  const char* name;
+  std::string name;
   std::string machine;
   std::int32_t port;
   std::int32_t result;
@@ -147,16 +147,81 @@ TEST_P(SearchEnds, WithItsResultAndLines) {
   EXPECT_EQ(log.Messages(), expected);
 }
 
+// GET RAID INFO failing with a system error: the five that say the adapter cannot answer
+// end the search with 6, any other (access denied among them) leaves the answer empty.
+EndCase RaidInfoFailing(std::uint32_t error, std::int32_t result) {
+  const std::string code = std::to_string(error);
+  std::vector<std::string> lines;
+  if (result == 6) {
+    lines = {"[ERROR][Raid_CSMI_ioctl-72]Raid_CSMI_ioctl error(" + code + ")",
+             "[ERROR][Raid_GetRaidInfo-28] GetRaidInfo error (6)"};
+  }
+  return {"RaidInfoError" + code,
+          Machine({RaidVolume(9)}, R"("faults": {"raid_info_error": )" + code + "}, " + Members({Member(1)})), 2,
+          result, lines};
+}
+
+std::vector<EndCase> EndCases() {
+  std::vector<EndCase> cases {
+      {"PortNotThere", R"({"drives": [)" + RaidVolume(9) + "]}", 2, 2, {}},
+      {"PortRefusesToOpen", Machine({RaidVolume(9)}, R"("faults": {"open": true}, )" + Members({Member(1)})), 2, 2, {}},
+      {"ScsiPortUnknown", Machine({RaidVolume(9)}, Members({Member(1)})), -1, 2, {}},
+      {"NoRaidSet", Machine({RaidVolume(9)}, R"("sets": [])"), 2, 20, {}},
+      RaidInfoFailing(5, 20),   // ERROR_ACCESS_DENIED
+      RaidInfoFailing(87, 20),  // ERROR_INVALID_PARAMETER
+  };
+  for (std::uint32_t error : {1u, 50u, 55u, 170u, 1117u}) cases.push_back(RaidInfoFailing(error, 6));
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, SearchEnds, ::testing::ValuesIn(EndCases()),
+                         [](const auto& info) { return info.param.name; });
+
+struct SetCase {
+  const char* name;
+  const char* faultySet;  // the set whose GET RAID CONFIG fails with ERROR_IO_DEVICE
+  std::int32_t result;
+  std::vector<std::wstring> kept;
+  std::vector<int> raidTypes;  // of the kept members
+};
+
+class TwoSets : public RaidSearch, public ::testing::WithParamInterface<SetCase> {};
+
+TEST_P(TwoSets, AreSearchedInOrderAndASetThatCannotBeDescribedIsSkipped) {
+  const auto set = [&](std::string_view name, int raidType, const std::vector<std::string>& members) {
+    std::string text = R"({"raid_type": )" + std::to_string(raidType) + ", " + Members(members);
+    if (name == GetParam().faultySet) text += R"(, "faults": {"raid_config_error": 1117})";
+    return text + "}";
+  };
+  SimulatedServices services(Machine({RaidVolume(9)}, R"("sets": [)" + set("first", 1, {Member(1), Member(2)}) +
+                                                          ", " + set("last", 7, {Member(3)}) + "]"));
+  EXPECT_EQ(Search(), GetParam().result);
+  EXPECT_EQ(KeptSerials(), GetParam().kept);
+  std::vector<int> raidTypes;
+  for (int i = 0; i < Manager().GetCount(); ++i) raidTypes.push_back(Manager().GetDisk(i)->RaidType);
+  EXPECT_EQ(raidTypes, GetParam().raidTypes);
+
+  std::vector<std::string> expected = kDirectRoutesFailed;
+  if (std::string_view(GetParam().faultySet) != "none") {
+    expected.push_back("[ERROR][Raid_CSMI_ioctl-72]Raid_CSMI_ioctl error(1117)");
+  }
+  EXPECT_EQ(log.Messages(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Adapters, SearchEnds,
-    ::testing::Values(
-        EndCase {"PortThatCannotBeOpened", R"({"drives": [)" + RaidVolume(9) + "]}", 2, 2, {}},
-        EndCase {"ScsiPortUnknown", Machine({RaidVolume(9)}, Members({Member(1)})), -1, 2, {}},
-        EndCase {"NoRaidSet", Machine({RaidVolume(9)}, R"("csmi": true)"), 2, 20, {}},
-        EndCase {"NoCsmiMiniport", Machine({RaidVolume(9)}, R"("csmi": false)"), 2, 6,
-                 {"[ERROR][Raid_CSMI_ioctl-72]Raid_CSMI_ioctl error(1)",
-                  "[ERROR][Raid_GetRaidInfo-28] GetRaidInfo error (6)"}}),
+    Sets, TwoSets,
+    ::testing::Values(SetCase {"AllDescribed", "none", 0, {L"M1", L"M2", L"M3"}, {1, 1, 7}},
+                      SetCase {"FirstFails", "first", 0, {L"M3"}, {7}},
+                      SetCase {"LastFails", "last", 6, {L"M1", L"M2"}, {1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaidSearch, AMemberCountPastTheAnswerReadsOnlyTheRecordsTheBufferHolds) {
+  // One set of two: the buffer has room for three records, the controller claims 200.
+  SimulatedServices services(Machine(
+      {RaidVolume(9)}, R"("sets": [{"faults": {"drive_count": 200}, )" + Members({Member(1), Member(2)}) + "}]"));
+  EXPECT_EQ(Search(), 0);
+  EXPECT_EQ(KeptSerials(), (std::vector<std::wstring> {L"M1", L"M2"}));
+}
 
 TEST_F(RaidSearch, ADirectRouteThatAnswersFindsTheDriveWithoutAnyCsmiRequest) {
   SimulatedServices services(Machine(

@@ -77,6 +77,14 @@ TEST(MachineFile, AMalformedMachineIsRefusedWithAMessageThatNamesThePlace) {
       {R"({"scsi_ports": [{"port": 2, "drives": [{"sas_address": "5000c500a1b2c3d4"},
                                                   {"sas_address": "5000C500A1B2C3D4"}]}]})",
        "scsi_ports[0].drives[1].sas_address: is listed twice on this port"},
+      {R"({"scsi_ports": [{"port": 2, "raid_type": 1, "sets": []}]})", "scsi_ports[0].sets: stands beside"},
+      {R"({"scsi_ports": [{"port": 2, "sets": [{"drives": [{"sas_address": "5000c500a1b2c3d4"}]},
+                                                {"drives": [{"sas_address": "5000c500a1b2c3d4"}]}]}]})",
+       "scsi_ports[0].sets[1].drives[0].sas_address: is listed twice on this port"},
+      {R"({"scsi_ports": [{"port": 2, "sets": [{"faults": {"open": true}}]}]})",
+       "scsi_ports[0].sets[0].faults.open: unknown key"},
+      {R"({"scsi_ports": [{"port": 2, "faults": {"raid_info_error": 0}}]})",
+       "scsi_ports[0].faults.raid_info_error: must be an integer from 1 to 65535"},
       {R"({"wmi": {"fails": 1}})", "wmi.fails: must be true or false"},
   };
   for (const auto& c : cases) {

@@ -10,6 +10,8 @@
 #include "platform/Platform.h"
 #include "platform/wire/Ata.h"
 #include "platform/wire/Csmi.h"
+#include "platform/wire/Identify.h"
+#include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 #include "platform/wire/Scsi.h"
 
@@ -21,8 +23,10 @@ namespace wire = platform::wire;
 constexpr std::uint8_t kIdentifyDevice = 0xEC;
 constexpr std::uint8_t kDeviceLba = 0x40;
 constexpr std::uint32_t kIdentifyTimeoutSeconds = 10;
-// First byte of the serial-number field (words 10-19) of IDENTIFY DEVICE data.
-constexpr std::size_t kSerialNumberFirstByte = 20;
+// A drive that answered IDENTIFY has put at least one character into its serial number.
+constexpr std::size_t kSerialNumberFirstByte = wire::kIdentifySerialOffset;
+static_assert(static_cast<std::size_t>(CCMD_Param::kAtaDataSize) >= wire::kIdentifyPageSize,
+              "the request's data hold one identify page");
 
 // Offset of the 16-bit NVMe status half (phase bit and status) that each NVMe request
 // returns, and the status bits inside it (bit 0 is the phase tag).
@@ -36,12 +40,8 @@ constexpr std::uint32_t kIdentifyControllerData = 1;  // CNS in command dword 10
 constexpr std::uint32_t kRstTimeoutSeconds = 10;
 constexpr std::uint8_t kRstRequestVersion = 1;
 
-std::uint16_t ReadLe16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
 bool HasNvmeError(const std::uint8_t* buffer, std::size_t statusOffset) {
-  return (ReadLe16(buffer + statusOffset) & kNvmeStatusBits) != 0;
+  return (wire::ReadLe16(buffer + statusOffset) & kNvmeStatusBits) != 0;
 }
 
 struct OverlappedOutcome {

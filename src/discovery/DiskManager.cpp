@@ -1,6 +1,6 @@
 #include "discovery/DiskManager.h"
 
-#include <cstring>
+#include <cstddef>
 
 #include "ata/CommandErrors.h"
 #include "ata/DeviceOpen.h"
@@ -10,6 +10,7 @@
 #include "disk/Disk.h"
 #include "log/LogFile.h"
 #include "platform/Platform.h"
+#include "platform/wire/LittleEndian.h"
 #include "platform/wire/StorageQuery.h"
 
 namespace flox {
@@ -36,10 +37,8 @@ bool QueryBusType(std::int32_t driveNumber, std::int32_t& busType) {
       drive.Get(), platform::ioctl::kStorageQueryProperty, &query, sizeof(query),
       descriptor.data(), static_cast<std::uint32_t>(descriptor.size()), nullptr);
   if (!io.ok) return false;
-  std::uint32_t value = 0;
-  std::memcpy(&value, descriptor.data() + offsetof(wire::StorageDeviceDescriptor, BusType),
-              sizeof(value));
-  busType = static_cast<std::int32_t>(value);
+  busType = static_cast<std::int32_t>(
+      wire::ReadLe32(descriptor.data() + offsetof(wire::StorageDeviceDescriptor, BusType)));
   return true;
 }
 

@@ -4,11 +4,16 @@
 #include <new>
 
 #include "discovery/SataDiskFactory.h"
+#include "platform/wire/Identify.h"
 
 namespace flox {
 namespace {
 
-constexpr std::size_t kIdentifySize = 512;
+namespace wire = platform::wire;
+
+constexpr std::size_t kIdentifySize = wire::kIdentifyPageSize;
+static_assert(static_cast<std::size_t>(CCMD_Param::kAtaDataSize) == kIdentifySize,
+              "a request's data buffer holds one identify page");
 
 }  // namespace
 

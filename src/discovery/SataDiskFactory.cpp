@@ -4,30 +4,29 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <span>
 
 #include "discovery/DiskScanFields.h"
 #include "discovery/IdentifyText.h"
 #include "disk/DiskSataVarnex.h"
+#include "platform/wire/Identify.h"
+#include "platform/wire/LittleEndian.h"
 
 namespace flox {
 namespace {
 
-using IdentifyPage = std::array<std::uint8_t, 512>;
+namespace wire = platform::wire;
 
-// Fields of IDENTIFY DEVICE data, in bytes.
-constexpr std::size_t kSerialOffset = 20;
-constexpr std::size_t kSerialLength = 20;
-constexpr std::size_t kFirmwareOffset = 46;
-constexpr std::size_t kFirmwareLength = 8;
-constexpr std::size_t kModelOffset = 54;
-constexpr std::size_t kModelLength = 40;
-constexpr std::size_t kSectorsOffset = 200;  // words 100-103, 48-bit user-addressable sectors
-constexpr std::size_t kFormFactorOffset = 336;  // word 168, nominal form factor
+using IdentifyPage = std::array<std::uint8_t, wire::kIdentifyPageSize>;
 
 // Capacity in decimal gigabytes of 512-byte sectors: 10^9 / 512 = 1,953,125 sectors make
-// one gigabyte exactly, so dividing by it cannot overflow.
+// one gigabyte exactly. The count is the 48-bit one of words 100-102: a drive that sets
+// the reserved word 103 must neither look larger nor wrap round to a size it does not
+// have, and every 48-bit count gives a capacity that CapacityGB holds whole.
 constexpr std::uint64_t kSectorsPerGigabyte = 1'000'000'000 / 512;
+static_assert(wire::kMaxLba48 / kSectorsPerGigabyte <= std::numeric_limits<std::uint32_t>::max(),
+              "every 48-bit capacity fits CapacityGB");
 
 constexpr std::int32_t kMakerCustomerCode = 1;
 
@@ -84,12 +83,6 @@ std::wstring TextField(const IdentifyPage& page, std::size_t offset, std::size_t
   return ExtractIdentifyText(std::span(page).subspan(offset, length), IdentifyTextLayout::AtaSwapped);
 }
 
-std::uint64_t ReadLe(const IdentifyPage& page, std::size_t offset, std::size_t bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = bytes; i-- > 0;) value = (value << 8) | page[offset + i];
-  return value;
-}
-
 }  // namespace
 
 SataDiskClass ChooseSataDiskClass(std::wstring_view modelNumber) {
@@ -110,15 +103,16 @@ SataDiskClass ChooseSataDiskClass(std::wstring_view modelNumber) {
 
 std::unique_ptr<CDisk> CreateSataDisk(const DiskScanInfo& info) {
   const IdentifyPage page = CopyIdentifyPage(info);
-  const std::wstring modelNumber = TextField(page, kModelOffset, kModelLength);
+  const std::wstring modelNumber = TextField(page, wire::kIdentifyModelOffset, wire::kIdentifyModelLength);
 
   std::unique_ptr<CDisk> disk = NewDisk(ChooseSataDiskClass(modelNumber));
   CopyScanFields(info, *disk);
   disk->SetModelName(modelNumber);
-  disk->SetFirmwareRev(TextField(page, kFirmwareOffset, kFirmwareLength));
-  disk->SetSerialNumber(TextField(page, kSerialOffset, kSerialLength));
-  disk->FormFactor = static_cast<std::int32_t>(ReadLe(page, kFormFactorOffset, 2));
-  disk->CapacityGB = static_cast<std::uint32_t>(ReadLe(page, kSectorsOffset, 8) / kSectorsPerGigabyte);
+  disk->SetFirmwareRev(TextField(page, wire::kIdentifyFirmwareOffset, wire::kIdentifyFirmwareLength));
+  disk->SetSerialNumber(TextField(page, wire::kIdentifySerialOffset, wire::kIdentifySerialLength));
+  disk->FormFactor = wire::ReadLe16(page.data() + wire::kIdentifyFormFactorOffset);
+  disk->CapacityGB =
+      static_cast<std::uint32_t>(wire::IdentifySectors48(page.data()) / kSectorsPerGigabyte);
   if (disk->OemFlag != 0) disk->SetCustomerCode(kMakerCustomerCode);
   return disk;
 }

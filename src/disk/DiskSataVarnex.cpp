@@ -1,5 +1,7 @@
 #include "disk/DiskSataVarnex.h"
 
+#include "platform/wire/LittleEndian.h"
+
 namespace flox {
 namespace {
 
@@ -23,9 +25,8 @@ std::wstring CDiskSataVarnexBase::GetInternalFWVersion() {
 std::int32_t CDiskSataVarnexBase::UpdateCustomerCode() {
   std::vector<std::uint8_t> block;
   if (GetDeviceInfo(block) == 0 || block.size() < kDeviceInfoCustomerOffset + 4) return 0;
-  const std::uint8_t* code = block.data() + kDeviceInfoCustomerOffset;
-  SetCustomerCode(static_cast<std::int32_t>(code[0] | code[1] << 8 | code[2] << 16 |
-                                            static_cast<std::uint32_t>(code[3]) << 24));
+  const std::uint32_t code = platform::wire::ReadLe32(block.data() + kDeviceInfoCustomerOffset);
+  SetCustomerCode(static_cast<std::int32_t>(code));
   return 1;
 }
 

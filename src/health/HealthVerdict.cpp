@@ -1,5 +1,7 @@
 #include "health/HealthVerdict.h"
 
+#include "platform/wire/LittleEndian.h"
+
 namespace flox {
 namespace {
 
@@ -9,9 +11,7 @@ constexpr std::size_t kPositionB = 13;
 
 std::uint64_t RawValue(std::span<const std::uint8_t, kSmartPageSize> page, std::size_t position) {
   const std::size_t first = SmartAttributeOffset(position) + kSmartAttributeRawOffset;
-  std::uint64_t value = 0;
-  for (std::size_t i = kSmartAttributeRawBytes; i-- > 0;) value = (value << 8) | page[first + i];
-  return value;
+  return platform::wire::ReadLe(page.data() + first, kSmartAttributeRawBytes);
 }
 
 }  // namespace

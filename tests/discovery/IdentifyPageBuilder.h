@@ -2,6 +2,7 @@
 // IDENTIFY DEVICE data written field by field, the way a drive lays them out, so that a
 // test can put exactly the bytes it means into a field (padding, zeros, odd characters).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,13 @@ class IdentifyPageBuilder {
   IdentifyPageBuilder& FormFactor(std::uint16_t value) {
     page_[336] = static_cast<std::uint8_t>(value);
     page_[337] = static_cast<std::uint8_t>(value >> 8);
+    return *this;
+  }
+
+  // Bytes exactly as given, for fields whose words a drive fills in unusual ways.
+  template <std::size_t N>
+  IdentifyPageBuilder& Bytes(std::size_t offset, const std::uint8_t (&bytes)[N]) {
+    for (std::size_t i = 0; i < N; ++i) page_[offset + i] = bytes[i];
     return *this;
   }
 

@@ -114,12 +114,26 @@ TEST(SataDiskFactory, CapacityCountsDecimalGigabytesOf512ByteSectors) {
     std::uint64_t sectors;
     std::uint32_t gigabytes;
   } cases[] = {{250'069'680, 128}, {1'953'525'168, 1000}, {2'000'409'264, 1024}, {0, 0},
-               // A hostile count must not wrap while it is scaled to bytes.
-               {0xFFFF'FFFF'FFFF'FFFFull, static_cast<std::uint32_t>(0xFFFF'FFFF'FFFF'FFFFull / 1'953'125)}};
+               // The largest 48-bit count; the reserved word 103 adds nothing.
+               {0x0000'FFFF'FFFF'FFFFull, 144'115'188},
+               {0xFFFF'FFFF'FFFF'FFFFull, 144'115'188},
+               {0x0001'0000'0000'0000ull, 0}};
   for (const auto& c : cases) {
     const IdentifyPageBuilder page = IdentifyPageBuilder().Sectors(c.sectors);
     EXPECT_EQ(CreateSataDisk(InfoFor(page.Page()))->CapacityGB, c.gigabytes) << c.sectors;
   }
+}
+
+// Words 100-103 with the reserved word 103 not zero. Taken as one 64-bit count and cut
+// to 32 bits, they came out as exactly 256 GB and the drive passed for a 256 GB model.
+constexpr std::uint8_t kSectorsWithReservedWord103[8] = {0x00, 0x65, 0xCD, 0x1D, 0x65, 0xCD, 0x1D, 0x00};
+
+TEST(SataDiskFactory, TheReservedWord103NeitherCountsNorWrapsTheCapacity) {
+  const IdentifyPageBuilder page =
+      IdentifyPageBuilder().Model("Varnex QX211 SATA 256GB").Bytes(200, kSectorsWithReservedWord103);
+  const std::unique_ptr<CDisk> disk = CreateSataDisk(InfoFor(page.Page()));
+  EXPECT_EQ(disk->CapacityGB, 115'627'097u);  // 0xCD651DCD6500 sectors
+  EXPECT_NE(disk->GetCapacityText(), L"256 GB");
 }
 
 TEST(SataDiskFactory, TheFormFactorIsTheWholeWord168) {

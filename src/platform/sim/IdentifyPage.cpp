@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/wire/LittleEndian.h"
+
 namespace flox::platform::sim {
 namespace {
 
-constexpr std::uint64_t kMaxLba28 = 0x0FFFFFFF;
+using wire::ReadLe;
+using wire::ReadLe16;
+using wire::WriteLe;
+using wire::WriteLe16;
 
 // Feature words of a drive that speaks what the tool needs: SMART, the general purpose
 // logs, 48-bit addressing and DOWNLOAD MICROCODE with offsets (mode 3). Bit 14 set and
@@ -30,16 +35,11 @@ constexpr FixedWord kFixedWords[] = {
     {217, 0x0001},  // non-rotating medium
 };
 
-}  // namespace
-
-std::uint16_t IdentifyWord(const SectorPage& page, std::size_t word) {
-  return static_cast<std::uint16_t>(page[2 * word] | (page[2 * word + 1] << 8));
-}
-
 void SetIdentifyWord(SectorPage& page, std::size_t word, std::uint16_t value) {
-  page[2 * word] = static_cast<std::uint8_t>(value);
-  page[2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
+  WriteLe16(page.data() + 2 * word, value);
 }
+
+}  // namespace
 
 void WriteAtaString(SectorPage& page, std::size_t offset, std::size_t length, std::string_view text) {
   for (std::size_t i = 0; i < length; ++i) {
@@ -55,16 +55,17 @@ std::string ReadAtaString(const SectorPage& page, std::size_t offset, std::size_
 }
 
 void SealIdentifyChecksum(SectorPage& page) {
-  page[510] = 0xA5;
+  constexpr std::size_t kChecksum = wire::kIdentifyIntegrityOffset + 1;
+  page[wire::kIdentifyIntegrityOffset] = wire::kIdentifyChecksumSignature;
   std::uint8_t sum = 0;
-  for (std::size_t i = 0; i < 511; ++i) sum = static_cast<std::uint8_t>(sum + page[i]);
-  page[511] = static_cast<std::uint8_t>(-sum);
+  for (std::size_t i = 0; i < kChecksum; ++i) sum = static_cast<std::uint8_t>(sum + page[i]);
+  page[kChecksum] = static_cast<std::uint8_t>(-sum);
 }
 
 bool HasValidIdentifyChecksum(const SectorPage& page) {
   std::uint8_t sum = 0;
   for (const std::uint8_t byte : page) sum = static_cast<std::uint8_t>(sum + byte);
-  return page[510] == 0xA5 && sum == 0;
+  return page[wire::kIdentifyIntegrityOffset] == wire::kIdentifyChecksumSignature && sum == 0;
 }
 
 SectorPage BuildIdentifyPage(const DriveIdentity& identity) {
@@ -74,25 +75,24 @@ SectorPage BuildIdentifyPage(const DriveIdentity& identity) {
   WriteAtaString(page, kIdentifyFirmwareOffset, kIdentifyFirmwareLength, identity.firmware);
   WriteAtaString(page, kIdentifyModelOffset, kIdentifyModelLength, identity.model);
 
-  const std::uint64_t sectors = std::min(identity.sectors, kMaxLba48);
-  const std::uint64_t sectors28 = std::min(sectors, kMaxLba28);
-  SetIdentifyWord(page, 60, static_cast<std::uint16_t>(sectors28));
-  SetIdentifyWord(page, 61, static_cast<std::uint16_t>(sectors28 >> 16));
-  for (std::size_t i = 0; i < 4; ++i) {
-    SetIdentifyWord(page, 100 + i, static_cast<std::uint16_t>(sectors >> (16 * i)));
-  }
-  SetIdentifyWord(page, kIdentifyFormFactorWord, identity.formFactor);
+  const std::uint64_t sectors = std::min(identity.sectors, wire::kMaxLba48);
+  WriteLe(page.data() + wire::kIdentifySectors28Offset, wire::kIdentifySectors28Bytes,
+          std::min(sectors, wire::kMaxLba28));
+  WriteLe(page.data() + wire::kIdentifySectors48Offset, wire::kIdentifySectors48Bytes, sectors);
+  WriteLe16(page.data() + wire::kIdentifyFormFactorOffset, identity.formFactor);
   SealIdentifyChecksum(page);
   return page;
 }
 
 std::uint64_t IdentifySectors(const SectorPage& page) {
-  if ((IdentifyWord(page, 83) & 0x0400) != 0) {
-    std::uint64_t sectors = 0;
-    for (std::size_t i = 0; i < 4; ++i) sectors |= std::uint64_t{IdentifyWord(page, 100 + i)} << (16 * i);
-    return sectors;
+  if ((ReadLe16(page.data() + wire::kIdentifyCommandSetSupportOffset) & wire::kIdentify48BitAddressSupported) != 0) {
+    return wire::IdentifySectors48(page.data());
   }
-  return IdentifyWord(page, 60) | (std::uint64_t{IdentifyWord(page, 61)} << 16);
+  return ReadLe(page.data() + wire::kIdentifySectors28Offset, wire::kIdentifySectors28Bytes);
+}
+
+std::uint16_t IdentifyFormFactor(const SectorPage& page) {
+  return ReadLe16(page.data() + wire::kIdentifyFormFactorOffset);
 }
 
 }  // namespace flox::platform::sim

@@ -5,20 +5,23 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "platform/sim/AtaExchange.h"
+#include "platform/wire/Identify.h"
 
 namespace flox::platform::sim {
 
-// Byte offsets and lengths of the ATA string fields.
-inline constexpr std::size_t kIdentifySerialOffset = 20;
-inline constexpr std::size_t kIdentifySerialLength = 20;
-inline constexpr std::size_t kIdentifyFirmwareOffset = 46;
-inline constexpr std::size_t kIdentifyFirmwareLength = 8;
-inline constexpr std::size_t kIdentifyModelOffset = 54;
-inline constexpr std::size_t kIdentifyModelLength = 40;
-inline constexpr std::size_t kIdentifyFormFactorWord = 168;
-inline constexpr std::uint64_t kMaxLba48 = 0xFFFFFFFFFFFFull;
+// The page has the one IDENTIFY layout of the wire records; the machine files speak of
+// its text fields and of the largest 48-bit sector count.
+using wire::kIdentifyFirmwareLength;
+using wire::kIdentifyFirmwareOffset;
+using wire::kIdentifyModelLength;
+using wire::kIdentifyModelOffset;
+using wire::kIdentifySerialLength;
+using wire::kIdentifySerialOffset;
+using wire::kMaxLba48;
+static_assert(std::tuple_size_v<SectorPage> == wire::kIdentifyPageSize);
 
 // Identity texts are 8-bit (ISO-8859-1) as they travel in the page.
 struct DriveIdentity {
@@ -30,9 +33,6 @@ struct DriveIdentity {
 };
 
 SectorPage BuildIdentifyPage(const DriveIdentity& identity);
-
-std::uint16_t IdentifyWord(const SectorPage& page, std::size_t word);
-void SetIdentifyWord(SectorPage& page, std::size_t word, std::uint16_t value);
 
 // ATA strings: blank-padded, the two bytes of every word exchanged.
 void WriteAtaString(SectorPage& page, std::size_t offset, std::size_t length, std::string_view text);
@@ -46,5 +46,8 @@ bool HasValidIdentifyChecksum(const SectorPage& page);
 // The user-addressable sectors: the 48-bit count when the page says 48-bit addressing is
 // supported (word 83 bit 10), the 28-bit count of words 60-61 otherwise.
 std::uint64_t IdentifySectors(const SectorPage& page);
+
+// Word 168, the nominal form factor.
+std::uint16_t IdentifyFormFactor(const SectorPage& page);
 
 }  // namespace flox::platform::sim

@@ -91,7 +91,7 @@ std::string SimSataDrive::firmwareRevision() const {
 }
 std::uint64_t SimSataDrive::sectors() const { return IdentifySectors(identify_); }
 std::uint16_t SimSataDrive::formFactor() const {
-  return IdentifyWord(identify_, kIdentifyFormFactorWord) & 0x000F;
+  return IdentifyFormFactor(identify_) & 0x000F;
 }
 
 AtaReply SimSataDrive::Execute(AtaRoute route, const AtaCommand& command) {

@@ -2,16 +2,24 @@
 
 #include <algorithm>
 
+#include "platform/wire/LittleEndian.h"
+
 namespace flox::platform::sim {
 namespace {
 
 constexpr std::size_t kFirstPosition = 2;
 constexpr std::size_t kPositionSize = 12;
+// Within a position: id, flag word, current, worst, six raw bytes; in the thresholds page
+// the threshold follows the id.
+constexpr std::size_t kId = 0;
+constexpr std::size_t kFlags = 1;
+constexpr std::size_t kThreshold = 1;
+constexpr std::size_t kCurrent = 3;
+constexpr std::size_t kWorst = 4;
+constexpr std::size_t kRaw = 5;
+constexpr std::size_t kRawBytes = 6;
 
-void PutRevision(SectorPage& page, std::uint16_t revision) {
-  page[0] = static_cast<std::uint8_t>(revision);
-  page[1] = static_cast<std::uint8_t>(revision >> 8);
-}
+void PutRevision(SectorPage& page, std::uint16_t revision) { wire::WriteLe16(page.data(), revision); }
 
 // Byte 511 makes the 512 bytes sum to zero.
 void SealChecksum(SectorPage& page) {
@@ -32,12 +40,11 @@ SectorPage BuildSmartDataPage(const SmartSettings& smart) {
   for (std::size_t i = 0; i < UsedPositions(smart); ++i) {
     const SmartAttribute& attribute = smart.attributes[i];
     std::uint8_t* entry = page.data() + kFirstPosition + kPositionSize * i;
-    entry[0] = attribute.id;
-    entry[1] = static_cast<std::uint8_t>(attribute.flags);
-    entry[2] = static_cast<std::uint8_t>(attribute.flags >> 8);
-    entry[3] = attribute.current;
-    entry[4] = attribute.worst;
-    for (std::size_t b = 0; b < 6; ++b) entry[5 + b] = static_cast<std::uint8_t>(attribute.raw >> (8 * b));
+    entry[kId] = attribute.id;
+    wire::WriteLe16(entry + kFlags, attribute.flags);
+    entry[kCurrent] = attribute.current;
+    entry[kWorst] = attribute.worst;
+    wire::WriteLe(entry + kRaw, kRawBytes, attribute.raw);
   }
   page[362] = 0x00;  // off-line data collection never started
   page[368] = 0x03;  // SMART capability: saves data on power-saving mode entry, autosave
@@ -51,8 +58,8 @@ SectorPage BuildSmartThresholdsPage(const SmartSettings& smart) {
   PutRevision(page, smart.revision);
   for (std::size_t i = 0; i < UsedPositions(smart); ++i) {
     std::uint8_t* entry = page.data() + kFirstPosition + kPositionSize * i;
-    entry[0] = smart.attributes[i].id;
-    entry[1] = smart.attributes[i].threshold;
+    entry[kId] = smart.attributes[i].id;
+    entry[kThreshold] = smart.attributes[i].threshold;
   }
   SealChecksum(page);
   return page;

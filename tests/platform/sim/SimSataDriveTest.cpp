@@ -24,7 +24,7 @@ constexpr const char* kMachine = R"({
        {"id": 9, "flags": 18, "raw": 1099511627776}]},
      "ppid_text": "KR0PN1234567890ABCDEA00 "},
     {"number": 1, "model": "Varnex QX211 SATA 512GB", "serial": "VX2110000002", "firmware": "N1550X07",
-     "identify": {"patches": [{"offset": 20, "hex": "00"}]},
+     "identify": {"patches": [{"offset": 20, "hex": "00"}, {"offset": 206, "hex": "0100"}]},
      "faults": {"abort": ["0xB0:0xD1", "0x3F"]}}
   ]
 })";
@@ -71,6 +71,10 @@ TEST_F(SimSataDriveTest, APatchZeroesTheFirstSerialByteAndTheChecksumStillAddsUp
   EXPECT_EQ(call.data[20], 0);
   EXPECT_EQ(call.data[21], 'V');
   EXPECT_EQ(ByteSum(call.data), 0);
+}
+
+TEST_F(SimSataDriveTest, TheReservedWord103IsNoPartOfTheSectorCount) {
+  EXPECT_EQ(fixture_.machine().Drive(1)->sectors(), 0u);
 }
 
 TEST_F(SimSataDriveTest, SmartPagesHoldTheAttributesByPositionWithThresholdsAndChecksums) {

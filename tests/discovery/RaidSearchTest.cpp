@@ -2,6 +2,7 @@
 // kept and how they are addressed, the search's result, and the lines it writes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,11 +32,10 @@ std::string Member(int n, std::string_view model = kProduct, std::string_view ex
 
 SasAddress AddressOf(int n) { return {0x50, 0x00, 0xC5, 0x00, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(n)}; }
 
-// A RAID volume as physical drive `number` on port 2: bus type 8, no direct route.
-std::string RaidVolume(int number, std::string_view extra = R"("volumes": ["F"])") {
+// A RAID volume as physical drive `number` on port 2: bus type 8, no direct route, volume F.
+std::string RaidVolume(int number) {
   return R"({"number": )" + std::to_string(number) +
-         R"(, "bus_type": 8, "routes": [], "sectors": 250069680, "scsi": {"port": 2, "bus": 0}, )" +
-         std::string(extra) + "}";
+         R"(, "bus_type": 8, "routes": [], "sectors": 250069680, "scsi": {"port": 2, "bus": 0}, "volumes": ["F"]})";
 }
 
 // A product drive answering ATA pass-through.

@@ -57,6 +57,7 @@ bool FillStpFrame(const AtaPassThroughDirect& record, const std::uint8_t sasAddr
   const std::uint8_t* current = record.CurrentTaskFile;
   std::uint8_t* fis = head.CommandFIS;
   fis[0] = wire::kFisTypeRegisterHostToDevice;
+  fis[1] = wire::kFisRegisterCommandBit;
   fis[2] = current[wire::kTfCommand];
   fis[3] = current[wire::kTfFeatures];
   fis[4] = current[wire::kTfLbaLow];

@@ -283,6 +283,10 @@ std::int32_t CIOCTLWin32::IdentifyBySat(CCMD_Param& request) {
   return Identify(request, &CIOCTLWin32::SatPassThrough);
 }
 
+std::int32_t CIOCTLWin32::IdentifyByCsmi(CCMD_Param& request) {
+  return Identify(request, &CIOCTLWin32::SendCsmiStpPassThrough);
+}
+
 std::int32_t CIOCTLWin32::Identify(CCMD_Param& request, Route route) {
   if (!request.PrepareAtaRecord()) return ReportError(request, CMD_ERR_NOMEM, 0);
   wire::AtaPassThroughDirect& record = *request.ataRecord;

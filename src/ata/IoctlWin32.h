@@ -52,6 +52,9 @@ class CIOCTLWin32 : public IOCTLBase {
   // but that byte is zero.
   std::int32_t IdentifyByAta(CCMD_Param& request);
   std::int32_t IdentifyBySat(CCMD_Param& request);
+  // The same IDENTIFY DEVICE as a CSMI STP pass-through on the request's SCSI port to its
+  // SAS address: a member drive of a RAID set. Judged the same way.
+  std::int32_t IdentifyByCsmi(CCMD_Param& request);
 
  private:
   using Route = std::int32_t (CIOCTLWin32::*)(CCMD_Param&);

@@ -1,18 +1,15 @@
 #include "discovery/DiskManager.h"
 
-#include <cstring>
-#include <new>
+#include <cstddef>
 
 #include "ata/CommandErrors.h"
 #include "ata/DeviceOpen.h"
 #include "ata/IoctlWin32.h"
-#include "discovery/DiskScanInfo.h"
+#include "discovery/IdentifiedSataDisk.h"
 #include "discovery/ProductNames.h"
-#include "discovery/SataDiskFactory.h"
 #include "disk/Disk.h"
 #include "log/LogFile.h"
 #include "platform/Platform.h"
-#include "platform/wire/Identify.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/StorageQuery.h"
 
@@ -22,9 +19,6 @@ namespace {
 namespace wire = platform::wire;
 
 constexpr std::int32_t kDriveNumbers = 20;
-constexpr std::size_t kIdentifySize = wire::kIdentifyPageSize;
-static_assert(static_cast<std::size_t>(CCMD_Param::kAtaDataSize) == kIdentifySize,
-              "a request's data buffer holds one identify page");
 constexpr const char* kScanDisks = "CDiskManager::ScanDisks";
 
 std::unique_ptr<CDiskManager>& Instance() {
@@ -114,20 +108,11 @@ void CDiskManager::ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int3
     }
   }
 
-  std::unique_ptr<std::uint8_t[]> identify(new (std::nothrow) std::uint8_t[kIdentifySize]);
-  if (!identify || request.AtaData() == nullptr) return;
-  std::memcpy(identify.get(), request.AtaData(), kIdentifySize);
-
   DiskScanInfo info;
-  info.PhysicalDriveNo = request.physicalDriveNo;
-  info.ScsiPort = request.scsiPort;
-  info.ScsiBus = request.scsiBus;
   info.Transport = transport;
   info.BusType = busType;
-  info.IdentifyData = identify.get();
-  info.IdentifyDataSize = kIdentifySize;
   info.VolumeText = platform::Lookups().GetVolumeText(request.physicalDriveNo);
-  Retain(CreateSataDisk(info));
+  Retain(CreateIdentifiedSataDisk(request, info));
 }
 
 bool CDiskManager::Retain(std::unique_ptr<CDisk> disk) {
@@ -138,12 +123,6 @@ bool CDiskManager::Retain(std::unique_ptr<CDisk> disk) {
   disks_[static_cast<std::size_t>(count_)] = std::move(disk);
   ++count_;
   return true;
-}
-
-std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t, std::int32_t, std::int32_t) {
-  // The search inside RAID sets is not there yet: a RAID drive whose direct routes fail is
-  // passed over like any drive that cannot be identified.
-  return 0;
 }
 
 }  // namespace flox

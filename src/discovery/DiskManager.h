@@ -26,8 +26,13 @@ class CDiskManager {
   // 0 when the walk completed; 3 when the NVMe branch could not allocate an identify copy.
   virtual std::int32_t ScanDisks();
 
-  // Drives inside RAID sets behind a CSMI controller, for a RAID drive whose direct
-  // routes failed.
+  // Drives inside the RAID sets of the adapter on scsiPort, for a RAID drive whose direct
+  // routes failed: the direct routes once more, then the adapter's CSMI miniport. Appends
+  // the product drives it finds after the disks already kept. 0 when a direct route found
+  // the drive, when the sets were searched to their end, or when the search ended at a
+  // member that is not a product drive or at a full list; 2 the port cannot be opened;
+  // 3 a buffer cannot be allocated; 6 (or what the RAID request returned) GET RAID INFO
+  // failed, or GET RAID CONFIG of the last set did; 20 the adapter reports no RAID set.
   std::int32_t SearchingCSMIConnectionDisks(std::int32_t driveNumber, std::int32_t scsiPort,
                                             std::int32_t scsiBus);
 
@@ -40,6 +45,9 @@ class CDiskManager {
 
   // The SATA routes for one drive: IDENTIFY DEVICE by ATA pass-through, then by SAT.
   void ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int32_t busType);
+  // The CSMI part of the RAID search: the member drives of every RAID set of the adapter.
+  std::int32_t SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNumber, std::int32_t scsiPort,
+                               std::int32_t scsiBus);
   // Puts a product drive into the next free slot; any other drive, or one that finds all
   // slots taken, is destroyed. True when the disk was kept.
   bool Retain(std::unique_ptr<CDisk> disk);

@@ -144,11 +144,10 @@ TEST_F(DiskScan, ARaidDriveThatAnswersDirectlyIsTreatedLikeAnyOther) {
   EXPECT_EQ(Slot(0)->Transport, 0);
 }
 
-// Until the RAID search and the NVMe branch exist, both kinds of drive are passed over.
-TEST_F(DiskScan, ARaidDriveWithoutDirectRoutesAndAnNvmeBusDriveAreNotListedYet) {
+// Until the NVMe branch exists, a drive on the NVMe bus is passed over.
+TEST_F(DiskScan, AnNvmeBusDriveIsNotListedYet) {
   testing::TestLogFile log;
-  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 512GB", R"("bus_type": 8, "routes": [])"),
-                                      Drive(1, "Varnex QX211 SATA 512GB", R"("bus_type": 17)")}));
+  SimulatedServices services(Machine({Drive(1, "Varnex QX211 SATA 512GB", R"("bus_type": 17)")}));
   EXPECT_TRUE(Scan().empty());
   EXPECT_TRUE(services.machine().Drive(1)->trace().empty()) << "no ATA command goes to an NVMe bus drive";
   EXPECT_TRUE(log.Messages().empty());

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FloxProgram.h"
+#include "support/SimMachineFixture.h"
 
 namespace flox {
 namespace {
@@ -124,6 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase {"no-supported.json", 1, 0},
                       SilentCase {"empty.json", 1, 0}),
     [](const auto& info) { return "Machine" + std::to_string(info.index); });
+
+TEST_F(Flox, ASilentRunOnTheDemoMachineUpdatesTheRaidMembersThroughCsmiToo) {
+  const std::filesystem::path machine = program.folder() / "demo.json";
+  std::filesystem::copy_file(testing::SourcePath("machines/demo.json"), machine);
+  const ProgramRun run = program.Run(
+      {"/s", "--simulate=" + machine.string(), "--save-machine=" + machine.string(), LogOption()});
+  EXPECT_EQ(run.status, 3000 % 256) << "drive 5 refuses its download";
+  EXPECT_EQ(ResultLines(program.LogMessages(log)),
+            (std::vector<std::string> {"#1, VX2110000100, KR0PN1234567890ABCDEA02 , Healthy Drive",
+                                       "#2, VX2110000101, KR0PN1234567890ABCDFA02 , Healthy Drive",
+                                       "#3, VX2110000103, KR0PN1234567890ABCDGA02 , Healthy Drive",
+                                       "#4, VX2110000106, KR0PN1234567890ABCDJA02 , Need to Replace",
+                                       "#5, VX2110000201, KR0PN1234567890ABCDLA02 , Healthy Drive",
+                                       "#6, VX2110000202, KR0PN1234567890ABCDMA02 , Healthy Drive"}));
+  const nlohmann::json saved = ReadMachine(machine);
+  for (const nlohmann::json& member : saved["scsi_ports"][0]["drives"]) {
+    EXPECT_EQ(member["firmware"].get<std::string>(), "N1550X08");
+    EXPECT_EQ(member["ppid_text"].get<std::string>().substr(20, 3), "A02");
+  }
+}
 
 TEST_F(Flox, ASerialNumberWithPercentSignsIsLoggedAsItIs) {
   const auto machine = program.CopyMachine("all-succeed.json");

@@ -23,6 +23,7 @@ constexpr int kReadyDrives[] = {0, 1, 3, 5, 6};
 constexpr int kNotSupportDrive = 7;
 constexpr int kFailingDrive = 5;   // refuses the fifth download segment
 constexpr int kWornDrive = 6;      // SMART says it is worn out
+constexpr int kRaidVolume = 9;     // its two RAID members are rows of their own, reached through CSMI
 
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -109,14 +110,25 @@ TEST_F(DesktopMainWindow, StartUpdatesEveryTickedDriveAndTheRowsShowTheOutcomeIn
       EXPECT_EQ(bar->value(), bar->maximum());
       EXPECT_GT(bar->maximum(), 0);
     }
+    int raidMembers = 0;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      if (Cell(list, row, kColumnNo) != std::to_wstring(kRaidVolume)) continue;
+      ++raidMembers;
+      EXPECT_EQ(Cell(list, row, kColumnUpdate), kStatusSuccess) << "row " << row;
+      EXPECT_EQ(Cell(list, row, kColumnFw), L"N1550X08") << "row " << row;
+    }
+    EXPECT_EQ(raidMembers, 2);
     EXPECT_TRUE(window.Control(IDC_START)->isEnabled());
     EXPECT_TRUE(window.Control(IDC_CLOSE)->isEnabled());
   };
   EXPECT_EQ(Run(), 3000);
   ASSERT_EQ(user.messages.size(), 1u);
-  EXPECT_EQ(user.messages[0], "Done firmware update : Success(4), Fail(1).");
+  EXPECT_EQ(user.messages[0], "Done firmware update : Success(6), Fail(1).");
   EXPECT_EQ(Machine().Drive(0)->firmwareRevision(), "N1550X08");
   EXPECT_EQ(Machine().Drive(kFailingDrive)->firmwareRevision(), "N1550X07");
+  for (const auto& member : Machine().FindPort(2)->members()) {
+    EXPECT_EQ(member.drive->firmwareRevision(), "N1550X08");
+  }
 }
 
 TEST_F(DesktopMainWindow, DuringARunTheButtonsAreDisabledAndClicksChangeNoTick) {

@@ -140,12 +140,21 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine) {
   if (root.contains("scsi_ports")) {
     Json& ports = root["scsi_ports"];
     for (std::size_t p = 0; p < ports.size(); ++p) {
-      if (!ports[p].contains("drives")) continue;
       const SimCsmiPort* port = machine.FindPort(ports[p]["port"].get<int>());
-      Json& members = ports[p]["drives"];
-      for (std::size_t d = 0; d < members.size(); ++d) {
-        const std::string where = "scsi_ports[" + std::to_string(p) + "].drives[" + std::to_string(d) + "]";
-        UpdateDevice(members[d], where, *port->FindMember(ReadSasAddress(members[d], where)));
+      const std::string portWhere = "scsi_ports[" + std::to_string(p) + "]";
+      // The members of the port's one set, or of each of its sets.
+      const auto updateMembers = [port](Json& set, const std::string& where) {
+        if (!set.contains("drives")) return;
+        Json& members = set["drives"];
+        for (std::size_t d = 0; d < members.size(); ++d) {
+          const std::string at = where + ".drives[" + std::to_string(d) + "]";
+          UpdateDevice(members[d], at, *port->FindMember(ReadSasAddress(members[d], at)));
+        }
+      };
+      updateMembers(ports[p], portWhere);
+      if (ports[p].contains("sets")) {
+        Json& sets = ports[p]["sets"];
+        for (std::size_t s = 0; s < sets.size(); ++s) updateMembers(sets[s], portWhere + ".sets[" + std::to_string(s) + "]");
       }
     }
   }

@@ -31,8 +31,15 @@ bool SignatureIs(const std::vector<std::uint8_t>& frame, const char (&signature)
 
 }  // namespace
 
-SimCsmiPort::SimCsmiPort(int number, bool speaksCsmi, std::uint8_t raidType, std::vector<CsmiMember> members)
-    : number_(number), speaksCsmi_(speaksCsmi), raidType_(raidType), members_(std::move(members)) {}
+SimCsmiPort::SimCsmiPort(int number, bool speaksCsmi, std::vector<RaidSetDescription> sets,
+                         std::vector<CsmiMember> members, CsmiPortFaults faults)
+    : number_(number), speaksCsmi_(speaksCsmi), sets_(std::move(sets)), members_(std::move(members)),
+      faults_(faults) {}
+
+std::size_t SimCsmiPort::MembersOf(std::size_t set) const {
+  return static_cast<std::size_t>(
+      std::count_if(members_.begin(), members_.end(), [set](const CsmiMember& member) { return member.set == set; }));
+}
 
 SimSataDrive* SimCsmiPort::FindMember(const SasAddress& address) const {
   for (const CsmiMember& member : members_) {
@@ -68,6 +75,20 @@ MiniportReply SimCsmiPort::Miniport(std::span<const std::uint8_t> in, std::span<
     return reply;
   }
 
+  // The driver's own failures: the call fails with a system error and writes nothing.
+  std::uint32_t failure = win32::kSuccess;
+  if (raid && header.ControlCode == wire::kCsmiControlCodeGetRaidInfo) {
+    failure = faults_.raidInfoError;
+  } else if (raid && header.ControlCode == wire::kCsmiControlCodeGetRaidConfig &&
+             frame.size() >= wire::CsmiRaidDriveOffset(0)) {
+    const std::uint32_t set = ReadLe32(frame.data() + offsetof(wire::CsmiRaidConfigBuffer, RaidSetIndex));
+    if (set < sets_.size()) failure = sets_[set].raidConfigError;
+  }
+  if (failure != win32::kSuccess) {
+    reply.result = {false, 0, failure};
+    return reply;
+  }
+
   std::uint32_t returnCode = wire::kCsmiStatusBadControlCode;
   if (sas && header.ControlCode == wire::kCsmiControlCodeStpPassThrough) {
     returnCode = StpPassThrough(frame, reply);
@@ -94,8 +115,9 @@ std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, Mini
   const std::uint8_t* fis = frame.data() + offsetof(Frame, CommandFIS);
   const bool read = (flags & wire::kCsmiStpFlagRead) != 0;
   const bool write = (flags & wire::kCsmiStpFlagWrite) != 0;
+  // A register FIS without the C bit is a device control update: it carries no command.
   if (std::uint64_t{wire::kCsmiStpDataOffset} + dataLength > frame.size() || fis[0] != wire::kFisTypeRegisterHostToDevice ||
-      (read && write)) {
+      (fis[1] & wire::kFisRegisterCommandBit) == 0 || (read && write)) {
     return wire::kCsmiStatusInvalidParameter;
   }
 
@@ -150,38 +172,47 @@ std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, Mini
   return wire::kCsmiStatusSuccess;
 }
 
-// One RAID set holding every member, when there are members.
 std::uint32_t SimCsmiPort::RaidInfo(std::vector<std::uint8_t>& frame) const {
   using Info = wire::CsmiRaidInfoBuffer;
   if (frame.size() < offsetof(Info, Reserved)) return wire::kCsmiStatusInvalidParameter;
-  WriteLe32(frame.data() + offsetof(Info, NumberOfRaidSets), members_.empty() ? 0 : 1);
-  WriteLe32(frame.data() + offsetof(Info, MaxDrivesPerSet), static_cast<std::uint32_t>(members_.size()));
+  std::size_t maxDrives = 0;
+  for (std::size_t set = 0; set < sets_.size(); ++set) maxDrives = std::max(maxDrives, MembersOf(set));
+  WriteLe32(frame.data() + offsetof(Info, NumberOfRaidSets), static_cast<std::uint32_t>(sets_.size()));
+  WriteLe32(frame.data() + offsetof(Info, MaxDrivesPerSet), static_cast<std::uint32_t>(maxDrives));
   return wire::kCsmiStatusSuccess;
 }
 
 std::uint32_t SimCsmiPort::RaidConfig(std::vector<std::uint8_t>& frame) const {
   using Config = wire::CsmiRaidConfigBuffer;
-  if (frame.size() < wire::CsmiRaidDriveOffset(0) || members_.empty() ||
-      ReadLe32(frame.data() + offsetof(Config, RaidSetIndex)) != 0 ||
-      frame.size() < wire::CsmiRaidDriveOffset(members_.size())) {
-    return wire::kCsmiStatusInvalidParameter;
-  }
-  std::uint64_t smallest = members_.front().drive->sectors();
-  for (const CsmiMember& member : members_) smallest = std::min(smallest, member.drive->sectors());
-  WriteLe32(frame.data() + offsetof(Config, Capacity),
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(smallest / kSectorsPerMebibyte, 0xFFFFFFFF)));
-  WriteLe32(frame.data() + offsetof(Config, StripeSize), kStripeSizeBlocks);
-  frame[offsetof(Config, RaidType)] = raidType_;
-  frame[offsetof(Config, DriveCount)] = static_cast<std::uint8_t>(members_.size());
-  for (std::size_t d = 0; d < members_.size(); ++d) {
-    const SimSataDrive& drive = *members_[d].drive;
+  if (frame.size() < wire::CsmiRaidDriveOffset(0)) return wire::kCsmiStatusInvalidParameter;
+  const std::uint32_t index = ReadLe32(frame.data() + offsetof(Config, RaidSetIndex));
+  if (index >= sets_.size()) return wire::kCsmiStatusInvalidParameter;
+  const RaidSetDescription& set = sets_[index];
+  const std::size_t count = MembersOf(index);
+  const std::size_t room = (frame.size() - wire::CsmiRaidDriveOffset(0)) / sizeof(wire::CsmiRaidDrive);
+  // Without a reported count of its own the set must fit the buffer, as a driver insists.
+  if (!set.reportedDriveCount && count > room) return wire::kCsmiStatusInvalidParameter;
+
+  std::optional<std::uint64_t> smallest;
+  std::size_t written = 0;
+  for (const CsmiMember& member : members_) {
+    if (member.set != index) continue;
+    smallest = std::min(smallest.value_or(member.drive->sectors()), member.drive->sectors());
+    if (written == room) continue;
+    const SimSataDrive& drive = *member.drive;
     wire::CsmiRaidDrive record {};
     PutText(record.Model, drive.model());
     PutText(record.Firmware, drive.firmwareRevision());
     PutText(record.SerialNumber, drive.serial());
-    std::copy(members_[d].sasAddress.begin(), members_[d].sasAddress.end(), record.SASAddress);
-    std::memcpy(frame.data() + wire::CsmiRaidDriveOffset(d), &record, sizeof record);
+    std::copy(member.sasAddress.begin(), member.sasAddress.end(), record.SASAddress);
+    std::memcpy(frame.data() + wire::CsmiRaidDriveOffset(written), &record, sizeof record);
+    ++written;
   }
+  WriteLe32(frame.data() + offsetof(Config, Capacity),
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(smallest.value_or(0) / kSectorsPerMebibyte, 0xFFFFFFFF)));
+  WriteLe32(frame.data() + offsetof(Config, StripeSize), kStripeSizeBlocks);
+  frame[offsetof(Config, RaidType)] = set.raidType;
+  frame[offsetof(Config, DriveCount)] = set.reportedDriveCount.value_or(static_cast<std::uint8_t>(count));
   return wire::kCsmiStatusSuccess;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// A simulated RAID adapter port ("\\.\Scsi%d:") whose miniport speaks CSMI: it reports
-// one RAID set made of its member drives (GET RAID INFO, GET RAID CONFIG) and carries ATA
+// A simulated RAID adapter port ("\\.\Scsi%d:") whose miniport speaks CSMI: it describes
+// its RAID sets and their member drives (GET RAID INFO, GET RAID CONFIG) and carries ATA
 // commands to a member addressed by SAS address (STP PASSTHRU). Intel RST requests are
-// refused as not supported.
+// refused as not supported. Faults make the port or one set's description fail the way a
+// driver can.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +21,21 @@ using SasAddress = std::array<std::uint8_t, 8>;  // most significant byte first
 struct CsmiMember {
   SasAddress sasAddress{};
   std::unique_ptr<SimSataDrive> drive;
+  std::size_t set = 0;  // index of the RAID set it belongs to
+};
+
+struct RaidSetDescription {
+  std::uint8_t raidType = 0;
+  // A system error GET RAID CONFIG of this set fails with; 0 for none.
+  std::uint32_t raidConfigError = 0;
+  // The drive count GET RAID CONFIG reports instead of the number of members; the member
+  // records written stay those the buffer has room for.
+  std::optional<std::uint8_t> reportedDriveCount;
+};
+
+struct CsmiPortFaults {
+  bool openFails = false;          // opening the port fails with ERROR_ACCESS_DENIED
+  std::uint32_t raidInfoError = 0;  // a system error GET RAID INFO fails with; 0 for none
 };
 
 // Outcome of one miniport request.
@@ -30,11 +47,15 @@ struct MiniportReply {
 
 class SimCsmiPort {
  public:
-  SimCsmiPort(int number, bool speaksCsmi, std::uint8_t raidType, std::vector<CsmiMember> members);
+  // members are in set order; each names its set by index into sets.
+  SimCsmiPort(int number, bool speaksCsmi, std::vector<RaidSetDescription> sets, std::vector<CsmiMember> members,
+              CsmiPortFaults faults = {});
 
   int number() const { return number_; }
   bool speaksCsmi() const { return speaksCsmi_; }
-  std::uint8_t raidType() const { return raidType_; }
+  const CsmiPortFaults& faults() const { return faults_; }
+  const std::vector<RaidSetDescription>& sets() const { return sets_; }
+  // Every member of every set, in set order.
   const std::vector<CsmiMember>& members() const { return members_; }
   SimSataDrive* FindMember(const SasAddress& address) const;
 
@@ -46,11 +67,13 @@ class SimCsmiPort {
   std::uint32_t StpPassThrough(std::vector<std::uint8_t>& frame, MiniportReply& reply);
   std::uint32_t RaidInfo(std::vector<std::uint8_t>& frame) const;
   std::uint32_t RaidConfig(std::vector<std::uint8_t>& frame) const;
+  std::size_t MembersOf(std::size_t set) const;
 
   int number_;
   bool speaksCsmi_;
-  std::uint8_t raidType_;
+  std::vector<RaidSetDescription> sets_;
   std::vector<CsmiMember> members_;
+  CsmiPortFaults faults_;
 };
 
 }  // namespace flox::platform::sim

@@ -48,7 +48,9 @@ Handle SimStorageStack::Open(std::wstring_view devicePath, Access access, bool o
     if (drive == nullptr || !drive->present) error = win32::kFileNotFound;
     else if (drive->openFails) error = win32::kAccessDenied;
   } else if (path->kind == DevicePath::Kind::ScsiPort) {
-    if (machine_.FindPort(path->number) == nullptr) error = win32::kFileNotFound;
+    const SimCsmiPort* port = machine_.FindPort(path->number);
+    if (port == nullptr) error = win32::kFileNotFound;
+    else if (port->faults().openFails) error = win32::kAccessDenied;
   } else {
     const SimVolume* volume = machine_.FindVolume(path->letter);
     if (volume == nullptr) error = win32::kFileNotFound;

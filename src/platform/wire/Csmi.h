@@ -111,6 +111,10 @@ constexpr std::uint32_t CsmiRaidConfigBufferSize(std::uint32_t drives) {
 // comes back device to host.
 inline constexpr std::uint8_t kFisTypeRegisterHostToDevice = 0x27;
 inline constexpr std::uint8_t kFisTypeRegisterDeviceToHost = 0x34;
+// Byte 1 of a host-to-device register FIS: bit 7 (C) says the FIS updates the command
+// register. Without it the device takes the FIS as a device control update and runs no
+// command.
+inline constexpr std::uint8_t kFisRegisterCommandBit = 0x80;
 // ConnectionStatus of an STP pass-through whose destination no device answers.
 inline constexpr std::uint8_t kCsmiOpenRejectNoDestination = 0x0A;
 inline constexpr std::uint32_t kCsmiStpFlagRead = 0x01;

@@ -41,14 +41,14 @@ void PutHeader(std::vector<std::uint8_t>& frame, const char (&signature)[9], std
   std::memcpy(frame.data(), &header, sizeof header);
 }
 
-// The STP PASSTHRU frame of the CSMI transport for a command with a register FIS.
+// The STP PASSTHRU frame of the CSMI transport for a command with a register FIS (C bit set).
 std::vector<std::uint8_t> StpFrame(const std::uint8_t (&address)[8], const AtaCall& call, std::uint32_t flags) {
   std::vector<std::uint8_t> frame(platform::wire::kCsmiStpFrameOverhead + call.data.size(), 0);
   PutHeader(frame, "CSMISAS\0", 25);
   CsmiStpPassThroughBuffer head{};
   std::memcpy(&head, frame.data(), sizeof head);
   std::memcpy(head.DestinationSASAddress, address, 8);
-  const std::uint8_t fis[20] = {0x27, 0, call.command, call.features, call.lbaLow, call.lbaMid, call.lbaHigh, 0x40,
+  const std::uint8_t fis[20] = {0x27, 0x80, call.command, call.features, call.lbaLow, call.lbaMid, call.lbaHigh, 0x40,
                                 0, 0, 0, 0, call.count};
   std::memcpy(head.CommandFIS, fis, sizeof fis);
   head.Flags = flags;
@@ -70,12 +70,17 @@ std::uint32_t Read32(const std::vector<std::uint8_t>& frame, std::size_t offset)
   return value;
 }
 
+// One miniport request with the frame as input and output.
+platform::IoResult SendOn(platform::IStorageStack& storage, std::vector<std::uint8_t>& frame, const OpenDevice& port) {
+  return storage.DeviceIoControl(port.get(), platform::ioctl::kScsiMiniport, frame.data(),
+                                 static_cast<std::uint32_t>(frame.size()), frame.data(),
+                                 static_cast<std::uint32_t>(frame.size()), nullptr);
+}
+
 class CsmiPort : public ::testing::Test {
  protected:
   platform::IoResult Send(std::vector<std::uint8_t>& frame, const OpenDevice& port) {
-    return fixture_.storage().DeviceIoControl(port.get(), platform::ioctl::kScsiMiniport, frame.data(),
-                                              static_cast<std::uint32_t>(frame.size()), frame.data(),
-                                              static_cast<std::uint32_t>(frame.size()), nullptr);
+    return SendOn(fixture_.storage(), frame, port);
   }
   SimMachineFixture fixture_{kMachine};
   OpenDevice port_{fixture_.storage(), L"\\\\.\\Scsi2:"};
@@ -196,6 +201,14 @@ TEST_F(CsmiPort, RaidInfoAndRaidConfigComeBackByteForByteInTheCsmiLayout) {
                            Zeros(136)}));
 }
 
+TEST_F(CsmiPort, AFisWithoutTheCommandBitRunsNoCommand) {
+  auto frame = StpFrame(kMember0, IdentifyCall(), 0x31);
+  frame[offsetof(CsmiStpPassThroughBuffer, CommandFIS) + 1] = 0;
+  ASSERT_TRUE(Send(frame, port_).ok);
+  EXPECT_EQ(Head(frame).IoctlHeader.ReturnCode, platform::wire::kCsmiStatusInvalidParameter);
+  EXPECT_TRUE(fixture_.machine().FindPort(2)->members()[0].drive->trace().empty());
+}
+
 TEST_F(CsmiPort, RequestsThePortDoesNotCarryFailAsTheDriverWould) {
   std::vector<std::uint8_t> rst(platform::wire::kCsmiStpFrameOverhead + 4096 + 96, 0);
   PutHeader(rst, "IntelNvm", 0xF0002808);
@@ -216,6 +229,94 @@ TEST_F(CsmiPort, RequestsThePortDoesNotCarryFailAsTheDriverWould) {
                                                           fullSize - 8, lying.data(), fullSize - 8, nullptr);
   EXPECT_FALSE(tooLong.ok) << "a header longer than the buffer";
   EXPECT_EQ(tooLong.lastError, platform::win32::kInvalidParameter);
+}
+
+// --- several sets, and the faults of a port ----------------------------------------------
+
+constexpr const char* kFaultyPorts = R"({
+  "scsi_ports": [
+    {"port": 4, "sets": [
+      {"raid_type": 0, "faults": {"drive_count": 9}, "drives": [
+        {"sas_address": "5000c50000000001", "model": "A", "serial": "A"},
+        {"sas_address": "5000c50000000002", "model": "B", "serial": "B"}]},
+      {"raid_type": 1, "faults": {"raid_config_error": 1117}, "drives": [
+        {"sas_address": "5000c50000000003", "model": "C", "serial": "C"}]},
+      {"raid_type": 5, "drives": [
+        {"sas_address": "5000c50000000004", "model": "D", "serial": "D", "ppid_text": "KR0PN1234567890ABCDEA00 "}]}]},
+    {"port": 5, "faults": {"open": true}},
+    {"port": 6, "faults": {"raid_info_error": 170}, "drives": [
+      {"sas_address": "5000c50000000005", "model": "E", "serial": "E"}]}
+  ]
+})";
+
+class FaultyCsmiPorts : public ::testing::Test {
+ protected:
+  platform::IoResult Send(std::vector<std::uint8_t>& frame, const OpenDevice& port) {
+    return SendOn(faulty_.storage(), frame, port);
+  }
+  std::vector<std::uint8_t> RaidRequest(std::uint32_t controlCode, std::size_t size, std::uint32_t set = 0) {
+    std::vector<std::uint8_t> buffer(size, 0);
+    PutHeader(buffer, "CSMIARY\0", controlCode);
+    std::memcpy(buffer.data() + 28, &set, 4);
+    return buffer;
+  }
+  SimMachineFixture faulty_{kFaultyPorts};
+  OpenDevice port4_{faulty_.storage(), L"\\\\.\\Scsi4:"};
+};
+
+TEST_F(FaultyCsmiPorts, EachSetIsDescribedOnItsOwnAndAFaultySetFailsAlone) {
+  auto info = RaidRequest(platform::wire::kCsmiControlCodeGetRaidInfo, 128);
+  ASSERT_TRUE(Send(info, port4_).ok);
+  EXPECT_EQ(Read32(info, 28), 3u) << "RAID sets";
+  EXPECT_EQ(Read32(info, 32), 2u) << "drives in the largest set";
+
+  const std::size_t size = platform::wire::CsmiRaidConfigBufferSize(3 * 2);
+  auto first = RaidRequest(platform::wire::kCsmiControlCodeGetRaidConfig, size, 0);
+  ASSERT_TRUE(Send(first, port4_).ok);
+  EXPECT_EQ(first[43], 9) << "the reported drive count, not the two members";
+  EXPECT_EQ(first[64 + 136 + 48], 'B');
+  EXPECT_TRUE(std::all_of(first.begin() + 64 + 2 * 136, first.end(), [](std::uint8_t b) { return b == 0; }));
+
+  auto second = RaidRequest(platform::wire::kCsmiControlCodeGetRaidConfig, size, 1);
+  const auto failed = Send(second, port4_);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.lastError, platform::win32::kIoDevice);
+
+  auto third = RaidRequest(platform::wire::kCsmiControlCodeGetRaidConfig, size, 2);
+  ASSERT_TRUE(Send(third, port4_).ok);
+  EXPECT_EQ(third[40], 5) << "RAID type";
+  EXPECT_EQ(third[43], 1);
+  EXPECT_EQ(third[64 + 48], 'D');
+
+  auto beyond = RaidRequest(platform::wire::kCsmiControlCodeGetRaidConfig, size, 3);
+  ASSERT_TRUE(Send(beyond, port4_).ok);
+  EXPECT_EQ(Read32(beyond, 20), platform::wire::kCsmiStatusInvalidParameter);
+}
+
+TEST_F(FaultyCsmiPorts, AMemberOfALaterSetIsReachedAndSavedWithWhatItNowHolds) {
+  const std::uint8_t memberD[8] = {0x50, 0x00, 0xC5, 0x00, 0x00, 0x00, 0x00, 0x04};
+  std::vector<std::uint8_t> page(512, 0);
+  const std::string ppid = "RKP01N32547698A0CBED0A 2";
+  std::copy(ppid.begin(), ppid.end(), page.begin());
+  auto write = StpFrame(memberD, WriteLogCall(page), 0x32);
+  ASSERT_TRUE(Send(write, port4_).ok);
+  EXPECT_EQ(Head(write).StatusFIS[2], 0x50);
+  EXPECT_NE(faulty_.machine().ToJson().find(R"("ppid_text": "KR0PN1234567890ABCDEA02 ")"), std::string::npos);
+}
+
+TEST_F(FaultyCsmiPorts, APortCanRefuseToOpenOrToDescribeItsSets) {
+  EXPECT_EQ(faulty_.storage().Open(L"\\\\.\\Scsi5:", platform::Access::ReadWrite, false), platform::kInvalidHandle);
+  EXPECT_EQ(faulty_.storage().LastError(), platform::win32::kAccessDenied);
+
+  OpenDevice port6(faulty_.storage(), L"\\\\.\\Scsi6:");
+  auto info = RaidRequest(platform::wire::kCsmiControlCodeGetRaidInfo, 128);
+  const auto busy = Send(info, port6);
+  EXPECT_FALSE(busy.ok);
+  EXPECT_EQ(busy.lastError, 170u) << "ERROR_BUSY";
+  const std::uint8_t memberE[8] = {0x50, 0x00, 0xC5, 0x00, 0x00, 0x00, 0x00, 0x05};
+  auto identify = StpFrame(memberE, IdentifyCall(), 0x31);
+  ASSERT_TRUE(Send(identify, port6).ok) << "its members still answer";
+  EXPECT_EQ(Head(identify).StatusFIS[2], 0x50);
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// The search for drives hidden inside RAID sets. Behind a RAID adapter the system shows a
+// RAID volume as one physical drive and hides its members; when neither direct route can
+// read the volume's drive, the adapter's CSMI miniport is asked for its RAID sets, and each
+// member is read with IDENTIFY DEVICE through an STP pass-through addressed by its SAS
+// address. A member kept this way is reached through that pass-through from then on.
+#include <memory>
+#include <new>
+#include <string>
+
+#include "ata/CommandErrors.h"
+#include "ata/DeviceOpen.h"
+#include "ata/IoctlWin32.h"
+#include "discovery/DiskManager.h"
+#include "discovery/IdentifiedSataDisk.h"
+#include "discovery/ProductNames.h"
+#include "discovery/RaidCsmiRequests.h"
+#include "disk/Disk.h"
+#include "log/LogFile.h"
+#include "platform/Platform.h"
+#include "platform/wire/StorageQuery.h"
+
+namespace flox {
+namespace {
+
+constexpr const char* kSearch = "CDiskManager::SearchingCSMIConnectionDisks";
+constexpr std::int32_t kNoRaidSet = 20;
+constexpr std::int32_t kRaidBusType = static_cast<std::int32_t>(platform::wire::bus::kRaid);
+
+}  // namespace
+
+std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t driveNumber, std::int32_t scsiPort,
+                                                        std::int32_t scsiBus) {
+  CIOCTLWin32 io;
+  CCMD_Param request;
+  request.physicalDriveNo = driveNumber;
+  request.scsiPort = scsiPort;
+  request.scsiBus = scsiBus;
+
+  // An NVMe drive behind the volume would be tried first, through the in-box driver and the
+  // RST driver. NVMe drives are not recognised yet: both routes count as failed, and a
+  // failed NVMe route writes no log line.
+
+  std::int32_t transport = TRANSPORT_ATA_PT;
+  std::int32_t code = io.IdentifyByAta(request);
+  if (code != CMD_OK) {
+    WriteLog(L"[INFO][%S-%d] RAID ATAPassthrough error(%d) - Scsiport(%d), ScsiBus(%d)", kSearch, 336, code,
+             scsiPort, scsiBus);
+    request.Release();
+    transport = TRANSPORT_SCSI_SAT;
+    code = io.IdentifyBySat(request);
+    if (code != CMD_OK) {
+      WriteLog(L"[INFO][%S-%d] RAID ScsiPassthrough error(%d) - Scsiport(%d), ScsiBus(%d)", kSearch, 345, code,
+               scsiPort, scsiBus);
+      WriteLog(L"[INFO][%S-%d] Try to search disk by CSMI - Scsiport(%d), ScsiBus(%d)", kSearch, 423, scsiPort,
+               scsiBus);
+      return SearchRaidSets(io, driveNumber, scsiPort, scsiBus);
+    }
+  }
+
+  DiskScanInfo info;
+  info.Transport = transport;
+  info.BusType = kRaidBusType;
+  info.VolumeText = platform::Lookups().GetVolumeText(driveNumber);
+  std::unique_ptr<CDisk> disk = CreateIdentifiedSataDisk(request, info);
+  if (!disk) return CMD_ERR_NOMEM;
+  Retain(std::move(disk));
+  return 0;
+}
+
+std::int32_t CDiskManager::SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNumber, std::int32_t scsiPort,
+                                          std::int32_t scsiBus) {
+  // A port of -1 (the SCSI address lookup failed) opens nothing.
+  if (scsiPort < 0) return CMD_ERR_OPEN;
+  DeviceHandle port(OpenScsiPort(scsiPort));
+  if (!port.IsValid()) return CMD_ERR_OPEN;
+
+  RaidInfo raid;
+  std::int32_t result = Raid_GetRaidInfo(port.Get(), raid);
+  if (result != 0) return result;
+  if (raid.raidSetCount == 0) return kNoRaidSet;
+  const std::optional<std::uint32_t> size = RaidConfigBufferSize(raid);
+  if (!size) return CMD_ERR_NOMEM;
+
+  // Every member shows the volume of the RAID volume's own drive.
+  const std::wstring volumeText = platform::Lookups().GetVolumeText(driveNumber);
+  for (std::uint32_t set = 0; set < raid.raidSetCount; ++set) {
+    std::unique_ptr<std::uint8_t[]> config(new (std::nothrow) std::uint8_t[*size]());
+    if (!config) return CMD_ERR_NOMEM;
+    // A set whose configuration cannot be read is skipped; its result stays the search's
+    // result only when it was the last set.
+    result = Raid_GetRaidConfig(port.Get(), set, config.get(), *size);
+    if (result != 0) continue;
+
+    const RaidConfigAnswer answer(config.get(), *size);
+    for (std::uint32_t member = 0; member < answer.MemberCount(); ++member) {
+      // All twenty slots taken: nothing more can be kept, so no more members are read.
+      if (count_ >= kMaxDisks) return 0;
+
+      CCMD_Param request;
+      request.physicalDriveNo = driveNumber;
+      request.scsiPort = scsiPort;
+      request.scsiBus = scsiBus;
+      request.sasAddress = answer.MemberSasAddress(member);
+      // An NVMe member would answer the RST route through the port first; NVMe drives are
+      // not recognised yet, so every member goes on to the STP pass-through.
+      request.transport = TRANSPORT_CSMI;
+      if (io.IdentifyByCsmi(request) != CMD_OK) continue;  // skipped without a log line
+
+      DiskScanInfo info;
+      info.Transport = TRANSPORT_CSMI;
+      info.BusType = kRaidBusType;
+      info.SasAddress = request.sasAddress;
+      info.RaidType = answer.RaidType();
+      info.VolumeText = volumeText;
+      std::unique_ptr<CDisk> disk = CreateIdentifiedSataDisk(request, info);
+      if (!disk) return CMD_ERR_NOMEM;
+      // The first member of another model ends the whole search.
+      if (!IsProductName(disk->GetModelName())) return 0;
+      Retain(std::move(disk));
+    }
+  }
+  return result;
+}
+
+}  // namespace flox

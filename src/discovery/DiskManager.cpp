@@ -9,6 +9,7 @@
 #include "discovery/DiskScanInfo.h"
 #include "discovery/ProductNames.h"
 #include "discovery/SataDiskFactory.h"
+#include "discovery/WindowsStyleLookups.h"
 #include "disk/Disk.h"
 #include "log/LogFile.h"
 #include "platform/Platform.h"
@@ -82,7 +83,7 @@ std::int32_t CDiskManager::ScanDisks() {
 
     std::int32_t scsiPort = -1;
     std::int32_t scsiBus = -1;
-    if (!platform::Lookups().QueryScsiAddress(drive, scsiPort, scsiBus)) {
+    if (!DriveLookups().QueryScsiAddress(drive, scsiPort, scsiBus)) {
       WriteLog(L"[ERROR][%S-%d] Getting SCSI Information failed!!!", kScanDisks, 105);
     }
 
@@ -124,7 +125,7 @@ void CDiskManager::ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int3
   info.BusType = busType;
   info.IdentifyData = identify.get();
   info.IdentifyDataSize = kIdentifySize;
-  info.VolumeText = platform::Lookups().GetVolumeText(request.physicalDriveNo);
+  info.VolumeText = DriveLookups().GetVolumeText(request.physicalDriveNo);
   Retain(CreateSataDisk(info));
 }
 

@@ -35,7 +35,9 @@ TEST_P(LinuxSession, EndsWithExitCodeOneAnEmptyListAndOnlyTheProblemThatMatters)
   const LinuxCase& run = GetParam();
   ScriptedSystemCalls calls(run.machine);
   calls.SetEffectiveUserId(run.userId);
-  MachineSession session(calls);
+  MachineSession session([&calls](const LaunchOptions&, std::wstring&) {
+    return std::make_unique<platform::linux_::LinuxMachine>(calls);
+  });
   toolkit.agreementAnswer = IDC_ACCEPT;
   LaunchOptions options;
   options.CommandLine = (run.silent ? L"/s /log=" : L"/log=") + log.path().wstring();

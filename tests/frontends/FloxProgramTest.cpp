@@ -149,8 +149,23 @@ TEST_F(Flox, HelpAndVersionAnswerWithoutTouchingAMachine) {
   const ProgramRun help = program.Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("184"), std::string::npos);
+  EXPECT_EQ(program.Run({"-h"}).out, help.out);
   const ProgramRun version = program.Run({"--version"});
   EXPECT_NE(version.out.find("V1.0.4"), std::string::npos);
+}
+
+// Without the check the program would go on with the drives of this computer.
+TEST_F(Flox, AMistypedOptionEndsTheProgramBeforeAnyMachineIsOpened) {
+  const ProgramRun loud = program.Run({"--simulte=machines/demo.json", LogOption()}, "accept\nstart\nok\nclose\n");
+  EXPECT_EQ(loud.status, 1);
+  EXPECT_EQ(loud.err, "flox: unknown option --simulte=machines/demo.json (see --help)\n");
+  EXPECT_EQ(loud.out, "");  // no agreement, no drive list
+  EXPECT_FALSE(std::filesystem::exists(log));  // no scan wrote a line
+
+  const ProgramRun silent = program.Run({"/s", "--frobnicate", LogOption()});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.out + silent.err, "");
+  EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The program over the drives of a Linux computer, with the kernel scripted from a copy of
 // a machine's sysfs and /proc: what a field engineer sees when there is nothing to update
 // or when the tool is not allowed to touch the drives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
                       LinuxCase {"WorkstationSilentAsAUser", "workstation", 1000, true, kNeedsRootMessage},
                       LinuxCase {"WorkstationShownToAUser", "workstation", 1000, false, kNeedsRootMessage}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The disks are plugged in after start-up. Rescan reads the machine's drives again before
+// it scans, so the scan opens each of them, in SCSI-address order; with the start-up map
+// it would find no drive to open (and the scripted kernel would miss the expected opens).
+using LinuxRescan = testing::AppTest;
+
+TEST_F(LinuxRescan, WalksTheDisksPluggedInSinceStartUp) {
+  ScriptedSystemCalls calls("no-disks");
+  platform::linux_::LinuxMachine machine(calls);
+  platform::ScopedServices installed(machine.MachineServices());
+  window = std::make_unique<CFLOX_WindowsDlg>(toolkit, L"/log=" + log.path().wstring(), &machine);
+  window->OnInitDialog(toolkit.window);
+  EXPECT_EQ(List().GetItemCount(), 0);
+  EXPECT_EQ(machine.DeviceNode(0), L"");
+
+  calls.UseMachine("workstation");
+  for (const char* node : {"/dev/sdb", "/dev/sda", "/dev/sdd", "/dev/sde", "/dev/sdf", "/dev/sdg",
+                           "/dev/sdc", "/dev/nvme2n1", "/dev/nvme10n1", "/dev/vda"}) {
+    calls.ExpectOpen(node, O_RDWR | O_NONBLOCK | O_CLOEXEC, -ENXIO);  // gone again at once
+  }
+  window->OnCommand(IDC_RESCAN);
+
+  EXPECT_EQ(machine.DeviceNode(0), L"/dev/sdb");
+  EXPECT_EQ(List().GetItemCount(), 0);
+}
 
 }  // namespace
 }  // namespace flox

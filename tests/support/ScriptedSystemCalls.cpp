@@ -16,6 +16,8 @@ std::string FixtureMachine(const std::string& machine) {
 
 ScriptedSystemCalls::ScriptedSystemCalls(const std::string& machine) : files_(FixtureMachine(machine)) {}
 
+void ScriptedSystemCalls::UseMachine(const std::string& machine) { files_ = HostSystemCalls(FixtureMachine(machine)); }
+
 ScriptedSystemCalls::~ScriptedSystemCalls() {
   EXPECT_TRUE(expected_.empty()) << expected_.size() << " expected system calls were not made";
 }

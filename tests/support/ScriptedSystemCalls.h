@@ -55,6 +55,9 @@ class ScriptedSystemCalls final : public ISystemCalls {
   void ExpectBlockDeviceSize(int fd, int answer, std::uint64_t bytes);
   void ExpectLogicalBlockSize(int fd, int answer, std::uint32_t bytes);
   void SetEffectiveUserId(unsigned id) { userId_ = id; }
+  // From now on sysfs and /proc are those of another fixture machine: disks plugged in or
+  // removed while the program runs.
+  void UseMachine(const std::string& machine);
 
   int Open(const std::string& path, int flags) override;
   void Close(int fd) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "FloxProgram.h"
@@ -131,6 +132,21 @@ TEST_F(Flox, ASerialNumberWithPercentSignsIsLoggedAsItIs) {
   const auto lines = ResultLines(program.LogMessages(log));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "#1, SN%d%s0, KR0PN1234567890ABCDEA02 , Healthy Drive");
+}
+
+// The log goes where the user said or nowhere: an overlong NUL must not cut the path to
+// "a", nor may bytes that are not UTF-8 turn into another name.
+TEST_F(Flox, ALogPathThatIsNotUtf8IsALogThatCannotBeOpened) {
+  const auto machine = program.CopyMachine("all-succeed.json");
+  for (const std::string name : {"a\xC0\x80.txt", "b\xFF.txt", "c\xE0\x41.txt"}) {
+    const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), "/log=" + (program.folder() / name).string()});
+    EXPECT_EQ(run.status, 0) << name;  // the drives are updated; only the log lines are lost
+  }
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(program.folder())) {
+    files.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, (std::set<std::string> {"all-succeed.json", "stdin.txt", "stdout.txt", "stderr.txt"}));
 }
 
 TEST_F(Flox, AMachineFileThatCannotBeReadIsReportedUnlessSilent) {

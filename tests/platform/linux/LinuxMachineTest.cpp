@@ -45,7 +45,7 @@ TEST(LinuxMachine, AMachineWithoutDisksHasNothingToOpenAndNoAccessProblem) {
   // Installed, the machine offers no drive to the scan.
   ScopedServices installed(machine.MachineServices());
   EXPECT_EQ(Storage().Open(L"\\\\.\\PhysicalDrive0", Access::ReadWrite, true), kInvalidHandle);
-  EXPECT_EQ(Lookups().GetVolumeText(0), L"Unallocated");
+  EXPECT_EQ(Current().lookups->GetVolumeText(0), L"Unallocated");
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ int ScriptedSystemCalls::SgIo(int fd, sg_io_hdr& header) {
   EXPECT_EQ(header.dxfer_direction, want.direction);
   EXPECT_EQ(std::vector<std::uint8_t>(header.cmdp, header.cmdp + header.cmd_len), want.cdb);
   EXPECT_EQ(header.dxfer_len, want.length);
-  EXPECT_EQ(header.dxferp, want.buffer);
+  if (want.buffer != kAnyBuffer) {
+    EXPECT_EQ(header.dxferp, want.buffer);
+  }
   EXPECT_EQ(header.timeout, want.timeoutMs);
   EXPECT_EQ(header.mx_sb_len, want.senseBytes);
   EXPECT_EQ(header.iovec_count, 0);

@@ -12,6 +12,10 @@
 
 namespace flox::platform::linux_::testing {
 
+// Stands for the data buffer of a request whose buffer the test cannot know (one the
+// program allocates for itself): any buffer of the expected length is accepted.
+inline const void* const kAnyBuffer = &kAnyBuffer;
+
 // What a SG_IO request must carry.
 struct ExpectedSgIo {
   ExpectedSgIo(int direction = SG_DXFER_NONE, std::vector<std::uint8_t> cdb = {}, std::uint32_t length = 0,
@@ -22,7 +26,7 @@ struct ExpectedSgIo {
   int direction;
   std::vector<std::uint8_t> cdb;
   std::uint32_t length;
-  const void* buffer;  // the data buffer the request must point at
+  const void* buffer;  // the data buffer the request must point at, or kAnyBuffer
   std::uint32_t timeoutMs;
   std::uint8_t senseBytes;  // mx_sb_len
 };

@@ -44,7 +44,8 @@ bool IsSet(const char* name) {
 bool HasDisplayOrPlatform(int argc, char** argv) {
   if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "-platform") return true;
+    const std::string_view argument(argv[i]);
+    if (argument == "-platform" || argument == "--platform") return true;
   }
   return false;
 }
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     }
     // A silent run shows nothing, so it needs no display (it may run from a script over
     // a remote shell); the window still exists, on Qt's offscreen platform.
-    if (HasSilentOption(early.CommandLine) && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    if (HasSilentOption(early.CommandLine) && !IsSet("QT_QPA_PLATFORM")) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     if (!HasDisplayOrPlatform(argc, argv)) {

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Launch.h"
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
+#include "machines/Machines.h"
 #include "platform/TextCodec.h"
 #include "qt/Artwork.h"
 #include "qt/QtText.h"
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr wchar_t kProgramName[] = L"flox-gui";
+// The option this front end reads itself, besides the options of every program.
+constexpr std::wstring_view kFrontEndOptions[] = {L"--screenshots"};
 constexpr wchar_t kScreenshotsHelp[] =
     L"  --screenshots=DIR    walk through the windows (ACCEPT, Start, OK, close) and save\n"
     L"                       a PNG of each into DIR\n";
@@ -30,12 +34,30 @@ std::vector<std::wstring> WideArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether Qt has a place to draw: a display to talk to, or a platform the user chose (in
+// the environment or with Qt's -platform option). Without one Qt aborts the process.
+bool HasDisplayOrPlatform(int argc, char** argv) {
+  if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument == "-platform" || argument == "--platform") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace flox;
   {
-    const LaunchOptions early = ParseLaunchOptions(WideArguments(argc, argv));
+    // Qt's own options are still among the arguments here, so unknown options are judged
+    // only once QApplication has taken those out.
+    const LaunchOptions early = ParseLaunchOptions(WideArguments(argc, argv), kFrontEndOptions);
     if (early.Help || early.Version) {
       std::wstring text = early.Help ? HelpText(kProgramName) + kScreenshotsHelp
                                      : VersionText(kProgramName);
@@ -44,8 +66,13 @@ int main(int argc, char** argv) {
     }
     // A silent run shows nothing, so it needs no display (it may run from a script over
     // a remote shell); the window still exists, on Qt's offscreen platform.
-    if (HasSilentOption(early.CommandLine) && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    if (HasSilentOption(early.CommandLine) && !IsSet("QT_QPA_PLATFORM")) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (!HasDisplayOrPlatform(argc, argv)) {
+      std::cerr << "flox-gui: no display to show the windows on (DISPLAY and WAYLAND_DISPLAY "
+                   "are not set); run it on a desktop, or add /s for an unattended run\n";
+      return 1;
     }
   }
 
@@ -55,11 +82,11 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(gui::LoadIcon(gui::IDR_MAINFRAME));
 
   const std::vector<std::wstring> arguments = WideArguments(argc, argv);
-  const LaunchOptions options = ParseLaunchOptions(arguments);
+  const LaunchOptions options = ParseLaunchOptions(arguments, kFrontEndOptions);
   QStringList qtArguments;
   for (const std::wstring& argument : arguments) qtArguments << gui::ToQString(argument);
 
-  MachineSession session;
+  MachineSession session(machines::OpenMachine);
   gui::QtToolkit toolkit;
   toolkit.SetDeviceNodeLookup([&session](int driveNumber) { return session.DeviceNode(driveNumber); });
   std::optional<gui::ScreenshotTour> tour;

@@ -6,6 +6,7 @@
 #include "app/Launch.h"
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
+#include "machines/Machines.h"
 #include "platform/TextCodec.h"
 #include "terminal/Console.h"
 #include "terminal/RunSignalShield.h"
@@ -17,17 +18,19 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToWide(argv[i]));
   const LaunchOptions options = ParseLaunchOptions(arguments);
 
-  if (options.Help) {
+  // A mistyped option is reported by RunProgram before any drive is opened, even beside
+  // --help.
+  if (options.Help && options.Error.empty()) {
     std::cout << platform::WideToUtf8(HelpText(L"flox"));
     return 0;
   }
-  if (options.Version) {
+  if (options.Version && options.Error.empty()) {
     std::cout << platform::WideToUtf8(VersionText(L"flox"));
     return 0;
   }
 
   terminal::IgnoreBrokenPipes();
-  MachineSession session;
+  MachineSession session(machines::OpenMachine);
   terminal::Console console(std::cin, std::cout, terminal::StandardStreamTraits());
   terminal::TerminalToolkit toolkit(console, [&session](int driveNumber) { return session.DeviceNode(driveNumber); });
   const std::int32_t exitCode = RunProgram(toolkit, options, session, [&toolkit](std::wstring_view problem) {

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "platform/DialogToolkit.h"
+#include "platform/Machine.h"
 
 namespace flox {
 
 class CFLOX_WindowsApp {
  public:
-  explicit CFLOX_WindowsApp(platform::IDialogToolkit& toolkit) : toolkit_(toolkit) {}
+  // machine: what Rescan looks at again before it scans; null when nothing can change.
+  explicit CFLOX_WindowsApp(platform::IDialogToolkit& toolkit, platform::IMachine* machine = nullptr)
+      : toolkit_(toolkit), machine_(machine) {}
 
   // Runs the whole program on this command line (everything after the program name).
   // Returns false: the application has no message loop of its own.
@@ -20,6 +23,7 @@ class CFLOX_WindowsApp {
 
  private:
   platform::IDialogToolkit& toolkit_;
+  platform::IMachine* machine_;
 };
 
 }  // namespace flox

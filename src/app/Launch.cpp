@@ -28,7 +28,7 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
   }
   if (const std::wstring problem = session.AccessProblem(); !problem.empty()) tell(problem);
 
-  CFLOX_WindowsApp application(toolkit);
+  CFLOX_WindowsApp application(toolkit, session.Machine());
   application.InitInstance(options.CommandLine);
   const std::int32_t exitCode = application.ExitInstance();
 

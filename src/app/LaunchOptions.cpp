@@ -25,13 +25,21 @@ std::optional<std::wstring> FileOption(std::wstring_view argument, std::wstring_
   return std::wstring(rest.substr(1));
 }
 
+bool IsFrontEndOption(std::wstring_view argument, std::span<const std::wstring_view> names) {
+  for (const std::wstring_view name : names) {
+    if (argument.starts_with(name) && argument.substr(name.size()).starts_with(L'=')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments) {
+LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
+                                 std::span<const std::wstring_view> frontEndOptions) {
   LaunchOptions options;
   options.CommandLine = JoinArguments(arguments);
   for (const std::wstring& argument : arguments) {
-    if (argument == L"--help") {
+    if (argument == L"--help" || argument == L"-h") {
       options.Help = true;
     } else if (argument == L"--version") {
       options.Version = true;
@@ -39,6 +47,9 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments) {
       options.SimulateFile = std::move(file);
     } else if (auto file = FileOption(argument, kSaveMachine, options.Error)) {
       options.SaveMachineFile = std::move(file);
+    } else if (argument.starts_with(L'-') && options.Error.empty() &&
+               !IsFrontEndOption(argument, frontEndOptions)) {
+      options.Error = FormatText(L"unknown option %s (see --help)", argument);
     }
   }
   if (options.Error.empty() && options.SaveMachineFile && !options.SimulateFile) {
@@ -61,7 +72,7 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       drives of this computer\n"
       L"  --save-machine=FILE  after the run, write the simulated machine's state to FILE\n"
       L"                       (it may be the --simulate file itself)\n"
-      L"  --help               this text\n"
+      L"  --help, -h           this text\n"
       L"  --version            the version\n"
       L"\n"
       L"Exit status:\n"

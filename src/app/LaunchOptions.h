@@ -1,9 +1,12 @@
 #pragma once
-// The options of the Linux programs beyond the tool's own command line: which machine to
-// run on, where to keep a simulated machine's state, help and version. The tool's own
-// options ("/s", "/log=", "/l=") are read from CommandLine by the application; options
-// neither side knows are ignored.
+// The options of the programs beyond the tool's own command line: which machine to run
+// on, where to keep a simulated machine's state, help and version. The tool's own options
+// ("/s", "/log=", "/l=") are read from CommandLine by the application, and "/" tokens it
+// does not know are passed over as the tool always did. An argument beginning with "-"
+// that no side knows is an error: a mistyped --simulate must never put the drives of this
+// computer where a simulated machine was meant.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,13 +20,16 @@ struct LaunchOptions {
   std::optional<std::wstring> SimulateFile;
   // --save-machine=FILE: write the simulated machine's state there after the run.
   std::optional<std::wstring> SaveMachineFile;
-  bool Help = false;     // --help
+  bool Help = false;     // --help or -h
   bool Version = false;  // --version
   // What is wrong with the options; empty when they can be used.
   std::wstring Error;
 };
 
-LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments);
+// frontEndOptions: the names of the options "--name=VALUE" that a front end reads itself
+// (flox-gui's "--screenshots"); they are not errors.
+LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
+                                 std::span<const std::wstring_view> frontEndOptions = {});
 
 // The text of --help for a program of this name.
 std::wstring HelpText(std::wstring_view programName);

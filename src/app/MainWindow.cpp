@@ -27,8 +27,9 @@ constexpr std::wstring_view kStbiFail = L"STBI sending fail!";
 
 }  // namespace
 
-CFLOX_WindowsDlg::CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine)
-    : toolkit_(toolkit), license_(toolkit), commandLine_(std::move(commandLine)) {}
+CFLOX_WindowsDlg::CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine,
+                                   platform::IMachine* machine)
+    : toolkit_(toolkit), machine_(machine), license_(toolkit), commandLine_(std::move(commandLine)) {}
 
 void CFLOX_WindowsDlg::DoModal() { toolkit_.RunMainWindow(*this); }
 
@@ -164,6 +165,9 @@ void CFLOX_WindowsDlg::OnClose() {
 }
 
 void CFLOX_WindowsDlg::OnRescan() {
+  // Disks may have been plugged in or removed since start-up: the scan must walk the
+  // drives of now, not the map the machine was set up with.
+  if (machine_ != nullptr) machine_->Refresh();
   if (CDiskManager::GetInstance()->ScanDisks() != 0) return;
   FillDriveList();
   TickSupportedRows();

@@ -8,6 +8,7 @@
 
 #include "app/AgreementDialog.h"
 #include "platform/DialogToolkit.h"
+#include "platform/Machine.h"
 
 namespace flox {
 
@@ -16,7 +17,9 @@ inline constexpr std::wstring_view kNoDiskSelected = L"Select one or more disks.
 
 class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
  public:
-  CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine);
+  // machine: what Rescan looks at again before it scans; null when nothing can change.
+  CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine,
+                   platform::IMachine* machine = nullptr);
 
   // Runs the window modally; returns when it has closed.
   void DoModal();
@@ -63,6 +66,7 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
   void ShowMessage(std::wstring text);
 
   platform::IDialogToolkit& toolkit_;
+  platform::IMachine* machine_;
   platform::IMainWindow* window_ = nullptr;
   CDiagLicense license_;
   std::wstring commandLine_;

@@ -7,6 +7,7 @@
 #include "ata/IoctlWin32.h"
 #include "discovery/IdentifiedSataDisk.h"
 #include "discovery/ProductNames.h"
+#include "discovery/WindowsStyleLookups.h"
 #include "disk/Disk.h"
 #include "log/LogFile.h"
 #include "platform/Platform.h"
@@ -78,7 +79,7 @@ std::int32_t CDiskManager::ScanDisks() {
 
     std::int32_t scsiPort = -1;
     std::int32_t scsiBus = -1;
-    if (!platform::Lookups().QueryScsiAddress(drive, scsiPort, scsiBus)) {
+    if (!DriveLookups().QueryScsiAddress(drive, scsiPort, scsiBus)) {
       WriteLog(L"[ERROR][%S-%d] Getting SCSI Information failed!!!", kScanDisks, 105);
     }
 
@@ -111,7 +112,7 @@ void CDiskManager::ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int3
   DiskScanInfo info;
   info.Transport = transport;
   info.BusType = busType;
-  info.VolumeText = platform::Lookups().GetVolumeText(request.physicalDriveNo);
+  info.VolumeText = DriveLookups().GetVolumeText(request.physicalDriveNo);
   Retain(CreateIdentifiedSataDisk(request, info));
 }
 

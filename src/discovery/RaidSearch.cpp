@@ -16,6 +16,7 @@
 #include "discovery/RaidCsmiRequests.h"
 #include "disk/Disk.h"
 #include "log/LogFile.h"
+#include "discovery/WindowsStyleLookups.h"
 #include "platform/Platform.h"
 #include "platform/wire/StorageQuery.h"
 
@@ -60,7 +61,7 @@ std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t driveNumber
   DiskScanInfo info;
   info.Transport = transport;
   info.BusType = kRaidBusType;
-  info.VolumeText = platform::Lookups().GetVolumeText(driveNumber);
+  info.VolumeText = DriveLookups().GetVolumeText(driveNumber);
   std::unique_ptr<CDisk> disk = CreateIdentifiedSataDisk(request, info);
   if (!disk) return CMD_ERR_NOMEM;
   Retain(std::move(disk));
@@ -82,7 +83,7 @@ std::int32_t CDiskManager::SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNum
   if (!size) return CMD_ERR_NOMEM;
 
   // Every member shows the volume of the RAID volume's own drive.
-  const std::wstring volumeText = platform::Lookups().GetVolumeText(driveNumber);
+  const std::wstring volumeText = DriveLookups().GetVolumeText(driveNumber);
   for (std::uint32_t set = 0; set < raid.raidSetCount; ++set) {
     std::unique_ptr<std::uint8_t[]> config(new (std::nothrow) std::uint8_t[*size]());
     if (!config) return CMD_ERR_NOMEM;

@@ -2,6 +2,7 @@
 
 #include "discovery/VolumeLookups.h"
 #include "discovery/WmiDiskDrive.h"
+#include "platform/Platform.h"
 
 namespace flox {
 
@@ -18,6 +19,12 @@ bool WindowsStyleLookups::QueryScsiAddress(int driveNumber, std::int32_t& port,
   // One lookup object per question; it holds its connection only for this call.
   CVarnex_WMI_Win32_DiskDrive wmi;
   return wmi.QueryScsiAddress(driveNumber, port, bus);
+}
+
+platform::IDiskLookups& DriveLookups() {
+  static WindowsStyleLookups windowsStyle;  // holds nothing between calls
+  platform::IDiskLookups* installed = platform::Current().lookups;
+  return installed != nullptr ? *installed : windowsStyle;
 }
 
 }  // namespace flox

@@ -13,4 +13,8 @@ class WindowsStyleLookups final : public platform::IDiskLookups {
   bool QueryScsiAddress(int driveNumber, std::int32_t& port, std::int32_t& bus) override;
 };
 
+// The lookups discovery asks: the installed ones, or the Windows-style ones when the
+// machine installed none.
+platform::IDiskLookups& DriveLookups();
+
 }  // namespace flox

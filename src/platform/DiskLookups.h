@@ -2,7 +2,8 @@
 // The small lookups discovery needs besides the device handles: the volume text of a
 // physical drive, its size, and its SCSI port and bus. One replaceable interface: the
 // Windows-style implementation (volume extents and WMI over the storage stack) lives in
-// discovery/, the Linux one (mount table and sysfs) in platform/linux.
+// discovery/ and serves every machine that installs none; the Linux one (mount table and
+// sysfs) lives in platform/linux.
 #include <cstdint>
 #include <string>
 

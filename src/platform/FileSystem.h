@@ -1,5 +1,6 @@
 #pragma once
 // Operating-system services around files, the program's own location and local time.
+// Portable interface; each operating system implements it in its own folder (posix/).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +10,13 @@
 namespace flox::platform {
 
 // The separator of directory names in a path on this platform.
-inline constexpr wchar_t kPathSeparator = L'/';
+extern const wchar_t kPathSeparator;
+
+// The name the operating system is given for a path; nothing when the path cannot name a
+// file as it stands: empty, holding a NUL, or holding U+FFFD (bytes that were not valid
+// text when it was read) or anything else that does not convert to the system's form
+// and back unchanged. Every function here refuses such a path as one it cannot open.
+std::optional<std::string> FileSystemName(std::wstring_view path);
 
 // Full path of the running program file.
 std::wstring ModuleFilePath();

@@ -30,13 +30,6 @@ class EmptyWmi final : public IWmi {
   }
 };
 
-class EmptyLookups final : public IDiskLookups {
- public:
-  std::wstring GetVolumeText(int) override { return L"Unallocated"; }
-  std::int32_t GetDiskCapacityGB(int) override { return 0; }
-  bool QueryScsiAddress(int, std::int32_t&, std::int32_t&) override { return false; }
-};
-
 Services& Installed() {
   static Services services;
   return services;
@@ -54,11 +47,6 @@ IStorageStack& Storage() {
 IWmi& Wmi() {
   static EmptyWmi empty;
   return Installed().wmi != nullptr ? *Installed().wmi : empty;
-}
-
-IDiskLookups& Lookups() {
-  static EmptyLookups empty;
-  return Installed().lookups != nullptr ? *Installed().lookups : empty;
 }
 
 const IResources& Resources() {

@@ -18,12 +18,13 @@ struct Services {
   const IResources* resources = nullptr;
 };
 
-// The installed services; members are null until installed. Storage() and friends
-// return a stack that fails every open when none is installed.
+// The installed services; members are null until installed. Storage() and Wmi() return
+// services that fail every request when none is installed; Resources() the built-in
+// ones. Discovery asks the lookups through its own accessor (DriveLookups), which serves a
+// machine that installed none with the Windows-style lookups.
 const Services& Current();
 IStorageStack& Storage();
 IWmi& Wmi();
-IDiskLookups& Lookups();
 const IResources& Resources();
 
 // Installs a set of services for the life of this object and restores the previous set

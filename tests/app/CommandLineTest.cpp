@@ -66,19 +66,54 @@ TEST(CommandLine, SplitArgumentsAreJoinedWithSingleSpaces) {
 
 TEST(LaunchOptions, MachineOptionsAreReadAndTheWholeLineIsKept) {
   const LaunchOptions options =
-      ParseLaunchOptions({L"/s", L"--simulate=m.json", L"--save-machine=out.json", L"--other"});
-  EXPECT_EQ(options.CommandLine, L"/s --simulate=m.json --save-machine=out.json --other");
+      ParseLaunchOptions({L"/s", L"--simulate=m.json", L"--save-machine=out.json", L"/other"});
+  EXPECT_EQ(options.CommandLine, L"/s --simulate=m.json --save-machine=out.json /other");
   EXPECT_EQ(options.SimulateFile, L"m.json");
   EXPECT_EQ(options.SaveMachineFile, L"out.json");
   EXPECT_TRUE(options.Error.empty());
   EXPECT_FALSE(options.Help);
 }
 
-TEST(LaunchOptions, AMachineOptionWithoutItsFileIsAnErrorNotAnUnknownOption) {
+TEST(LaunchOptions, AMachineOptionWithoutItsFileIsAnErrorOfItsOwn) {
   for (const wchar_t* argument : {L"--simulate", L"--simulate=", L"--save-machine"}) {
-    EXPECT_FALSE(ParseLaunchOptions({argument}).Error.empty()) << argument;
+    const std::wstring error = ParseLaunchOptions({argument}).Error;
+    EXPECT_NE(error.find(L"needs a file"), std::wstring::npos) << argument;
   }
-  EXPECT_TRUE(ParseLaunchOptions({L"--simulated-thing"}).Error.empty());
+}
+
+struct ArgumentCase {
+  std::vector<std::wstring> arguments;
+  const wchar_t* unknown;  // the argument the error names; nullptr: no error
+};
+
+// A mistyped option must never let the program go on to the drives of this computer; the
+// tool's own "/" tokens keep their rule of passing over what they do not know.
+TEST(LaunchOptions, AnArgumentBeginningWithADashThatNoSideKnowsIsAnError) {
+  const std::wstring_view screenshots[] = {L"--screenshots"};
+  const ArgumentCase cases[] = {
+      {{L"--simulte=machines/demo.json"}, L"--simulte=machines/demo.json"},
+      {{L"--frobnicate"}, L"--frobnicate"},
+      {{L"/s", L"-x"}, L"-x"},
+      {{L"-"}, L"-"},
+      {{L"--simulated-thing"}, L"--simulated-thing"},
+      {{L"--HELP"}, L"--HELP"},
+      {{L"--screenshots=shots"}, L"--screenshots=shots"},  // not a front end's option here
+      {{L"--frobnicate", L"--other"}, L"--frobnicate"},      // the first one is named
+      {{L"/frobnicate", L"/S", L"/LOG=x", L"x-y"}, nullptr},
+      {{L"-h"}, nullptr},
+      {{L"--help", L"--version"}, nullptr},
+  };
+  for (const ArgumentCase& c : cases) {
+    const std::wstring error = ParseLaunchOptions(c.arguments).Error;
+    if (c.unknown == nullptr) {
+      EXPECT_EQ(error, L"") << c.arguments.front();
+    } else {
+      EXPECT_EQ(error, L"unknown option " + std::wstring(c.unknown) + L" (see --help)") << c.unknown;
+    }
+  }
+  EXPECT_TRUE(ParseLaunchOptions({L"--screenshots=shots"}, screenshots).Error.empty());
+  EXPECT_FALSE(ParseLaunchOptions({L"--screenshots"}, screenshots).Error.empty());
+  EXPECT_TRUE(ParseLaunchOptions({L"-h"}).Help);
 }
 
 TEST(LaunchOptions, SavingNeedsASimulatedMachine) {

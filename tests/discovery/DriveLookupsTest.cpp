@@ -1,15 +1,17 @@
-// The volume, size and SCSI-address lookups over small simulated machines.
+// The volume, size and SCSI-address lookups over small simulated machines, as discovery
+// asks them of a machine that installed no lookups.
 #include <gtest/gtest.h>
 
 #include "discovery/VolumeLookups.h"
+#include "discovery/WindowsStyleLookups.h"
 #include "discovery/WmiDiskDrive.h"
 #include "platform/Platform.h"
-#include "support/SimulatedServices.h"
+#include "support/SimMachineFixture.h"
 
 namespace flox {
 namespace {
 
-using testing::SimulatedServices;
+using testing::SimMachineFixture;
 
 // Drive 0 holds C: and E:, drive 1 holds nothing of its own, F: spans both; D: is a CD
 // drive, G: a card reader without a card, H: a network drive.
@@ -30,19 +32,19 @@ constexpr std::string_view kVolumesMachine = R"({
 })";
 
 TEST(DriveLookups, TheVolumeTextListsTheLettersOnTheDriveInOrder) {
-  SimulatedServices services(kVolumesMachine);
+  SimMachineFixture machine(kVolumesMachine);
   EXPECT_EQ(GetVolumeText(0), L"C,E") << "the CD drive and the spanning volume are not drive 0's";
-  EXPECT_EQ(platform::Lookups().GetVolumeText(0), L"C,E");
+  EXPECT_EQ(DriveLookups().GetVolumeText(0), L"C,E");
 }
 
 TEST(DriveLookups, ADriveWithoutVolumesOrAnAbsentDriveIsUnallocated) {
-  SimulatedServices services(kVolumesMachine);
+  SimMachineFixture machine(kVolumesMachine);
   EXPECT_EQ(GetVolumeText(1), L"Unallocated") << "a volume spanning two drives belongs to neither";
   EXPECT_EQ(GetVolumeText(7), L"Unallocated");
 }
 
 TEST(DriveLookups, ALetterWhoseVolumeCannotBeOpenedOrSpansDrivesHasNoDrive) {
-  SimulatedServices services(kVolumesMachine);
+  SimMachineFixture machine(kVolumesMachine);
   EXPECT_EQ(GetVolumeDiskNumber(L'E'), 0);
   EXPECT_EQ(GetVolumeDiskNumber(L'D'), -1);
   EXPECT_EQ(GetVolumeDiskNumber(L'F'), -1);
@@ -52,19 +54,19 @@ TEST(DriveLookups, ALetterWhoseVolumeCannotBeOpenedOrSpansDrivesHasNoDrive) {
 }
 
 TEST(DriveLookups, TheSizeIsTruncatedToDecimalGigabytes) {
-  SimulatedServices services(kVolumesMachine);
+  SimMachineFixture machine(kVolumesMachine);
   // 1,000,215,216 sectors of 512 bytes: 512,110,190,592 bytes.
   EXPECT_EQ(GetDiskCapacityGB(0), 512);
   EXPECT_EQ(GetDiskCapacityGB(1), 0);
   EXPECT_EQ(GetDiskCapacityGB(9), 0) << "a missing drive";
-  EXPECT_EQ(platform::Lookups().GetDiskCapacityGB(0), 512);
+  EXPECT_EQ(DriveLookups().GetDiskCapacityGB(0), 512);
 }
 
 TEST(DriveLookups, WmiGivesTheScsiAddressOfAKnownDriveOnly) {
-  SimulatedServices services(kVolumesMachine);
+  SimMachineFixture machine(kVolumesMachine);
   std::int32_t port = -1;
   std::int32_t bus = -1;
-  EXPECT_TRUE(platform::Lookups().QueryScsiAddress(0, port, bus));
+  EXPECT_TRUE(DriveLookups().QueryScsiAddress(0, port, bus));
   EXPECT_EQ(port, 1);
   EXPECT_EQ(bus, 2);
 
@@ -78,11 +80,11 @@ TEST(DriveLookups, WmiGivesTheScsiAddressOfAKnownDriveOnly) {
 }
 
 TEST(DriveLookups, AWmiThatFailsAnswersNoDrive) {
-  SimulatedServices services(R"({"drives": [{"number": 0, "scsi": {"port": 1, "bus": 0}}],
+  SimMachineFixture machine(R"({"drives": [{"number": 0, "scsi": {"port": 1, "bus": 0}}],
                                  "wmi": {"fails": true}})");
   std::int32_t port = -1;
   std::int32_t bus = -1;
-  EXPECT_FALSE(platform::Lookups().QueryScsiAddress(0, port, bus));
+  EXPECT_FALSE(DriveLookups().QueryScsiAddress(0, port, bus));
   EXPECT_EQ(port, -1);
 }
 

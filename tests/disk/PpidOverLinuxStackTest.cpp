@@ -15,7 +15,7 @@ namespace flox::testing {
 namespace {
 
 using platform::linux_::testing::ExpectedSgIo;
-using platform::linux_::testing::kAnyDataBuffer;
+using platform::linux_::testing::kAnyBuffer;
 using platform::linux_::testing::kReadWrite;
 using platform::linux_::testing::SgIoAnswer;
 
@@ -33,7 +33,7 @@ TEST_F(PpidOverLinuxStack, AFailedPpidReadIsNotFollowedByAPpidWrite) {
   calls_.ExpectOpen("/dev/sda", kReadWrite, kFd);
   calls_.ExpectSgIo(kFd,
                     ExpectedSgIo {SG_DXFER_FROM_DEV, {0x85, 0x09, 0x0E, 0, 0, 0, 1, 0, 0x9A, 0, 0, 0, 0, 0x40, 0x2F, 0},
-                                  512, kAnyDataBuffer, 10'000, 32},
+                                  512, kAnyBuffer, 10'000, 32},
                     SgIoAnswer {0, 0x02, 0, 0x08, 0,
                                 {0x72, 0x0B, 0x00, 0x00, 0, 0, 0, 0x0E, 0x09, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x00,
                                  0x9A, 0x00, 0x00, 0x00, 0x00, 0x40, 0x58}});

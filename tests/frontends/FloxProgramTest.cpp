@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "FloxProgram.h"
@@ -154,6 +155,21 @@ TEST_F(Flox, ASerialNumberWithPercentSignsIsLoggedAsItIs) {
   EXPECT_EQ(lines[0], "#1, SN%d%s0, KR0PN1234567890ABCDEA02 , Healthy Drive");
 }
 
+// The log goes where the user said or nowhere: an overlong NUL must not cut the path to
+// "a", nor may bytes that are not UTF-8 turn into another name.
+TEST_F(Flox, ALogPathThatIsNotUtf8IsALogThatCannotBeOpened) {
+  const auto machine = program.CopyMachine("all-succeed.json");
+  for (const std::string name : {"a\xC0\x80.txt", "b\xFF.txt", "c\xE0\x41.txt"}) {
+    const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), "/log=" + (program.folder() / name).string()});
+    EXPECT_EQ(run.status, 0) << name;  // the drives are updated; only the log lines are lost
+  }
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(program.folder())) {
+    files.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, (std::set<std::string> {"all-succeed.json", "stdin.txt", "stdout.txt", "stderr.txt"}));
+}
+
 TEST_F(Flox, AMachineFileThatCannotBeReadIsReportedUnlessSilent) {
   const std::string missing = "--simulate=" + (program.folder() / "missing.json").string();
   const ProgramRun loud = program.Run({missing, LogOption()});
@@ -170,8 +186,23 @@ TEST_F(Flox, HelpAndVersionAnswerWithoutTouchingAMachine) {
   const ProgramRun help = program.Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("184"), std::string::npos);
+  EXPECT_EQ(program.Run({"-h"}).out, help.out);
   const ProgramRun version = program.Run({"--version"});
   EXPECT_NE(version.out.find("V1.0.4"), std::string::npos);
+}
+
+// Without the check the program would go on with the drives of this computer.
+TEST_F(Flox, AMistypedOptionEndsTheProgramBeforeAnyMachineIsOpened) {
+  const ProgramRun loud = program.Run({"--simulte=machines/demo.json", LogOption()}, "accept\nstart\nok\nclose\n");
+  EXPECT_EQ(loud.status, 1);
+  EXPECT_EQ(loud.err, "flox: unknown option --simulte=machines/demo.json (see --help)\n");
+  EXPECT_EQ(loud.out, "");  // no agreement, no drive list
+  EXPECT_FALSE(std::filesystem::exists(log));  // no scan wrote a line
+
+  const ProgramRun silent = program.Run({"/s", "--frobnicate", LogOption()});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.out + silent.err, "");
+  EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 }  // namespace

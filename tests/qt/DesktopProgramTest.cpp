@@ -20,6 +20,7 @@ QProcessEnvironment WithoutDisplay() {
 struct Finished {
   int exitCode = -1;
   QByteArray output;
+  QByteArray errors;
 };
 
 Finished RunGui(const QStringList& arguments) {
@@ -28,7 +29,7 @@ Finished RunGui(const QStringList& arguments) {
   process.start(QStringLiteral(FLOX_GUI_BINARY), arguments);
   process.waitForFinished(-1);
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput()};
+          process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 TEST(DesktopProgram, ASilentRunNeedsNoDisplayAndEndsWith3000WhenOneDriveFails) {
@@ -41,6 +42,17 @@ TEST(DesktopProgram, ASilentRunNeedsNoDisplayAndEndsWith3000WhenOneDriveFails) {
                                QStringLiteral("/s")});
   EXPECT_EQ(run.exitCode, 3000 % 256);
   EXPECT_TRUE(run.output.isEmpty());
+}
+
+// Qt would abort the process; the program says why in one line and ends before it sets up
+// any machine.
+TEST(DesktopProgram, AnInteractiveRunWithoutADisplaySaysSoAndEndsWithOne) {
+  const Finished run = RunGui({});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.output.isEmpty());
+  EXPECT_TRUE(run.errors.startsWith("flox-gui: no display")) << run.errors.toStdString();
+  EXPECT_TRUE(run.errors.contains("/s"));
+  EXPECT_EQ(run.errors.count('\n'), 1);
 }
 
 TEST(DesktopProgram, HelpNeedsNoDisplayAndNamesTheScreenshotOption) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/MachineSession.h"
+#include "machines/Machines.h"
 #include "platform/sim/SimMachine.h"
+#include "platform/sim/SimulatedMachine.h"
 #include "qt/AgreementWindow.h"
 #include "qt/DriveListView.h"
 #include "qt/MainWindowWidget.h"
@@ -58,12 +60,15 @@ class GuiTest : public ::testing::Test {
   int Run(const std::vector<std::wstring>& extraArguments = {},
           gui::DesktopGeometry desktop = {});
 
-  platform::sim::SimMachine& Machine() { return *session.Simulated(); }
+  // The simulated machine of the last Run.
+  platform::sim::SimMachine& Machine() {
+    return dynamic_cast<platform::sim::SimulatedMachine&>(*session.Machine()).Machine();
+  }
 
   TestLogFile log;
   std::wstring machineFile;
   ScriptedUser user;
-  MachineSession session;
+  MachineSession session {machines::OpenMachine};
   std::vector<std::wstring> notices;  // what the toolkit would have shown at the end
   std::function<void(gui::QtToolkit&)> beforeRun;
 };

@@ -16,6 +16,8 @@ std::string FixtureMachine(const std::string& machine) {
 
 ScriptedSystemCalls::ScriptedSystemCalls(const std::string& machine) : files_(FixtureMachine(machine)) {}
 
+void ScriptedSystemCalls::UseMachine(const std::string& machine) { files_ = HostSystemCalls(FixtureMachine(machine)); }
+
 ScriptedSystemCalls::~ScriptedSystemCalls() {
   EXPECT_TRUE(expected_.empty()) << expected_.size() << " expected system calls were not made";
 }
@@ -77,7 +79,7 @@ int ScriptedSystemCalls::SgIo(int fd, sg_io_hdr& header) {
   EXPECT_EQ(header.dxfer_direction, want.direction);
   EXPECT_EQ(std::vector<std::uint8_t>(header.cmdp, header.cmdp + header.cmd_len), want.cdb);
   EXPECT_EQ(header.dxfer_len, want.length);
-  if (want.buffer == kAnyDataBuffer) {
+  if (want.buffer == kAnyBuffer) {
     EXPECT_NE(header.dxferp, nullptr);
   } else {
     EXPECT_EQ(header.dxferp, want.buffer);

@@ -12,8 +12,9 @@
 
 namespace flox::platform::linux_::testing {
 
-// For a data buffer the test cannot know (one the code under test allocates itself).
-inline const void* const kAnyDataBuffer = &kAnyDataBuffer;
+// Stands for the data buffer of a request whose buffer the test cannot know (one the
+// program allocates for itself): any buffer of the expected length is accepted.
+inline const void* const kAnyBuffer = &kAnyBuffer;
 
 // What a SG_IO request must carry.
 struct ExpectedSgIo {
@@ -25,7 +26,7 @@ struct ExpectedSgIo {
   int direction;
   std::vector<std::uint8_t> cdb;
   std::uint32_t length;
-  const void* buffer;  // the data buffer the request must point at; kAnyDataBuffer: any but none
+  const void* buffer;  // the data buffer the request must point at, or kAnyBuffer
   std::uint32_t timeoutMs;
   std::uint8_t senseBytes;  // mx_sb_len
 };
@@ -58,6 +59,9 @@ class ScriptedSystemCalls final : public ISystemCalls {
   void ExpectBlockDeviceSize(int fd, int answer, std::uint64_t bytes);
   void ExpectLogicalBlockSize(int fd, int answer, std::uint32_t bytes);
   void SetEffectiveUserId(unsigned id) { userId_ = id; }
+  // From now on sysfs and /proc are those of another fixture machine: disks plugged in or
+  // removed while the program runs.
+  void UseMachine(const std::string& machine);
 
   int Open(const std::string& path, int flags) override;
   void Close(int fd) override;

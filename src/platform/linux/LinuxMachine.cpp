@@ -4,21 +4,41 @@
 
 #include <cerrno>
 
+#include "platform/TextCodec.h"
+
 namespace flox::platform::linux_ {
+
+LinuxMachine::LinuxMachine()
+    : ownCalls_(std::make_unique<HostSystemCalls>()),
+      calls_(*ownCalls_),
+      drives_(DriveMap::Read(calls_)),
+      storage_(calls_, drives_),
+      lookups_(calls_, drives_) {}
 
 LinuxMachine::LinuxMachine(ISystemCalls& calls)
     : calls_(calls), drives_(DriveMap::Read(calls)), storage_(calls, drives_), lookups_(calls, drives_) {}
 
 Services LinuxMachine::MachineServices() {
   Services services;
-  services.storage = &storage_;
+  if (calls_.EffectiveUserId() == 0) services.storage = &storage_;
   services.lookups = &lookups_;
   return services;
 }
 
+std::wstring LinuxMachine::DeviceNode(int driveNumber) const {
+  const DriveEntry* drive = drives_.Find(driveNumber);
+  return drive == nullptr ? std::wstring() : Utf8ToWide(drive->deviceNode);
+}
+
+bool LinuxMachine::Save(std::wstring& error) const {
+  error.clear();
+  return true;
+}
+
+// The storage stack and the lookups hold the map by reference: they see the new one.
 void LinuxMachine::Refresh() { drives_ = DriveMap::Read(calls_); }
 
-std::wstring LinuxMachine::DriveAccessProblem() {
+std::wstring LinuxMachine::AccessProblem() {
   if (drives_.Drives().empty()) return {};
   if (calls_.EffectiveUserId() != 0) return kNeedsRootMessage;
   for (const DriveEntry& drive : drives_.Drives()) {

@@ -3,13 +3,13 @@
 // and the lookups over one system-call layer, and what the front ends must tell the user
 // about access to the drives.
 //
-//   HostSystemCalls calls;
-//   LinuxMachine machine(calls);
+//   LinuxMachine machine;  // the kernel of this computer
 //   ScopedServices installed(machine.MachineServices());
-//   ... machine.Drives().Find(disk.PhysicalDriveNo)->deviceNode is the row's /dev node.
+//   ... machine.DeviceNode(disk.PhysicalDriveNo) is the row's /dev node.
+#include <memory>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Machine.h"
 #include "platform/linux/DriveMap.h"
 #include "platform/linux/LinuxLookups.h"
 #include "platform/linux/LinuxStorageStack.h"
@@ -25,29 +25,41 @@ inline constexpr wchar_t kRefusedToRootMessage[] =
     L"FLOX runs as root, but the system refused to open the drives (a container or a "
     L"security policy may forbid it).";
 
-class LinuxMachine {
+class LinuxMachine final : public IMachine {
  public:
-  // Reads the drive map; the calls must outlive the machine.
+  // The drives of this computer, through its kernel.
+  LinuxMachine();
+  // The drives behind these calls (a scripted kernel in tests); the calls must outlive
+  // the machine. Reads the drive map.
   explicit LinuxMachine(ISystemCalls& calls);
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
-  // Storage stack and lookups to install (no WMI: the lookups answer the SCSI address;
-  // no resources: the built-in ones serve).
-  Services MachineServices();
-
-  // Drive number → /dev node, model and serial, for listings and row details.
-  const DriveMap& Drives() const { return drives_; }
-  // Reads the map again (disks plugged in or removed). Call it only before a scan: disks
-  // found by an earlier scan carry numbers of the old map.
-  void Refresh();
+  // Storage stack and lookups (no WMI: the lookups answer the SCSI address; no resources:
+  // the built-in ones serve). Without root no drive answers an ATA command, so the scan
+  // is then given no storage stack at all rather than opening every disk only to log a
+  // failure for each.
+  Services MachineServices() override;
 
   // Empty when the disks can be opened; otherwise what to tell the user: kNeedsRootMessage
   // when this process is not root (the ATA pass-through needs root even where the node
   // can be opened), kRefusedToRootMessage when the kernel refuses a disk to root.
-  std::wstring DriveAccessProblem();
+  std::wstring AccessProblem() override;
+
+  // The /dev node of a drive number of the current map.
+  std::wstring DeviceNode(int driveNumber) const override;
+
+  // A real machine keeps its own state: nothing to write.
+  bool Save(std::wstring& error) const override;
+
+  // Reads the drive map again, so that a scan sees the disks plugged in or removed since.
+  void Refresh() override;
+
+  // Drive number → /dev node, model and serial, for listings and row details.
+  const DriveMap& Drives() const { return drives_; }
 
  private:
+  std::unique_ptr<ISystemCalls> ownCalls_;  // the kernel's, when no calls were given
   ISystemCalls& calls_;
   DriveMap drives_;
   LinuxStorageStack storage_;

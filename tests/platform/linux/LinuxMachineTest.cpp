@@ -15,7 +15,7 @@ TEST(LinuxMachine, AUserWhoIsNotRootIsToldSoWithoutTouchingAnyDisk) {
   ScriptedSystemCalls calls("workstation");
   calls.SetEffectiveUserId(1000);
   LinuxMachine machine(calls);
-  EXPECT_EQ(machine.DriveAccessProblem(), kNeedsRootMessage);
+  EXPECT_EQ(machine.AccessProblem(), kNeedsRootMessage);
   EXPECT_EQ(std::wstring(kNeedsRootMessage).rfind(L"FLOX needs root to open the drives", 0), 0u);
 }
 
@@ -28,24 +28,24 @@ TEST(LinuxMachine, RootIsToldOfARefusalOnlyWhenTheKernelDeniesADisk) {
     calls.ExpectOpen(node, kReadOnly, 5);
     calls.ExpectClose(5);
   }
-  EXPECT_EQ(machine.DriveAccessProblem(), L"");
+  EXPECT_EQ(machine.AccessProblem(), L"");
 
   calls.ExpectOpen("/dev/sdb", kReadOnly, -ENOMEDIUM);  // not a question of rights
   calls.ExpectOpen("/dev/sda", kReadOnly, -EACCES);
-  EXPECT_EQ(machine.DriveAccessProblem(), kRefusedToRootMessage);
+  EXPECT_EQ(machine.AccessProblem(), kRefusedToRootMessage);
 }
 
 TEST(LinuxMachine, AMachineWithoutDisksHasNothingToOpenAndNoAccessProblem) {
   ScriptedSystemCalls calls("no-disks");
   calls.SetEffectiveUserId(1000);
   LinuxMachine machine(calls);
-  EXPECT_EQ(machine.DriveAccessProblem(), L"");
+  EXPECT_EQ(machine.AccessProblem(), L"");
   EXPECT_TRUE(machine.Drives().Drives().empty());
 
   // Installed, the machine offers no drive to the scan.
   ScopedServices installed(machine.MachineServices());
   EXPECT_EQ(Storage().Open(L"\\\\.\\PhysicalDrive0", Access::ReadWrite, true), kInvalidHandle);
-  EXPECT_EQ(Lookups().GetVolumeText(0), L"Unallocated");
+  EXPECT_EQ(Current().lookups->GetVolumeText(0), L"Unallocated");
 }
 
 }  // namespace

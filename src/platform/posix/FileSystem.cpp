@@ -5,14 +5,27 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
 #include "platform/TextCodec.h"
 
 namespace flox::platform {
+
+const wchar_t kPathSeparator = L'/';
+
+std::optional<std::string> FileSystemName(std::wstring_view path) {
+  // A NUL would end the name early, and a U+FFFD stands for bytes that were not UTF-8
+  // (or a lone surrogate would become one): either way the name the kernel saw would be
+  // shorter than, or different from, the one the user gave.
+  if (path.empty() || path.find(L'\0') != std::wstring_view::npos || path.find(L'\xFFFD') != std::wstring_view::npos) {
+    return std::nullopt;
+  }
+  std::string name = WideToUtf8(path);
+  if (Utf8ToWide(name) != path) return std::nullopt;
+  return name;
+}
+
 namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -29,17 +42,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::wstring ModuleFilePath() {
-  char buffer[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return {};
-  return Utf8ToWide(std::string_view(buffer, static_cast<std::size_t>(length)));
-}
-
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
-  if (path.empty()) return false;
-  const std::string name = WideToUtf8(path);
-  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const std::optional<std::string> name = FileSystemName(path);
+  if (!name) return false;
+  const int fd = ::open(name->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool ok = WriteAll(fd, bytes);
   ::close(fd);
@@ -47,12 +53,15 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
 }
 
 bool FileExists(std::wstring_view path) {
+  const std::optional<std::string> name = FileSystemName(path);
   struct stat info {};
-  return ::stat(WideToUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return name && ::stat(name->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path) {
-  std::ifstream in(WideToUtf8(path), std::ios::binary);
+  const std::optional<std::string> name = FileSystemName(path);
+  if (!name) return std::nullopt;
+  std::ifstream in(*name, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
@@ -60,26 +69,18 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path) {
 }
 
 bool ReplaceFile(std::wstring_view path, std::string_view bytes) {
-  const std::string name = WideToUtf8(path);
-  const std::string temporary = name + ".tmp";
+  const std::optional<std::string> name = FileSystemName(path);
+  if (!name) return false;
+  const std::string temporary = *name + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ::close(fd);
-  if (!written || ::rename(temporary.c_str(), name.c_str()) != 0) {
+  if (!written || ::rename(temporary.c_str(), name->c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }
   return true;
-}
-
-std::wstring LocalTimeText(const char* pattern) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  if (::localtime_r(&now, &local) == nullptr) return {};
-  char buffer[128];
-  const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &local);
-  return AnsiToWide(std::string_view(buffer, length));
 }
 
 }  // namespace flox::platform

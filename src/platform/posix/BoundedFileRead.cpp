@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
+#include <string>
 
-#include "platform/TextCodec.h"
+#include "platform/FileSystem.h"
 
 namespace flox::platform {
 namespace {
@@ -34,7 +36,11 @@ class FileDescriptor {
 BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes,
                                    std::vector<std::uint8_t>& bytes) {
   bytes.clear();
-  const FileDescriptor file(::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
+  // A path that does not name one file unchanged (a NUL, an undecodable character) is a
+  // file that cannot be opened, never a shorter or different one.
+  const std::optional<std::string> name = FileSystemName(path);
+  if (!name) return BoundedReadResult::CannotOpen;
+  const FileDescriptor file(::open(name->c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return BoundedReadResult::CannotOpen;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return BoundedReadResult::CannotOpen;

@@ -1,0 +1,16 @@
+#pragma once
+// The machines a front end can work on, on the operating system it was built for: the
+// factory every front end hands to its MachineSession. On Linux: --simulate=FILE is the
+// simulated machine of that file, anything else the drives of this computer.
+#include <memory>
+#include <string>
+
+#include "app/LaunchOptions.h"
+#include "platform/Machine.h"
+
+namespace flox::machines {
+
+// The machine the options name; null with the reason when it cannot be used.
+std::unique_ptr<platform::IMachine> OpenMachine(const LaunchOptions& options, std::wstring& error);
+
+}  // namespace flox::machines

@@ -1,0 +1,29 @@
+#include "platform/sim/SimulatedMachine.h"
+
+namespace flox::platform::sim {
+
+SimulatedMachine::SimulatedMachine(std::unique_ptr<SimMachine> machine, std::optional<std::wstring> saveFile)
+    : machine_(std::move(machine)), saveFile_(std::move(saveFile)) {}
+
+std::unique_ptr<SimulatedMachine> SimulatedMachine::FromFile(std::wstring_view path,
+                                                             std::optional<std::wstring> saveFile,
+                                                             std::wstring& error) {
+  std::unique_ptr<SimMachine> machine = SimMachine::FromFile(path, error);
+  if (!machine) return nullptr;
+  return std::make_unique<SimulatedMachine>(std::move(machine), std::move(saveFile));
+}
+
+Services SimulatedMachine::MachineServices() {
+  Services services;
+  services.storage = &machine_->storage();
+  services.wmi = &machine_->wmi();
+  return services;
+}
+
+bool SimulatedMachine::Save(std::wstring& error) const {
+  error.clear();
+  if (!saveFile_) return true;
+  return machine_->Save(*saveFile_, error);
+}
+
+}  // namespace flox::platform::sim

@@ -1,0 +1,39 @@
+#pragma once
+// A simulated machine as the program's machine: its storage stack and WMI installed, its
+// state kept in the --save-machine file after the run. The simulated machine answers as
+// Windows does, so it installs no lookups: discovery's Windows-style ones serve it.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Machine.h"
+#include "platform/sim/SimMachine.h"
+
+namespace flox::platform::sim {
+
+class SimulatedMachine final : public IMachine {
+ public:
+  // saveFile: where Save writes the state; none keeps it nowhere.
+  SimulatedMachine(std::unique_ptr<SimMachine> machine, std::optional<std::wstring> saveFile);
+
+  // Loads the machine file; null with the reason when it cannot be used.
+  static std::unique_ptr<SimulatedMachine> FromFile(std::wstring_view path,
+                                                    std::optional<std::wstring> saveFile,
+                                                    std::wstring& error);
+
+  Services MachineServices() override;
+  std::wstring AccessProblem() override { return {}; }
+  // A simulated drive has no device node.
+  std::wstring DeviceNode(int) const override { return {}; }
+  bool Save(std::wstring& error) const override;
+  // The machine file was read once; the simulated machine is its own state since.
+  void Refresh() override {}
+
+  SimMachine& Machine() { return *machine_; }
+
+ private:
+  std::unique_ptr<SimMachine> machine_;
+  std::optional<std::wstring> saveFile_;
+};
+
+}  // namespace flox::platform::sim

@@ -128,12 +128,13 @@ BackupOrigin OriginOf(const std::wstring& backupPath) {
   return origin;
 }
 
-// A backup carries a drive's identity: restoring it onto another drive gives that drive
-// the serial number, model and erase counts of the first. That is done only when asked
-// for by name (--other-drive), never by a --yes meant for an ordinary restore.
+// A backup carries a drive's identity: restoring it onto a drive that reports another
+// serial number or drive number gives that drive the serial number, model and erase
+// counts of the backup's drive. That is done only when asked for by name
+// (--replace-identity), never by a --yes meant for an ordinary restore.
 int Restore(ServiceRun& run) {
-  const bool otherDrive = run.options.count(L"other-drive") != 0;
-  if (run.arguments.size() != 1 || run.options.size() != (otherDrive ? 1u : 0u)) return kExitUsage;
+  const bool replaceIdentity = run.options.count(L"replace-identity") != 0;
+  if (run.arguments.size() != 1 || run.options.size() != (replaceIdentity ? 1u : 0u)) return kExitUsage;
   CDiskSataVarnexBase* disk = MakerSataDisk(run);
   if (disk == nullptr) return kExitFailed;
   const std::wstring& backup = run.arguments[0];
@@ -144,11 +145,11 @@ int Restore(ServiceRun& run) {
   const BackupOrigin origin = OriginOf(backup);
   const bool sameDrive =
       origin.driveNumber == disk->PhysicalDriveNo && origin.serialNumber == platform::WideToAnsi(disk->GetSerialNumber());
-  if (!sameDrive && !otherDrive) {
+  if (!sameDrive && !replaceIdentity) {
     run.err << "flox-service: " << Utf8(backup) << " was taken from drive " << origin.driveNumber << " (serial "
             << origin.serialNumber << "), not from " << Utf8(DescribeDrive(*disk))
-            << ". Restoring it would give this drive that drive's serial number, model and erase counts; "
-               "add --other-drive if that is meant.\n";
+            << ". Restoring it gives this drive that serial number, model and those erase counts; "
+               "add --replace-identity if that is meant.\n";
     return kExitFailed;
   }
   if (!sameDrive) {
@@ -238,7 +239,7 @@ std::vector<ServiceCommand> SataServiceCommands() {
          std::wstring path;
          return Wrote(run, BackupDiskInfo(disk, path), "the backup", path);
        })},
-      {L"restore", L"FILE [--other-drive]", L"write a backup's serial, model and erase counts back", true, Restore},
+      {L"restore", L"FILE [--replace-identity]", L"write a backup's serial, model and erase counts back", true, Restore},
       {L"set-serial", L"S", L"change the serial number (20 characters at most)", true,
        ChangeIdentity<&CDiskSataVarnexBase::ChangeSerialNumber>},
       {L"set-model", L"M", L"change the model number (40 characters at most)", true,

@@ -20,7 +20,8 @@ std::int32_t GetFWDeviceInfoAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& p
 // The defects of one type; count receives their number.
 std::int32_t GetSTDFALog_DefectList(CDiskSataVarnexBase& disk, std::int32_t defectType,
                                     const std::wstring& filePath, std::int32_t& count);
-// Program, read and erase errors of the two error logs.
+// Program, read and erase errors of the two error logs; 0 when either log could not be
+// read (the file then holds what could).
 std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& filePath);
 // Minimum, maximum and average erase count of the system, buffer and user blocks.
 std::int32_t GetSTDFALog_PECount(CDiskSataVarnexBase& disk, const std::wstring& filePath);

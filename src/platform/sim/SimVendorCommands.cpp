@@ -182,13 +182,12 @@ SimVendorCommands::Outcome SimVendorCommands::Run(std::uint32_t code, const Sect
     return Outcome::Done;
   }
   // The paged reads: argument 2 is the page of the stream.
-  const std::vector<std::uint8_t> stream = Stream(code, argument1, identify);
+  const std::vector<std::uint8_t> stream = Stream(code, argument1);
   if (stream.empty()) return Outcome::Aborted;
   return copy(stream, std::size_t {argument2} * kPage);
 }
 
-std::vector<std::uint8_t> SimVendorCommands::Stream(std::uint32_t code, std::uint32_t argument,
-                                                    const SectorPage&) const {
+std::vector<std::uint8_t> SimVendorCommands::Stream(std::uint32_t code, std::uint32_t argument) const {
   if (code == wire::kVuDefectList.code) {
     std::vector<std::uint32_t> entries;
     for (const SimDefect& defect : settings_.defects) {

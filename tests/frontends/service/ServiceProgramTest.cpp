@@ -154,6 +154,14 @@ TEST_F(FloxService, ABackupReplacesAnotherIdentityOnlyWhenThatIsAskedForByName) 
   run = OnServiceMachine({"--drive=1", "restore", copy, "--yes"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(SavedDrive(1)["serial"], "VX2110000101");
+
+  // Only the erase counts, from a backup of this drive.
+  const std::string counts = Out("counts.csv");
+  std::ofstream(counts) << "PhyDiskNum,0\nSerialNumber,VX2110000100\nEraseCounts,8\n"
+                           "EC,0,8\nEC,1,8\nEC,2,8\nEC,3,8\nEC,4,9\nEC,5,9\nEC,6,9\nEC,7,9\n";
+  run = OnServiceMachine({"--drive=0", "set-pe-counts", counts, "--yes"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(SavedDrive(0)["vendor"]["erase_counts"], nlohmann::json::parse("[8, 8, 8, 8, 9, 9, 9, 9]"));
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ TEST_F(FloxService, AVendorKeyThatIsNotTheDrivesFailsEveryVendorCommandWithItsLo
   std::ifstream log(program.folder() / "service.txt");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("1234"), std::string::npos) << "the key is never logged";
+  EXPECT_EQ(text.find("4660"), std::string::npos) << "not even in decimal";
 }
 
 TEST_F(FloxService, AWritingCommandChangesTheDriveOnlyWhenConfirmed) {

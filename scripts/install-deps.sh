@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make
-  nlohmann-json3-dev zlib1g-dev
+  nlohmann-json3-dev
   libgtest-dev libgmock-dev
   qt6-base-dev
   xvfb xauth

@@ -10,6 +10,11 @@ packages=(
   xvfb xauth
 )
 if [[ "${FLOX_WITH_BENCHMARKS:-0}" == 1 ]]; then packages+=(libbenchmark-dev); fi
+# The Windows build (cross compiler, resource compiler, artwork conversion) and its checks
+# under wine; only scripts/windows-check.sh asks for them.
+if [[ "${FLOX_WITH_WINDOWS:-0}" == 1 ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 imagemagick wine wine64)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -104,5 +104,27 @@ silent_run one-fails 3000
 silent_run all-succeed 0
 silent_run none-supported 1
 
+# The dialog self-test on the demo machine; its screenshot goes beside the Qt ones.
+self_test() {
+  local dir="$work/self-test"
+  mkdir -p "$dir"
+  cp "$exe" "$dir/flox.exe"
+  cp "$root/machines/demo.json" "$dir/machine.json"
+  (cd "$dir" && wine cmd /c \
+    "flox.exe --simulate=machine.json /log=run.txt --self-test=. & echo %ERRORLEVEL% > code.txt" \
+    >/dev/null 2>&1) || true
+  local code
+  code="$(tr -d ' \r\n' <"$dir/code.txt" 2>/dev/null || echo missing)"
+  if [[ "$code" != 0 ]]; then
+    fail "the dialog self-test ended with $code:"
+    grep -v '^ok' "$dir/self-test.txt" >&2 || true
+    return
+  fi
+  mkdir -p "$shots"
+  convert "$dir/windows-main-window-after-run.bmp" "$shots/windows-main-window-after-run.png"
+  echo "ok: dialog self-test, $(grep -c '^ok' "$dir/self-test.txt") checks; $shots/windows-main-window-after-run.png"
+}
+self_test
+
 if ((failed)); then exit 1; fi
 echo "Windows checks passed"

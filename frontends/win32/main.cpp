@@ -1,7 +1,9 @@
 // flox.exe: the field firmware update tool as a Windows dialog application. The same
 // command line as flox: "/s", "/log=", "/l=", --simulate=FILE, --save-machine=FILE,
 // --help and --version.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Launch.h"
@@ -10,6 +12,7 @@
 #include "machines/Machines.h"
 #include "platform/TextCodec.h"
 #include "platform/windows/Win32.h"
+#include "win32/SelfTest.h"
 #include "win32/Win32Toolkit.h"
 
 // After windows.h.
@@ -19,6 +22,22 @@
 namespace {
 
 constexpr wchar_t kProgramName[] = L"flox";
+// The option this front end reads itself, besides the options of every program.
+constexpr std::wstring_view kSelfTestOption = L"--self-test";
+constexpr std::wstring_view kFrontEndOptions[] = {kSelfTestOption};
+constexpr wchar_t kSelfTestHelp[] =
+    L"  --self-test=DIR      accept the agreement, tick, press Start and check the main\n"
+    L"                       window's rows from its pixels; findings and a screenshot go\n"
+    L"                       into DIR, and the exit code is 0 when every check held\n";
+
+// The folder of --self-test=DIR, when given.
+std::optional<std::wstring> SelfTestDirectory(const std::vector<std::wstring>& arguments) {
+  const std::wstring prefix = std::wstring(kSelfTestOption) + L"=";
+  for (const std::wstring& argument : arguments) {
+    if (argument.starts_with(prefix)) return argument.substr(prefix.size());
+  }
+  return std::nullopt;
+}
 
 std::vector<std::wstring> Arguments() {
   std::vector<std::wstring> arguments;
@@ -52,9 +71,10 @@ void Print(const std::wstring& text) {
 
 int main() {
   using namespace flox;
-  const LaunchOptions options = ParseLaunchOptions(Arguments());
+  const std::vector<std::wstring> arguments = Arguments();
+  const LaunchOptions options = ParseLaunchOptions(arguments, kFrontEndOptions);
   if (options.Help && options.Error.empty()) {
-    Print(HelpText(kProgramName));
+    Print(HelpText(kProgramName) + kSelfTestHelp);
     return 0;
   }
   if (options.Version && options.Error.empty()) {
@@ -67,9 +87,15 @@ int main() {
 
   MachineSession session(machines::OpenMachine);
   win32::Win32Toolkit toolkit;
+  std::optional<win32::SelfTest> selfTest;
+  if (const auto directory = SelfTestDirectory(arguments)) {
+    selfTest.emplace(*directory);
+    toolkit.SetWatcher(&*selfTest);
+  }
   const std::int32_t exitCode = RunProgram(toolkit, options, session, [&toolkit](std::wstring_view problem) {
     toolkit.ShowMessageBox({std::wstring(problem), {}, platform::MessageBoxButtons::Ok});
   });
+  if (selfTest) return selfTest->Finish() ? 0 : 1;
   // The whole 32-bit code reaches the caller: 3000 stays 3000.
   return exitCode;
 }

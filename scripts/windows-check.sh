@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds flox.exe (the windows preset) and checks it under wine on simulated machines:
+# Builds flox.exe and test_windows.exe (the windows preset), runs the tests of the Windows
+# platform code under wine, and checks flox.exe under wine on simulated machines:
 #   - silent runs whose exit code must arrive whole at a Windows caller: 3000 when one
 #     drive fails (the bundled demo machine), 0 when every drive succeeds, 1 when no drive
 #     is supported; the log lines must be those of the Linux build, each ending in CR LF;
@@ -16,7 +17,7 @@ shots="${1:-screenshots}"
 if [[ -z "${FLOX_WINDOWS_CHECK_DISPLAY:-}" ]]; then
   FLOX_WITH_WINDOWS=1 scripts/install-deps.sh
   cmake --preset windows >/dev/null
-  cmake --build --preset windows --target flox
+  cmake --build --preset windows --target flox test_windows
   # The Linux build's log of the same run is the reference.
   if [[ ! -x build/default/frontends/terminal/flox ]]; then
     cmake --preset default >/dev/null
@@ -46,6 +47,14 @@ fail() {
   echo "FAIL: $*" >&2
   failed=1
 }
+
+# The platform code's own tests: files, code page, resources, storage stack, WMI.
+if wine "$root/build/windows/tests/platform/windows/test_windows.exe" >"$work/test_windows.txt" 2>&1; then
+  echo "ok: $(grep -a 'PASSED' "$work/test_windows.txt" | tr -d '\r')"
+else
+  cat "$work/test_windows.txt" >&2
+  fail "test_windows.exe"
+fi
 
 # A machine where every drive takes the image, and one with no drive the tool serves.
 cat >"$work/all-succeed.json" <<'JSON'

@@ -9,6 +9,7 @@
 
 #include "app/DialogTemplates.h"
 #include "app/DriveList.h"
+#include "app/StringTable.h"
 #include "platform/TextCodec.h"
 #include "win32/DialogWindow.h"
 #include "win32/ListControl.h"
@@ -177,6 +178,7 @@ void SelfTest::RunStep() {
   switch (step_++) {
     case 0:
       Check(::IsWindowVisible(window) != FALSE, L"the main window is shown");
+      CheckResourcesMatchTheLogic();
       Check(list.GetItemCount() > 0, L"the list has rows");
       CheckTicks(list);
       // A ticked row is unticked by a click, and ticked again by the next.
@@ -221,6 +223,33 @@ void SelfTest::RunStep() {
       return;
   }
   ::SetTimer(window, 1, kStepMilliseconds, &SelfTest::Step);
+}
+
+void SelfTest::CheckResourcesMatchTheLogic() {
+  // The resource script's string table and main dialog template say what the logic's own
+  // tables say.
+  for (int id = IDS_ABOUTBOX; id <= IDS_VERSION; ++id) {
+    const wchar_t* text = nullptr;
+    const int length = ::LoadStringW(::GetModuleHandleW(nullptr), static_cast<UINT>(id),
+                                     reinterpret_cast<wchar_t*>(&text), 0);
+    const std::wstring loaded = length > 0 ? std::wstring(text, static_cast<std::size_t>(length)) : std::wstring();
+    Check(loaded == LoadResourceString(id), L"string " + std::to_wstring(id) + L" is \"" + LoadResourceString(id) + L"\"");
+  }
+  HWND window = window_->Window();
+  for (const platform::ControlTemplate& control : MainWindowTemplate().controls) {
+    // The dialog manager converts position and size each on its own, as here.
+    RECT expected {control.x, control.y, control.width, control.height};
+    ::MapDialogRect(window, &expected);
+    expected.right += expected.left;
+    expected.bottom += expected.top;
+    RECT actual {};
+    HWND item = ::GetDlgItem(window, control.id);
+    ::GetWindowRect(item, &actual);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&actual), 2);
+    Check(item != nullptr && ::EqualRect(&expected, &actual) && (::IsWindowVisible(item) != FALSE) == control.visible,
+          L"control " + std::to_wstring(control.id) + L" \"" + std::wstring(control.caption) +
+              L"\" lies where the template says, " + (control.visible ? L"shown" : L"hidden"));
+  }
 }
 
 void SelfTest::CheckPixels() {

@@ -1,6 +1,6 @@
 #pragma once
-// The scripted self-test of the main window (flox.exe --self-test=DIR): accepts the
-// agreement, checks that the rows the logic allows are ticked and that a click on a row
+// The scripted self-test of the main window (flox.exe --self-test=DIR): checks that the
+// resource script's strings and main dialog template are the logic's, accepts the agreement, checks that the rows the logic allows are ticked and that a click on a row
 // changes its tick only as the logic says, presses Start, answers the summary, and then
 // reads the window back from its pixels: every cell's background and text colour must be
 // the ones the logic chose, and every row's progress bar must lie inside its cell and be
@@ -33,6 +33,7 @@ class SelfTest final : public IWindowWatcher {
   void Check(bool condition, const std::wstring& what);
   void CheckTicks(ListControl& list);
   void ClickRow(ListControl& list, int row);
+  void CheckResourcesMatchTheLogic();
   void CheckPixels();
 
   std::wstring directory_;

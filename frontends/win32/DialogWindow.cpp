@@ -172,7 +172,8 @@ template <class Interface>
 bool DialogWindow<Interface>::HandleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == 0) {
+      // A button's click, a menu item or an accelerator (Esc arrives as IDCANCEL).
+      if (HIWORD(wParam) == BN_CLICKED) {
         events_.OnCommand(LOWORD(wParam));
         result = 0;
         return true;
@@ -255,6 +256,10 @@ bool MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         result = 0;
         return true;
       }
+      return false;
+    case WM_DESTROY:
+      // The progress bars go while the list they live in still exists.
+      list_.reset();
       return false;
     case WM_CLOSE:
       // The close box: the window closes, as its "Close" button does.

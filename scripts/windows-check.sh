@@ -6,7 +6,8 @@
 #     is supported; the log lines must be those of the Linux build, each ending in CR LF;
 #   - the dialog self-test (flox.exe --self-test=DIR): ticks, Start, the row texts and
 #     colours read back from the window's pixels, the progress bar inside its cell; it
-#     saves a screenshot of the main window after the run into screenshots/ (or $1).
+#     saves screenshots of the agreement and of the main window before and after the run
+#     into screenshots/ (or $1).
 # Wine runs in a prefix of its own in a temporary folder, on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -130,8 +131,11 @@ self_test() {
     return
   fi
   mkdir -p "$shots"
-  convert "$dir/windows-main-window-after-run.bmp" "$shots/windows-main-window-after-run.png"
-  echo "ok: dialog self-test, $(grep -c '^ok' "$dir/self-test.txt") checks; $shots/windows-main-window-after-run.png"
+  local name
+  for name in windows-agreement windows-main-window windows-main-window-after-run; do
+    convert "$dir/$name.bmp" "$shots/$name.png"
+  done
+  echo "ok: dialog self-test, $(grep -c '^ok' "$dir/self-test.txt") checks; screenshots windows-*.png in $shots"
 }
 self_test
 

@@ -130,6 +130,9 @@ std::wstring ColourText(const platform::Colour& colour) {
 SelfTest::SelfTest(std::wstring directory) : directory_(std::move(directory)) {}
 
 void SelfTest::AgreementShown(AgreementWindow& window) {
+  const Capture capture = CaptureWindow(window.Window());
+  Check(!capture.pixels.empty() && SaveBitmap(capture, directory_ + L"\\windows-agreement.bmp"),
+        L"the agreement is shown and saved");
   HWND accept = ::GetDlgItem(window.Window(), IDC_ACCEPT);
   ::PostMessageW(window.Window(), WM_COMMAND, MAKEWPARAM(IDC_ACCEPT, BN_CLICKED), reinterpret_cast<LPARAM>(accept));
 }
@@ -178,6 +181,8 @@ void SelfTest::RunStep() {
   switch (step_++) {
     case 0:
       Check(::IsWindowVisible(window) != FALSE, L"the main window is shown");
+      Check(SaveBitmap(CaptureWindow(window), directory_ + L"\\windows-main-window.bmp"),
+            L"the main window after start-up is saved");
       CheckResourcesMatchTheLogic();
       Check(list.GetItemCount() > 0, L"the list has rows");
       CheckTicks(list);

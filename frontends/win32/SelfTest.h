@@ -4,7 +4,8 @@
 // changes its tick only as the logic says, presses Start, answers the summary, and then
 // reads the window back from its pixels: every cell's background and text colour must be
 // the ones the logic chose, and every row's progress bar must lie inside its cell and be
-// drawn there. It saves the main window after the run as DIR/windows-main-window-after-run.bmp
+// drawn there. It saves the agreement, the main window after start-up and after the run as
+// DIR/windows-agreement.bmp, windows-main-window.bmp and windows-main-window-after-run.bmp,
 // and the findings as DIR/self-test.txt.
 #include <optional>
 #include <string>

@@ -38,9 +38,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A program that waits for an answer nobody gives (a window in a silent run) must not hold
+# CI until its own limit.
+limit=300
+
 start=$SECONDS
-wineboot -i >/dev/null 2>&1
-wineserver -w
+timeout "$limit" wineboot -i >/dev/null 2>&1
+timeout "$limit" wineserver -w
 echo "wine prefix ready in $((SECONDS - start)) s"
 
 failed=0
@@ -50,7 +54,7 @@ fail() {
 }
 
 # The platform code's own tests: files, code page, resources, storage stack, WMI.
-if wine "$root/build/windows/tests/platform/windows/test_windows.exe" >"$work/test_windows.txt" 2>&1; then
+if timeout "$limit" wine "$root/build/windows/tests/platform/windows/test_windows.exe" >"$work/test_windows.txt" 2>&1; then
   echo "ok: $(grep -a 'PASSED' "$work/test_windows.txt" | tr -d '\r')"
 else
   cat "$work/test_windows.txt" >&2
@@ -85,7 +89,7 @@ silent_run() {
   cp "$exe" "$dir/flox.exe"
   cp "$work/$name.json" "$dir/machine.json"
   cp "$work/$name.json" "$dir/machine-linux.json"
-  (cd "$dir" && wine cmd /c "flox.exe /s --simulate=machine.json /log=run.txt & echo %ERRORLEVEL% > code.txt" \
+  (cd "$dir" && timeout "$limit" wine cmd /c "flox.exe /s --simulate=machine.json /log=run.txt & echo %ERRORLEVEL% > code.txt" \
     >/dev/null 2>&1) || true
   local code
   code="$(tr -d ' \r\n' <"$dir/code.txt" 2>/dev/null || echo missing)"
@@ -120,7 +124,7 @@ self_test() {
   mkdir -p "$dir"
   cp "$exe" "$dir/flox.exe"
   cp "$root/machines/demo.json" "$dir/machine.json"
-  (cd "$dir" && wine cmd /c \
+  (cd "$dir" && timeout "$limit" wine cmd /c \
     "flox.exe --simulate=machine.json /log=run.txt --self-test=. & echo %ERRORLEVEL% > code.txt" \
     >/dev/null 2>&1) || true
   local code

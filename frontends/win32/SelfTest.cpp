@@ -241,6 +241,9 @@ void SelfTest::CheckResourcesMatchTheLogic() {
     Check(loaded == LoadResourceString(id), L"string " + std::to_wstring(id) + L" is \"" + LoadResourceString(id) + L"\"");
   }
   HWND window = window_->Window();
+  wchar_t about[64] = {};
+  ::GetMenuStringW(::GetSystemMenu(window, FALSE), IDM_ABOUTBOX, about, 64, MF_BYCOMMAND);
+  Check(about == LoadResourceString(IDS_ABOUTBOX), L"the system menu has the About item");
   for (const platform::ControlTemplate& control : MainWindowTemplate().controls) {
     // The dialog manager converts position and size each on its own, as here.
     RECT expected {control.x, control.y, control.width, control.height};

@@ -12,6 +12,8 @@ endfunction()
 function(flox_test name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  # The Windows platform's tests run in the Windows build (test_windows.exe).
+  list(FILTER sources EXCLUDE REGEX "/platform/windows/")
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} flox_testsupport GTest::gtest GTest::gmock GTest::gtest_main)

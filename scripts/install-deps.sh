@@ -4,12 +4,17 @@ set -euo pipefail
 
 packages=(
   g++ cmake make
-  nlohmann-json3-dev zlib1g-dev
+  nlohmann-json3-dev
   libgtest-dev libgmock-dev
   qt6-base-dev
   xvfb xauth
 )
 if [[ "${FLOX_WITH_BENCHMARKS:-0}" == 1 ]]; then packages+=(libbenchmark-dev); fi
+# The Windows build (cross compiler, resource compiler, artwork conversion) and its checks
+# under wine; only scripts/windows-check.sh asks for them.
+if [[ "${FLOX_WITH_WINDOWS:-0}" == 1 ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 imagemagick wine wine64)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -2,7 +2,8 @@
 # Builds flox-gui and saves PNG screenshots of its windows on the bundled simulated machine
 # into screenshots/ (or the folder given as the first argument): the agreement, the main
 # window after start-up, the main window after a run, and the run's summary box. Needs no
-# display: the windows are drawn on Qt's offscreen platform. The demo machine file is not
+# display: the windows are drawn on Qt's offscreen platform. Then the same of flox.exe's main
+# window after a run, under wine (scripts/windows-check.sh). The demo machine file is not
 # changed (the run works on a copy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,4 +24,6 @@ QT_QPA_PLATFORM=offscreen build/default/frontends/qt/flox-gui \
 for name in agreement main-window main-window-after-run run-summary; do
   [[ -s "$out/$name.png" ]] || { echo "missing $out/$name.png" >&2; exit 1; }
 done
+# The Windows program's main window after a run, drawn under wine.
+scripts/windows-check.sh "$out"
 echo "Screenshots in $out/"

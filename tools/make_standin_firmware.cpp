@@ -1,6 +1,5 @@
 // Writes a deterministic stand-in firmware image: the header the simulated drive checks,
 // then pseudo-random bytes. Usage: make_standin_firmware OUT REVISION FORM_FACTOR LENGTH SEED
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/sim/Crc32.h"
 #include "platform/sim/StandInFirmware.h"
 
 int main(int argc, char** argv) {
@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
   std::memcpy(header.Revision, argv[2], std::min(std::strlen(argv[2]), sizeof header.Revision));
   header.FormFactor = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
   header.ImageLength = static_cast<std::uint32_t>(length);
-  header.Crc32 = static_cast<std::uint32_t>(
-      crc32(0L, image.data() + sizeof header, static_cast<uInt>(length - sizeof header)));
+  header.Crc32 = flox::platform::sim::Crc32(image.data() + sizeof header, length - sizeof header);
   std::memcpy(image.data(), &header, sizeof header);
   std::ofstream out(argv[1], std::ios::binary);
   out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));

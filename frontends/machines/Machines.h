@@ -1,7 +1,8 @@
 #pragma once
 // The machines a front end can work on, on the operating system it was built for: the
 // factory every front end hands to its MachineSession. On Linux: --simulate=FILE is the
-// simulated machine of that file, anything else the drives of this computer.
+// simulated machine of that file, anything else the drives of this computer; the same on
+// Windows, where the drives are reached through its storage stack and WMI.
 #include <memory>
 #include <string>
 

@@ -140,15 +140,6 @@ template std::string UnitsToAnsi<char16_t>(std::u16string_view);
 template std::string UnitsToAnsi<char32_t>(std::u32string_view);
 template std::string UnitsToAnsi<wchar_t>(std::wstring_view);
 
-std::string WideToAnsi(std::wstring_view text) { return UnitsToAnsi(text); }
-
-std::wstring AnsiToWide(std::string_view text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (char c : text) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string WideToUtf8(std::wstring_view text) { return UnitsToUtf8(text); }
 
 std::wstring Utf8ToWide(std::string_view text) { return Utf8ToUnits<wchar_t>(text); }

@@ -2,7 +2,8 @@
 // The program keeps every text wide. These are the only places where texts cross into
 // 8-bit form.
 //
-// The "system code page" of this port is ISO-8859-1: every byte maps to the wide
+// On Windows the code page conversions are the system's own (the ANSI code page). The
+// "system code page" of a POSIX build is ISO-8859-1: every byte maps to the wide
 // character of the same value, so identity fields, the PPID page and log lines survive
 // the trip to wide text and back byte for byte. A character outside the code page becomes
 // one '?', as the Windows conversion does with its default replacement.

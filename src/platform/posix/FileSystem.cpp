@@ -14,18 +14,6 @@ namespace flox::platform {
 
 const wchar_t kPathSeparator = L'/';
 
-std::optional<std::string> FileSystemName(std::wstring_view path) {
-  // A NUL would end the name early, and a U+FFFD stands for bytes that were not UTF-8
-  // (or a lone surrogate would become one): either way the name the kernel saw would be
-  // shorter than, or different from, the one the user gave.
-  if (path.empty() || path.find(L'\0') != std::wstring_view::npos || path.find(L'\xFFFD') != std::wstring_view::npos) {
-    return std::nullopt;
-  }
-  std::string name = WideToUtf8(path);
-  if (Utf8ToWide(name) != path) return std::nullopt;
-  return name;
-}
-
 namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {

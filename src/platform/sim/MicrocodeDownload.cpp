@@ -1,9 +1,8 @@
 #include "platform/sim/MicrocodeDownload.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
+#include "platform/sim/Crc32.h"
 #include "platform/sim/StandInFirmware.h"
 
 namespace flox::platform::sim {
@@ -59,8 +58,7 @@ MicrocodeDownload::Step MicrocodeDownload::TakeSegment(std::uint32_t blockOffset
 
   StandInFirmwareHeader header{};
   std::memcpy(&header, image_.data(), sizeof header);
-  const std::uint32_t crc = static_cast<std::uint32_t>(
-      crc32(0L, image_.data() + sizeof header, static_cast<uInt>(imageLength_ - sizeof header)));
+  const std::uint32_t crc = Crc32(image_.data() + sizeof header, imageLength_ - sizeof header);
   Discard();
   if (crc != header.Crc32) return Step::Rejected;
   revision.assign(header.Revision, sizeof header.Revision);

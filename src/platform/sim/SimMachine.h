@@ -76,8 +76,9 @@ class SimMachine {
 
   // The machine's state in its file format: the text it was loaded from with what the
   // drives changed since (firmware revision, PPID page).
-  std::string ToJson() const;
-  bool Save(std::wstring_view path, std::wstring& error) const;
+  // withJournal keeps each device's command journal of this run (CommandJournal.h).
+  std::string ToJson(bool withJournal = false) const;
+  bool Save(std::wstring_view path, std::wstring& error, bool withJournal = false) const;
 
   IStorageStack& storage();
   IWmi& wmi();

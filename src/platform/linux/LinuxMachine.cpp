@@ -35,6 +35,11 @@ bool LinuxMachine::Save(std::wstring& error) const {
   return true;
 }
 
+bool LinuxMachine::LockDrives(std::wstring& problem) {
+  problem.clear();
+  return ownCalls_ == nullptr || LockDrivesWithFile(lock_, kDriveLockPath, problem);
+}
+
 // The storage stack and the lookups hold the map by reference: they see the new one.
 void LinuxMachine::Refresh() { drives_ = DriveMap::Read(calls_); }
 

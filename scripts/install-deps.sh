@@ -10,6 +10,8 @@ packages=(
   xvfb xauth
 )
 if [[ "${FLOX_WITH_BENCHMARKS:-0}" == 1 ]]; then packages+=(libbenchmark-dev); fi
+# libFuzzer comes with clang's runtime libraries (scripts/fuzz.sh, the fuzz preset).
+if [[ "${FLOX_WITH_FUZZING:-0}" == 1 ]]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for package in "${packages[@]}"; do

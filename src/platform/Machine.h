@@ -3,6 +3,7 @@
 // of this computer through its kernel, or another system's drives. The application asks it
 // for the services to install and for what the user must know; it never learns which kind
 // of machine it has. A front end chooses the machines of its operating system.
+#include <optional>
 #include <string>
 
 #include "platform/Platform.h"
@@ -44,6 +45,10 @@ class IMachine {
     problem.clear();
     return true;
   }
+
+  // The charge left, in percent, when the machine runs on battery now; nothing when it
+  // runs on mains power or cannot tell.
+  virtual std::optional<int> BatteryPercentOnBattery() { return std::nullopt; }
 
   // Looks at the machine again (disks plugged in or removed since it was set up). Only
   // before a scan: disks found by an earlier scan carry the numbers of the old view.

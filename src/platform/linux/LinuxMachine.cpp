@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/TextCodec.h"
+#include "platform/linux/PowerSupply.h"
 
 namespace flox::platform::linux_ {
 
@@ -34,6 +35,8 @@ bool LinuxMachine::Save(std::wstring& error) const {
   error.clear();
   return true;
 }
+
+std::optional<int> LinuxMachine::BatteryPercentOnBattery() { return linux_::BatteryPercentOnBattery(calls_); }
 
 bool LinuxMachine::LockDrives(std::wstring& problem) {
   problem.clear();

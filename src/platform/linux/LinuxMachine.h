@@ -57,6 +57,9 @@ class LinuxMachine final : public IMachine {
   // A real machine keeps its own state: nothing to write.
   bool Save(std::wstring& error) const override;
 
+  // From the kernel's power supply class (PowerSupply.h).
+  std::optional<int> BatteryPercentOnBattery() override;
+
   // Takes kDriveLockPath (the machine of scripted calls takes nothing).
   bool LockDrives(std::wstring& problem) override;
 

@@ -395,7 +395,7 @@ void ReadList(const Json& root, std::string_view key, MachineParts& parts, ReadO
 }
 
 MachineParts ReadMachine(const Json& root) {
-  CheckKeys(root, "", {"comment", "drives", "scsi_ports", "volumes", "wmi"});
+  CheckKeys(root, "", {"comment", "drives", "scsi_ports", "volumes", "wmi", "battery"});
   MachineParts parts;
   ReadList(root, "drives", parts, ReadPhysicalDrive);
   ReadList(root, "scsi_ports", parts, ReadPort);
@@ -403,6 +403,10 @@ MachineParts ReadMachine(const Json& root) {
   if (const Json* wmi = Find(root, "wmi")) {
     CheckKeys(*wmi, "wmi", {"fails", "comment"});
     parts.wmiFails = Boolean(*wmi, "wmi", "fails", false);
+  }
+  if (const Json* battery = Find(root, "battery")) {
+    CheckKeys(*battery, "battery", {"percent", "comment"});
+    parts.batteryPercent = static_cast<int>(RequiredInteger(*battery, "battery", "percent", 0, 100));
   }
   std::stable_sort(parts.volumes.begin(), parts.volumes.end(),
                    [](const SimVolume& a, const SimVolume& b) { return a.letter < b.letter; });

@@ -58,6 +58,7 @@ struct MachineParts {
   std::map<int, std::unique_ptr<SimCsmiPort>> ports;
   std::vector<SimVolume> volumes;  // sorted by letter
   bool wmiFails = false;
+  std::optional<int> batteryPercent;  // runs on battery with this charge; none: on mains
 };
 
 class SimStorageStack;
@@ -93,6 +94,7 @@ class SimMachine {
   const SimVolume* FindVolume(wchar_t letter) const;
   const std::vector<SimVolume>& volumes() const { return parts_.volumes; }
   bool wmiFails() const { return parts_.wmiFails; }
+  std::optional<int> batteryPercent() const { return parts_.batteryPercent; }
 
   std::uint64_t clockMilliseconds() const { return clock_; }
   void AdvanceClock(std::uint64_t milliseconds) { clock_ += milliseconds; }

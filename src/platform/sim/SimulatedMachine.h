@@ -31,6 +31,7 @@ class SimulatedMachine final : public IMachine {
   // machine exclude each other as two on one computer do. A machine not read from a file
   // takes nothing.
   bool LockDrives(std::wstring& problem) override;
+  std::optional<int> BatteryPercentOnBattery() override { return machine_->batteryPercent(); }
   // The machine file was read once; the simulated machine is its own state since.
   void Refresh() override {}
 

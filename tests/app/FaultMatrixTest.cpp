@@ -91,7 +91,8 @@ TEST_P(FaultMatrix, TheRunEndsAsTheRowSays) {
   const FaultRow& row = GetParam();
   DriveText drive {0, "SN0"};
   drive.extra = row.drive;
-  std::string machine = "{\"drives\": [" + testing::DriveJson(drive) + "]";
+  const DriveText bystander {7, "OTHER", "Varnex QX211 SATA 64GB"};  // not a product of this build
+  std::string machine = "{\"drives\": [" + testing::DriveJson(drive) + ", " + testing::DriveJson(bystander) + "]";
   if (!row.machine.empty()) machine += ", " + row.machine;
   Load(machine + "}");
   SilentMode() = 1;
@@ -132,6 +133,9 @@ TEST_P(FaultMatrix, TheRunEndsAsTheRowSays) {
       ++ppidWrites;
     }
   }
+  // A drive the run does not update is only identified by the scan.
+  for (const auto& entry : saved["drives"][1]["journal"]) EXPECT_EQ(entry["command"], "0xEC");
+
   EXPECT_EQ(segments, row.segments);
   EXPECT_EQ(standbys, row.standbys);
   EXPECT_EQ(ppidWrites, row.ppidWrites);

@@ -23,7 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!options.SaveMachineFile || options.SimulateFile || !options.Error.empty());
   (void)flox::HasSilentOption(options.CommandLine);
   (void)flox::LogFilePathFromCommandLine(options.CommandLine, L"default.txt");
-  for (const std::wstring_view word : flox::SplitCommandLine(options.CommandLine)) FUZZ_CHECK(!word.empty());
+  // Split at single spaces, the words joined again give the line back.
+  const auto words = flox::SplitCommandLine(options.CommandLine);
+  std::wstring joined;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) joined += L' ';
+    joined += words[i];
+  }
+  FUZZ_CHECK(joined == options.CommandLine);
 
   const std::wstring pattern = flox::platform::Utf8ToWide(text);
   (void)flox::FormatText(pattern, 96, L"wide", "narrow", 0x1234u);

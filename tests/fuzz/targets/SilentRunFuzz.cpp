@@ -13,6 +13,7 @@
 #include "app/Launch.h"
 #include "app/ProcessState.h"
 #include "discovery/DiskManager.h"
+#include "disk/Disk.h"
 #include "firmware/SupportModelInfo.h"
 #include "platform/sim/SimulatedMachine.h"
 

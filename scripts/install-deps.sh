@@ -15,6 +15,8 @@ if [[ "${FLOX_WITH_BENCHMARKS:-0}" == 1 ]]; then packages+=(libbenchmark-dev); f
 if [[ "${FLOX_WITH_WINDOWS:-0}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 imagemagick wine wine64)
 fi
+# libFuzzer comes with clang's runtime libraries (scripts/fuzz.sh, the fuzz preset).
+if [[ "${FLOX_WITH_FUZZING:-0}" == 1 ]]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for package in "${packages[@]}"; do

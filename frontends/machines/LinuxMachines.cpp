@@ -8,7 +8,9 @@ namespace flox::machines {
 std::unique_ptr<platform::IMachine> OpenMachine(const LaunchOptions& options, std::wstring& error) {
   error.clear();
   if (options.SimulateFile) {
-    return platform::sim::SimulatedMachine::FromFile(*options.SimulateFile, options.SaveMachineFile, error);
+    auto machine = platform::sim::SimulatedMachine::FromFile(*options.SimulateFile, options.SaveMachineFile, error);
+    if (machine) machine->KeepJournal(options.SaveJournal);
+    return machine;
   }
   return std::make_unique<platform::linux_::LinuxMachine>();
 }

@@ -43,6 +43,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.Help = true;
     } else if (argument == L"--version") {
       options.Version = true;
+    } else if (argument == L"--journal") {
+      options.SaveJournal = true;
     } else if (auto file = FileOption(argument, kSimulate, options.Error)) {
       options.SimulateFile = std::move(file);
     } else if (auto file = FileOption(argument, kSaveMachine, options.Error)) {
@@ -55,12 +57,15 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
   if (options.Error.empty() && options.SaveMachineFile && !options.SimulateFile) {
     options.Error = L"--save-machine needs --simulate: only a simulated machine can be saved";
   }
+  if (options.Error.empty() && options.SaveJournal && !options.SaveMachineFile) {
+    options.Error = L"--journal needs --save-machine: the journal is kept in the saved machine";
+  }
   return options;
 }
 
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
-      L"Usage: %s [/s] [/log=FILE | /l=FILE] [--simulate=FILE [--save-machine=FILE]]\n"
+      L"Usage: %s [/s] [/log=FILE | /l=FILE] [--simulate=FILE [--save-machine=FILE [--journal]]]\n"
       L"\n"
       L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"
       L"\n"
@@ -72,6 +77,8 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       drives of this computer\n"
       L"  --save-machine=FILE  after the run, write the simulated machine's state to FILE\n"
       L"                       (it may be the --simulate file itself)\n"
+      L"  --journal            the saved machine also lists every command each drive\n"
+      L"                       received in the run\n"
       L"  --help, -h           this text\n"
       L"  --version            the version\n"
       L"\n"

@@ -20,6 +20,8 @@ struct LaunchOptions {
   std::optional<std::wstring> SimulateFile;
   // --save-machine=FILE: write the simulated machine's state there after the run.
   std::optional<std::wstring> SaveMachineFile;
+  // --journal: the saved machine keeps every command each drive received in the run.
+  bool SaveJournal = false;
   bool Help = false;     // --help or -h
   bool Version = false;  // --version
   // What is wrong with the options; empty when they can be used.

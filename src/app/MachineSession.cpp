@@ -15,6 +15,10 @@ bool MachineSession::Open(const LaunchOptions& options, std::wstring& error) {
   }
   machine_ = factory_(options, error);
   if (!machine_) return false;
+  if (!machine_->LockDrives(error)) {
+    machine_.reset();
+    return false;
+  }
   accessProblem_ = machine_->AccessProblem();
   services_.emplace(machine_->MachineServices());
   return true;

@@ -30,8 +30,9 @@ class MachineSession {
   MachineSession(const MachineSession&) = delete;
   MachineSession& operator=(const MachineSession&) = delete;
 
-  // Makes the machine the options name and installs its services; false with the reason
-  // when the machine cannot be used.
+  // Makes the machine the options name, takes its drives for this program alone and
+  // installs its services; false with the reason when the machine cannot be used or
+  // another copy of the tool holds its drives.
   bool Open(const LaunchOptions& options, std::wstring& error);
   // Keeps the machine's state where the options asked for it; true when there is nothing
   // to keep.

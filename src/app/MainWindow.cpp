@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/BatteryWarning.h"
 #include "app/CommandLine.h"
 #include "app/DialogTemplates.h"
 #include "app/DriveList.h"
@@ -158,7 +159,10 @@ platform::CellStyle CFLOX_WindowsDlg::OnCustomDrawCell(int row, int column) {
   return style;
 }
 
-void CFLOX_WindowsDlg::OnStart() { RunUpdate(); }
+// The silent start-up runs without asking; only Start warns about a low battery.
+void CFLOX_WindowsDlg::OnStart() {
+  if (ConfirmStartOnBattery(toolkit_, machine_)) RunUpdate();
+}
 
 void CFLOX_WindowsDlg::OnClose() {
   if (window_ != nullptr) window_->RequestClose();

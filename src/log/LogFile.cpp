@@ -1,5 +1,7 @@
 #include "log/LogFile.h"
 
+#include <algorithm>
+
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
@@ -18,7 +20,11 @@ void WriteLogLine(std::wstring_view message) {
   // are written as its replacement character.
   std::string line = platform::WideToAnsi(timestamp);
   line += ' ';
-  line += platform::WideToAnsi(message);
+  std::string text = platform::WideToAnsi(message);
+  // One call is one line: a line break inside the message (a drive may answer anything in
+  // its serial number) would start a line without a timestamp that no reader can place.
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
+  line += text;
   line += "\r\n";
   platform::AppendToSharedFile(path, line);
 }

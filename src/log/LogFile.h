@@ -2,7 +2,9 @@
 // The tool's log: one plain-text file, one timestamped line per call, appended across
 // runs. Lines are "%Y_%m_%d-%H:%M:%S", a space, the message and CR LF, written in the
 // system code page. The file is opened and closed for every line and shared with other
-// writers; a line that cannot be written is dropped without notice.
+// writers; each line goes out in one write and is synced before the call returns. A line
+// that cannot be written is dropped without notice, and a CR or LF inside a message is
+// written as '?', so that one call is always one line.
 #include <string>
 #include <string_view>
 

@@ -21,9 +21,10 @@ std::optional<std::string> FileSystemName(std::wstring_view path);
 // Full path of the running program file.
 std::wstring ModuleFilePath();
 
-// Appends bytes to the file at path in one write: opened for writing, shared, created
-// when missing, existing content kept, closed again. False when it cannot be opened or
-// written.
+// Appends bytes to the file at path in one write call: opened for writing, shared, created
+// when missing, existing content kept, synced to the disk, closed again. False when it
+// cannot be opened or written; bytes that could be written only in part are taken back,
+// so the file never ends in half of them.
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes);
 
 bool FileExists(std::wstring_view path);

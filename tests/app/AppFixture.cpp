@@ -66,6 +66,14 @@ void AppTest::StartUp(std::wstring_view options) {
   window->OnInitDialog(toolkit.window);
 }
 
+std::vector<std::string> AppTest::ResultLines() {
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Messages()) {
+    if (line.starts_with("#")) lines.push_back(line);
+  }
+  return lines;
+}
+
 int AppTest::CommandsSent(int driveNumber, std::uint8_t command) {
   int count = 0;
   for (const auto& entry : Machine().Drive(driveNumber)->trace()) {

@@ -57,6 +57,8 @@ class AppTest : public ::testing::Test {
   // The start-up of the main window, as the toolkit runs it, with the log in the test file.
   void StartUp(std::wstring_view options = L"");
   platform::sim::SimMachine& Machine() { return services_->machine(); }
+  // The run's result lines, without those the lower layers write about failures.
+  std::vector<std::string> ResultLines();
   // Commands with this code that the drive received.
   int CommandsSent(int driveNumber, std::uint8_t command);
 

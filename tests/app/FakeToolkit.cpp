@@ -50,7 +50,7 @@ void FakeToolkit::RunAgreement(platform::IAgreementEvents& events) {
 platform::MessageBoxAnswer FakeToolkit::ShowMessageBox(const platform::MessageBoxRequest& request) {
   messages.push_back(request);
   if (duringMessageBox) duringMessageBox();
-  return platform::MessageBoxAnswer::Ok;
+  return messageBoxAnswer;
 }
 
 std::optional<std::wstring> FakeToolkit::ChooseFileToOpen(std::wstring_view title,

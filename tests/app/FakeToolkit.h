@@ -113,6 +113,8 @@ class FakeToolkit final : public platform::IDialogToolkit {
  public:
   // What the agreement dialog is answered with: a control id, or nothing to leave it open.
   std::optional<int> agreementAnswer;
+  // What every message box is answered with.
+  platform::MessageBoxAnswer messageBoxAnswer = platform::MessageBoxAnswer::Ok;
   // Runs inside every message box, before it returns (a click while the box is up...).
   std::function<void()> duringMessageBox;
 

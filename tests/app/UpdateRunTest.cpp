@@ -18,17 +18,7 @@ using testing::DriveText;
 using testing::MachineJson;
 using testing::SmartWithVerdictValues;
 
-class UpdateRun : public AppTest {
- protected:
-  // The run's own lines, without those the lower layers write about failures.
-  std::vector<std::string> ResultLines() {
-    std::vector<std::string> lines;
-    for (const std::string& line : log.Messages()) {
-      if (line.starts_with("#")) lines.push_back(line);
-    }
-    return lines;
-  }
-};
+using UpdateRun = AppTest;
 
 TEST_F(UpdateRun, EveryTickedDriveIsWrittenCheckedAndLoggedWithNumbersWithoutGaps) {
   DriveText percent {0, "SN%d%s0"};

@@ -45,9 +45,14 @@ std::filesystem::path FloxProgram::CopyMachine(const std::string& name) const {
 }
 
 ProgramRun FloxProgram::Run(const std::vector<std::string>& arguments, const std::string& input) const {
-  const std::filesystem::path in = folder_ / "stdin.txt";
-  const std::filesystem::path out = folder_ / "stdout.txt";
-  const std::filesystem::path err = folder_ / "stderr.txt";
+  return Finish(Start(arguments, input));
+}
+
+pid_t FloxProgram::Start(const std::vector<std::string>& arguments, const std::string& input,
+                         const std::string& name) const {
+  const std::filesystem::path in = folder_ / (name + "stdin.txt");
+  const std::filesystem::path out = folder_ / (name + "stdout.txt");
+  const std::filesystem::path err = folder_ / (name + "stderr.txt");
   std::ofstream(in, std::ios::binary) << input;
 
   posix_spawn_file_actions_t actions;
@@ -62,19 +67,29 @@ ProgramRun FloxProgram::Run(const std::vector<std::string>& arguments, const std
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  ProgramRun run;
   pid_t child = 0;
   if (::posix_spawn(&child, binary_.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
     ADD_FAILURE() << "cannot start " << binary_;
-  } else {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child = 0;
   }
   posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
+  return child;
+}
+
+ProgramRun FloxProgram::Finish(pid_t process, const std::string& name) const {
+  ProgramRun run;
+  int status = 0;
+  if (process > 0 && ::waitpid(process, &status, 0) == process) {
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  run.out = ReadFile(folder_ / (name + "stdout.txt"));
+  run.err = ReadFile(folder_ / (name + "stderr.txt"));
   return run;
+}
+
+bool FloxProgram::WaitUntilStopped(pid_t process) {
+  int status = 0;
+  return process > 0 && ::waitpid(process, &status, WUNTRACED) == process && WIFSTOPPED(status);
 }
 
 std::vector<std::string> FloxProgram::LogMessages(const std::filesystem::path& log) const {

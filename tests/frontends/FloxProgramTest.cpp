@@ -167,7 +167,9 @@ TEST_F(Flox, ALogPathThatIsNotUtf8IsALogThatCannotBeOpened) {
   for (const auto& entry : std::filesystem::directory_iterator(program.folder())) {
     files.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(files, (std::set<std::string> {"all-succeed.json", "stdin.txt", "stdout.txt", "stderr.txt"}));
+  // No log file under any name; the lock beside the machine file is the machine's own.
+  EXPECT_EQ(files, (std::set<std::string> {"all-succeed.json", "all-succeed.json.lock", "stdin.txt", "stdout.txt",
+                                           "stderr.txt"}));
 }
 
 TEST_F(Flox, AMachineFileThatCannotBeReadIsReportedUnlessSilent) {

@@ -32,6 +32,13 @@ TEST(LogFile, ALiteralLineKeepsPercentSigns) {
   EXPECT_EQ(log.Messages()[0], "#1, SN%d%s, KR0, Healthy Drive");
 }
 
+TEST(LogFile, ALineBreakInsideAMessageCannotStartALineOfItsOwn) {
+  testing::TestLogFile log;
+  WriteLogLine(L"#1, SN\r\n2019_03_04-13:05:09 #2, forged");
+  ASSERT_EQ(log.Messages().size(), 1u);
+  EXPECT_EQ(log.Messages()[0], "#1, SN??2019_03_04-13:05:09 #2, forged");
+}
+
 TEST(LogFile, CharactersOutsideTheCodePageArriveAsTheReplacementCharacter) {
   testing::TestLogFile log;
   WriteLogLine(L"caf\u00e9 \u20ac");

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/TextCodec.h"
+#include "platform/linux/PowerSupply.h"
 
 namespace flox::platform::linux_ {
 
@@ -33,6 +34,13 @@ std::wstring LinuxMachine::DeviceNode(int driveNumber) const {
 bool LinuxMachine::Save(std::wstring& error) const {
   error.clear();
   return true;
+}
+
+std::optional<int> LinuxMachine::BatteryPercentOnBattery() { return linux_::BatteryPercentOnBattery(calls_); }
+
+bool LinuxMachine::LockDrives(std::wstring& problem) {
+  problem.clear();
+  return ownCalls_ == nullptr || LockDrivesWithFile(lock_, kDriveLockPath, problem);
 }
 
 // The storage stack and the lookups hold the map by reference: they see the new one.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileLock.h"
 #include "platform/Machine.h"
 #include "platform/linux/DriveMap.h"
 #include "platform/linux/LinuxLookups.h"
@@ -24,6 +25,10 @@ inline constexpr wchar_t kNeedsRootMessage[] =
 inline constexpr wchar_t kRefusedToRootMessage[] =
     L"FLOX runs as root, but the system refused to open the drives (a container or a "
     L"security policy may forbid it).";
+
+// Where every copy of the tool on this computer takes its lock: /run/lock lives in memory,
+// so a lock file never outlasts a restart, and the kernel drops the lock with its holder.
+inline constexpr wchar_t kDriveLockPath[] = L"/run/lock/flox.lock";
 
 class LinuxMachine final : public IMachine {
  public:
@@ -52,6 +57,12 @@ class LinuxMachine final : public IMachine {
   // A real machine keeps its own state: nothing to write.
   bool Save(std::wstring& error) const override;
 
+  // From the kernel's power supply class (PowerSupply.h).
+  std::optional<int> BatteryPercentOnBattery() override;
+
+  // Takes kDriveLockPath (the machine of scripted calls takes nothing).
+  bool LockDrives(std::wstring& problem) override;
+
   // Reads the drive map again, so that a scan sees the disks plugged in or removed since.
   void Refresh() override;
 
@@ -64,6 +75,7 @@ class LinuxMachine final : public IMachine {
   DriveMap drives_;
   LinuxStorageStack storage_;
   LinuxLookups lookups_;
+  FileLock lock_;
 };
 
 }  // namespace flox::platform::linux_

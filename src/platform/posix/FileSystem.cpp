@@ -30,14 +30,31 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+// One write call, so that another writer's bytes never land inside ours. A write that
+// stops short (a full disk, a file size limit) is taken back: its half would otherwise
+// fuse with whatever is appended next. It is taken back only while the file ends with it,
+// so nothing another writer appended since is lost. The bytes are synced before the call
+// returns, so a crash or a power loss afterwards cannot take them.
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
   const std::optional<std::string> name = FileSystemName(path);
   if (!name) return false;
   const int fd = ::open(name->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool ok = WriteAll(fd, bytes);
+  struct stat before {};
+  const bool measured = ::fstat(fd, &before) == 0;
+  ssize_t written = 0;
+  do {
+    written = ::write(fd, bytes.data(), bytes.size());
+  } while (written < 0 && errno == EINTR);
+  bool whole = written == static_cast<ssize_t>(bytes.size());
+  struct stat after {};
+  if (!whole && written > 0 && measured && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + written) {
+    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  if (whole) whole = ::fdatasync(fd) == 0;
   ::close(fd);
-  return ok;
+  return whole;
 }
 
 bool FileExists(std::wstring_view path) {

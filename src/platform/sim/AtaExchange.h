@@ -79,12 +79,16 @@ struct AtaReply {
   bool failed() const { return (status & 0x01) != 0; }
 };
 
-// What the drive keeps of every command it received, for tests and for the curious.
+// What the drive keeps of every command it received, and how it answered, for tests and
+// for the command journal of a saved machine (CommandJournal.h).
 struct AtaTraceEntry {
   AtaRoute route = AtaRoute::AtaPassThrough;
   AtaRegisters registers;
   DataDirection direction = DataDirection::None;
   std::uint32_t dataLength = 0;
+  bool answered = false;  // false: the drive never answered (a timeout, a power loss)
+  std::uint8_t status = 0;
+  std::uint8_t error = 0;
 };
 
 }  // namespace flox::platform::sim

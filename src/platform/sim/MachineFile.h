@@ -33,7 +33,9 @@ SectorPage ReadIdentify(const Json& drive, const std::string& where);
 std::optional<SectorPage> ReadPpidPage(const Json& drive, const std::string& where);
 SasAddress ReadSasAddress(const Json& member, const std::string& where);
 
-// The file `source` (which ParseMachine accepted) with the drives' state written into it.
-std::string WriteMachine(std::string_view source, const SimMachine& machine);
+// The file `source` (which ParseMachine accepted) with the drives' state written into it;
+// withJournal adds each device's command journal of this run (CommandJournal.h), and
+// without it a journal the file held is left out, since it told of an earlier run.
+std::string WriteMachine(std::string_view source, const SimMachine& machine, bool withJournal = false);
 
 }  // namespace flox::platform::sim

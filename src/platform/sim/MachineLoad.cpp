@@ -199,6 +199,9 @@ DriveFaults ReadDeviceFaults(const Json& faults, const std::string& where) {
   result.timeout = CommandList(faults, where, "timeout");
   result.downloadFailAtSegment =
       static_cast<int>(Integer(faults, where, "download_fail_at_segment", 0, kMaxSegment, 0));
+  result.powerLossAtSegment = static_cast<int>(Integer(faults, where, "power_loss_at_segment", 0, kMaxSegment, 0));
+  result.stopProcessAtSegment =
+      static_cast<int>(Integer(faults, where, "stop_process_at_segment", 0, kMaxSegment, 0));
   return result;
 }
 
@@ -283,12 +286,16 @@ std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& w
   if (const Json* node = Find(drive, "faults")) {
     const std::string place = Member(where, "faults");
     if (physical) {
-      CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "download_fail_at_segment", "comment"});
+      CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "download_fail_at_segment",
+                               "power_loss_at_segment", "stop_process_at_segment", "comment"});
     } else {
-      CheckKeys(*node, place, {"abort", "timeout", "download_fail_at_segment", "comment"});
+      CheckKeys(*node, place, {"abort", "timeout", "download_fail_at_segment", "power_loss_at_segment",
+                               "stop_process_at_segment", "comment"});
     }
     faults = ReadDeviceFaults(*node, place);
   }
+  // A journal a saved machine carries tells of the run that saved it; loading leaves it.
+  if (const Json* journal = Find(drive, "journal")) RequireArray(*journal, Member(where, "journal"));
   return std::make_unique<SimSataDrive>(ReadIdentify(drive, where), ReadSmart(drive, where),
                                         ReadPpidPage(drive, where), std::move(faults), ReadVendor(drive, where));
 }
@@ -304,7 +311,8 @@ wchar_t ReadLetter(const Json& node, const std::string& where) {
 void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts& parts) {
   CheckKeys(node, where,
             {"number", "present", "bus_type", "routes", "scsi", "volumes", "comment", "model", "serial", "firmware",
-             "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor"});
+             "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor",
+             "journal"});
   SimPhysicalDrive drive;
   drive.number = static_cast<int>(RequiredInteger(node, where, "number", 0, kMaxDeviceNumber));
   if (parts.drives.count(drive.number) != 0) {
@@ -357,7 +365,7 @@ void ReadMembers(const Json& node, const std::string& where, std::size_t set, st
     const std::string at = Element(place, i);
     CheckKeys(member, at,
               {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
-               "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor"});
+               "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor", "journal"});
     CsmiMember entry{ReadSasAddress(member, at), ReadDevice(member, at, false), set};
     for (const CsmiMember& earlier : members) {
       if (earlier.sasAddress == entry.sasAddress) Fault(Member(at, "sas_address"), "is listed twice on this port");
@@ -462,7 +470,7 @@ void ReadList(const Json& root, std::string_view key, MachineParts& parts, ReadO
 }
 
 MachineParts ReadMachine(const Json& root) {
-  CheckKeys(root, "", {"comment", "drives", "scsi_ports", "volumes", "wmi"});
+  CheckKeys(root, "", {"comment", "drives", "scsi_ports", "volumes", "wmi", "battery"});
   MachineParts parts;
   ReadList(root, "drives", parts, ReadPhysicalDrive);
   ReadList(root, "scsi_ports", parts, ReadPort);
@@ -470,6 +478,10 @@ MachineParts ReadMachine(const Json& root) {
   if (const Json* wmi = Find(root, "wmi")) {
     CheckKeys(*wmi, "wmi", {"fails", "comment"});
     parts.wmiFails = Boolean(*wmi, "wmi", "fails", false);
+  }
+  if (const Json* battery = Find(root, "battery")) {
+    CheckKeys(*battery, "battery", {"percent", "comment"});
+    parts.batteryPercent = static_cast<int>(RequiredInteger(*battery, "battery", "percent", 0, 100));
   }
   std::stable_sort(parts.volumes.begin(), parts.volumes.end(),
                    [](const SimVolume& a, const SimVolume& b) { return a.letter < b.letter; });

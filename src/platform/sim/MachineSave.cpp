@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/TextCodec.h"
+#include "platform/sim/CommandJournal.h"
 #include "platform/sim/HexText.h"
 #include "platform/sim/IdentifyPage.h"
 #include "platform/sim/MachineFile.h"
@@ -125,6 +126,15 @@ void WriteValue(const Json& value, std::size_t depth, std::string& out) {
   out += value.is_object() ? '}' : ']';
 }
 
+// An event that happened once is spent: the power came back, the process went on.
+void DropSpentEvents(Json& node, const SimSataDrive& device) {
+  if (!node.contains("faults")) return;
+  Json& faults = node["faults"];
+  if (device.powerEvents().powerLossHappened()) faults.erase("power_loss_at_segment");
+  if (device.powerEvents().processStopHappened()) faults.erase("stop_process_at_segment");
+  if (faults.empty()) node.erase("faults");
+}
+
 // Erase counts written through the vendor commands (a restored backup) stay with the drive.
 void UpdateEraseCounts(Json& node, const SimSataDrive& device) {
   if (!device.vendor().eraseCountsChanged()) return;
@@ -132,21 +142,27 @@ void UpdateEraseCounts(Json& node, const SimSataDrive& device) {
   node["vendor"]["erase_counts"] = device.vendor().settings().eraseCounts;
 }
 
-void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& device) {
+void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& device, bool withJournal) {
   UpdateIdentity(node, where, device);
   UpdatePpid(node, where, device);
   UpdateEraseCounts(node, device);
+  DropSpentEvents(node, device);
+  if (withJournal) {
+    node["journal"] = JournalJson(device.trace());
+  } else {
+    node.erase("journal");
+  }
 }
 
 }  // namespace
 
-std::string WriteMachine(std::string_view source, const SimMachine& machine) {
+std::string WriteMachine(std::string_view source, const SimMachine& machine, bool withJournal) {
   Json root = ParseMachineText(source);
   if (root.contains("drives")) {
     Json& drives = root["drives"];
     for (std::size_t i = 0; i < drives.size(); ++i) {
       const SimPhysicalDrive* drive = machine.FindDrive(drives[i]["number"].get<int>());
-      UpdateDevice(drives[i], "drives[" + std::to_string(i) + "]", *drive->drive);
+      UpdateDevice(drives[i], "drives[" + std::to_string(i) + "]", *drive->drive, withJournal);
     }
   }
   if (root.contains("scsi_ports")) {
@@ -155,12 +171,12 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine) {
       const SimCsmiPort* port = machine.FindPort(ports[p]["port"].get<int>());
       const std::string portWhere = "scsi_ports[" + std::to_string(p) + "]";
       // The members of the port's one set, or of each of its sets.
-      const auto updateMembers = [port](Json& set, const std::string& where) {
+      const auto updateMembers = [port, withJournal](Json& set, const std::string& where) {
         if (!set.contains("drives")) return;
         Json& members = set["drives"];
         for (std::size_t d = 0; d < members.size(); ++d) {
           const std::string at = where + ".drives[" + std::to_string(d) + "]";
-          UpdateDevice(members[d], at, *port->FindMember(ReadSasAddress(members[d], at)));
+          UpdateDevice(members[d], at, *port->FindMember(ReadSasAddress(members[d], at)), withJournal);
         }
       };
       updateMembers(ports[p], portWhere);

@@ -38,16 +38,16 @@ std::unique_ptr<SimMachine> SimMachine::FromFile(std::wstring_view path, std::ws
   return machine;
 }
 
-std::string SimMachine::ToJson() const {
+std::string SimMachine::ToJson(bool withJournal) const {
   try {
-    return WriteMachine(source_, *this);
+    return WriteMachine(source_, *this, withJournal);
   } catch (...) {
     return source_;  // not reached: the source was read without fault when loading
   }
 }
 
-bool SimMachine::Save(std::wstring_view path, std::wstring& error) const {
-  if (!ReplaceFile(path, ToJson())) {
+bool SimMachine::Save(std::wstring_view path, std::wstring& error, bool withJournal) const {
+  if (!ReplaceFile(path, ToJson(withJournal))) {
     error = std::wstring(path) + L": cannot be written";
     return false;
   }

@@ -58,6 +58,7 @@ struct MachineParts {
   std::map<int, std::unique_ptr<SimCsmiPort>> ports;
   std::vector<SimVolume> volumes;  // sorted by letter
   bool wmiFails = false;
+  std::optional<int> batteryPercent;  // runs on battery with this charge; none: on mains
 };
 
 class SimStorageStack;
@@ -76,8 +77,9 @@ class SimMachine {
 
   // The machine's state in its file format: the text it was loaded from with what the
   // drives changed since (firmware revision, PPID page).
-  std::string ToJson() const;
-  bool Save(std::wstring_view path, std::wstring& error) const;
+  // withJournal keeps each device's command journal of this run (CommandJournal.h).
+  std::string ToJson(bool withJournal = false) const;
+  bool Save(std::wstring_view path, std::wstring& error, bool withJournal = false) const;
 
   IStorageStack& storage();
   IWmi& wmi();
@@ -92,6 +94,7 @@ class SimMachine {
   const SimVolume* FindVolume(wchar_t letter) const;
   const std::vector<SimVolume>& volumes() const { return parts_.volumes; }
   bool wmiFails() const { return parts_.wmiFails; }
+  std::optional<int> batteryPercent() const { return parts_.batteryPercent; }
 
   std::uint64_t clockMilliseconds() const { return clock_; }
   void AdvanceClock(std::uint64_t milliseconds) { clock_ += milliseconds; }

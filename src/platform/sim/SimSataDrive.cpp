@@ -100,9 +100,14 @@ std::uint16_t SimSataDrive::formFactor() const {
 }
 
 AtaReply SimSataDrive::Execute(AtaRoute route, const AtaCommand& command) {
-  trace_.push_back({route, command.registers, command.direction,
-                    static_cast<std::uint32_t>(command.data.size())});
-  if (AnyMatches(faults_.timeout, command.registers)) {
+  const AtaReply reply = Respond(command);
+  trace_.push_back({route, command.registers, command.direction, static_cast<std::uint32_t>(command.data.size()),
+                    !reply.hung, reply.status, reply.error});
+  return reply;
+}
+
+AtaReply SimSataDrive::Respond(const AtaCommand& command) {
+  if (power_.powerLossHappened() || AnyMatches(faults_.timeout, command.registers)) {
     AtaReply reply;
     reply.hung = true;
     return reply;
@@ -161,7 +166,14 @@ AtaReply SimSataDrive::DownloadMicrocode(const AtaCommand& command) {
   if (r.features != kDownloadWithOffsets || blocks == 0) return Aborted(command);
   const auto data = Transfer(command, DataDirection::Out, std::size_t{blocks} * kSector);
   if (!data) return Aborted(command);
-  if (download_.NextSegmentNumber(offset) == faults_.downloadFailAtSegment) {
+  const int segment = download_.NextSegmentNumber(offset);
+  if (power_.BeforeSegment(segment, faults_.stopProcessAtSegment, faults_.powerLossAtSegment)) {
+    download_.Discard();  // the staged segments live in the drive's RAM
+    AtaReply reply;
+    reply.hung = true;
+    return reply;
+  }
+  if (segment == faults_.downloadFailAtSegment) {
     download_.Discard();
     return Aborted(command);
   }

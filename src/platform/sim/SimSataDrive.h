@@ -10,6 +10,7 @@
 
 #include "platform/sim/AtaExchange.h"
 #include "platform/sim/MicrocodeDownload.h"
+#include "platform/sim/PowerEvents.h"
 #include "platform/sim/SmartPages.h"
 #include "platform/sim/SimVendorCommands.h"
 
@@ -30,6 +31,9 @@ struct DriveFaults {
   std::vector<CommandMatch> abort;    // answered with ERR and ABRT
   std::vector<CommandMatch> timeout;  // never answered
   int downloadFailAtSegment = 0;      // segment k (from 1) of every download is aborted; 0 none
+  // Events that happen once, at segment k (from 1) of a download; 0 none. See PowerEvents.h.
+  int powerLossAtSegment = 0;
+  int stopProcessAtSegment = 0;
 };
 
 class SimSataDrive {
@@ -52,11 +56,13 @@ class SimSataDrive {
   const DriveFaults& faults() const { return faults_; }
   bool inStandby() const { return standby_; }
   const SimVendorCommands& vendor() const { return vendor_; }
+  const PowerEvents& powerEvents() const { return power_; }
 
   const std::vector<AtaTraceEntry>& trace() const { return trace_; }
   void ClearTrace() { trace_.clear(); }
 
  private:
+  AtaReply Respond(const AtaCommand& command);
   AtaReply Identify(const AtaCommand& command);
   AtaReply Smart(const AtaCommand& command);
   AtaReply SendPage(const AtaCommand& command, const SectorPage& page);
@@ -73,6 +79,7 @@ class SimSataDrive {
   MicrocodeDownload download_;
   SimVendorCommands vendor_;
   bool standby_ = false;
+  PowerEvents power_;
   std::vector<AtaTraceEntry> trace_;
 };
 

@@ -10,7 +10,9 @@ std::unique_ptr<SimulatedMachine> SimulatedMachine::FromFile(std::wstring_view p
                                                              std::wstring& error) {
   std::unique_ptr<SimMachine> machine = SimMachine::FromFile(path, error);
   if (!machine) return nullptr;
-  return std::make_unique<SimulatedMachine>(std::move(machine), std::move(saveFile));
+  auto simulated = std::make_unique<SimulatedMachine>(std::move(machine), std::move(saveFile));
+  simulated->lockPath_ = std::wstring(path) + L".lock";
+  return simulated;
 }
 
 Services SimulatedMachine::MachineServices() {
@@ -20,10 +22,15 @@ Services SimulatedMachine::MachineServices() {
   return services;
 }
 
+bool SimulatedMachine::LockDrives(std::wstring& problem) {
+  problem.clear();
+  return lockPath_.empty() || LockDrivesWithFile(lock_, lockPath_, problem);
+}
+
 bool SimulatedMachine::Save(std::wstring& error) const {
   error.clear();
   if (!saveFile_) return true;
-  return machine_->Save(*saveFile_, error);
+  return machine_->Save(*saveFile_, error, keepJournal_);
 }
 
 }  // namespace flox::platform::sim

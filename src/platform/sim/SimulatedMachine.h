@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileLock.h"
 #include "platform/Machine.h"
 #include "platform/sim/SimMachine.h"
 
@@ -26,14 +27,24 @@ class SimulatedMachine final : public IMachine {
   // A simulated drive has no device node.
   std::wstring DeviceNode(int) const override { return {}; }
   bool Save(std::wstring& error) const override;
+  // The lock is a file beside the machine file ("FILE.lock"): two programs on one simulated
+  // machine exclude each other as two on one computer do. A machine not read from a file
+  // takes nothing.
+  bool LockDrives(std::wstring& problem) override;
+  std::optional<int> BatteryPercentOnBattery() override { return machine_->batteryPercent(); }
   // The machine file was read once; the simulated machine is its own state since.
   void Refresh() override {}
 
   SimMachine& Machine() { return *machine_; }
+  // Save keeps each device's command journal of the run as well (--journal).
+  void KeepJournal(bool keep) { keepJournal_ = keep; }
 
  private:
   std::unique_ptr<SimMachine> machine_;
   std::optional<std::wstring> saveFile_;
+  bool keepJournal_ = false;
+  std::wstring lockPath_;  // empty: not read from a file
+  FileLock lock_;
 };
 
 }  // namespace flox::platform::sim

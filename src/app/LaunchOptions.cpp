@@ -60,7 +60,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
 
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
-      L"Usage: %s [/s] [/log=FILE | /l=FILE] [--simulate=FILE [--save-machine=FILE]]\n"
+      L"Usage: %s [/s] [/log=FILE | /l=FILE] [/report=FILE] [--simulate=FILE [--save-machine=FILE]]\n"
       L"\n"
       L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"
       L"\n"
@@ -68,6 +68,8 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       updated, the exit code tells the outcome\n"
       L"  /log=FILE, /l=FILE   log file (default: VARNEX.txt beside the program); the value\n"
       L"                       cannot contain a space\n"
+      L"  /report=FILE         after the run, write what it did to every drive to FILE as\n"
+      L"                       JSON (written whole or not at all)\n"
       L"  --simulate=FILE      run on the simulated machine described by FILE instead of the\n"
       L"                       drives of this computer\n"
       L"  --save-machine=FILE  after the run, write the simulated machine's state to FILE\n"

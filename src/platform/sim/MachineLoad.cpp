@@ -199,6 +199,7 @@ DriveFaults ReadDeviceFaults(const Json& faults, const std::string& where) {
   result.timeout = CommandList(faults, where, "timeout");
   result.downloadFailAtSegment =
       static_cast<int>(Integer(faults, where, "download_fail_at_segment", 0, kMaxSegment, 0));
+  result.activationDeferred = Boolean(faults, where, "activation_deferred", false);
   return result;
 }
 
@@ -208,9 +209,10 @@ std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& w
   if (const Json* node = Find(drive, "faults")) {
     const std::string place = Member(where, "faults");
     if (physical) {
-      CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "download_fail_at_segment", "comment"});
+      CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "download_fail_at_segment",
+                               "activation_deferred", "comment"});
     } else {
-      CheckKeys(*node, place, {"abort", "timeout", "download_fail_at_segment", "comment"});
+      CheckKeys(*node, place, {"abort", "timeout", "download_fail_at_segment", "activation_deferred", "comment"});
     }
     faults = ReadDeviceFaults(*node, place);
   }

@@ -28,6 +28,9 @@ struct DriveFaults {
   std::vector<CommandMatch> abort;    // answered with ERR and ABRT
   std::vector<CommandMatch> timeout;  // never answered
   int downloadFailAtSegment = 0;      // segment k (from 1) of every download is aborted; 0 none
+  // A completed download is taken, but the new firmware would run only after a restart,
+  // which the machine never does: IDENTIFY keeps the old revision.
+  bool activationDeferred = false;
 };
 
 class SimSataDrive {

@@ -44,6 +44,12 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
     tell(options.Error);
     return finish(kExitNoneUpdated, options.Error);
   }
+  // A front end that captures machines does so before it gets here.
+  if (options.CaptureMachineFile) {
+    const std::wstring problem = L"this program does not capture machines; flox --capture-machine does";
+    tell(problem);
+    return finish(kExitNoneUpdated, problem);
+  }
 
   std::wstring error;
   if (!session.Open(options, error)) {

@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::wstring_view kSimulate = L"--simulate";
 constexpr std::wstring_view kSaveMachine = L"--save-machine";
+constexpr std::wstring_view kCaptureMachine = L"--capture-machine";
 
 // The FILE of "--name=FILE"; nothing when the argument is another one. A known name
 // without a file is an error rather than an unknown option: ignoring "--simulate" alone
@@ -47,6 +48,10 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.SimulateFile = std::move(file);
     } else if (auto file = FileOption(argument, kSaveMachine, options.Error)) {
       options.SaveMachineFile = std::move(file);
+    } else if (auto file = FileOption(argument, kCaptureMachine, options.Error)) {
+      options.CaptureMachineFile = std::move(file);
+    } else if (argument == L"--anonymize") {
+      options.Anonymize = true;
     } else if (argument.starts_with(L'-') && options.Error.empty() &&
                !IsFrontEndOption(argument, frontEndOptions)) {
       options.Error = FormatText(L"unknown option %s (see --help)", argument);
@@ -55,12 +60,19 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
   if (options.Error.empty() && options.SaveMachineFile && !options.SimulateFile) {
     options.Error = L"--save-machine needs --simulate: only a simulated machine can be saved";
   }
+  if (options.Error.empty() && options.CaptureMachineFile && options.SimulateFile) {
+    options.Error = L"--capture-machine records the drives of this computer and cannot go with --simulate";
+  }
+  if (options.Error.empty() && options.Anonymize && !options.CaptureMachineFile) {
+    options.Error = L"--anonymize belongs to --capture-machine";
+  }
   return options;
 }
 
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
       L"Usage: %s [/s] [/log=FILE | /l=FILE] [/report=FILE] [--simulate=FILE [--save-machine=FILE]]\n"
+      L"       %s --capture-machine=FILE [--anonymize]\n"
       L"\n"
       L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"
       L"\n"
@@ -74,6 +86,12 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       drives of this computer\n"
       L"  --save-machine=FILE  after the run, write the simulated machine's state to FILE\n"
       L"                       (it may be the --simulate file itself)\n"
+      L"  --capture-machine=FILE\n"
+      L"                       do not update anything: read every drive of this computer\n"
+      L"                       (IDENTIFY, SMART and the PPID log only) and write them to\n"
+      L"                       FILE as a machine that --simulate replays\n"
+      L"  --anonymize          with --capture-machine: replace serial numbers and PPIDs\n"
+      L"                       with fakes\n"
       L"  --help, -h           this text\n"
       L"  --version            the version\n"
       L"\n"
@@ -84,7 +102,7 @@ std::wstring HelpText(std::wstring_view programName) {
       L"        declined, window closed before Start, scan failure, unusable options)\n"
       L"\n"
       L"Working on the drives of this computer needs root.\n",
-      programName, LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION));
+      programName, programName, LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION));
 }
 
 std::wstring VersionText(std::wstring_view programName) {

@@ -168,7 +168,22 @@ SmartSettings ReadSmart(const Json& drive, const std::string& where) {
   const Json* node = Find(drive, "smart");
   if (node == nullptr) return smart;
   const std::string place = Member(where, "smart");
-  CheckKeys(*node, place, {"revision", "attributes", "comment"});
+  CheckKeys(*node, place, {"revision", "attributes", "data_hex", "thresholds_hex", "comment"});
+  const Json* dataHex = Find(*node, "data_hex");
+  const Json* thresholdsHex = Find(*node, "thresholds_hex");
+  if (dataHex != nullptr || thresholdsHex != nullptr) {
+    if (dataHex == nullptr || thresholdsHex == nullptr) Fault(place, "needs both \"data_hex\" and \"thresholds_hex\"");
+    for (const char* key : {"revision", "attributes"}) {
+      if (Find(*node, key) != nullptr) Fault(Member(place, key), "cannot stand beside the recorded pages");
+    }
+    smart.dataPage.emplace();
+    smart.thresholdsPage.emplace();
+    const std::vector<std::uint8_t> data = HexBytes(*dataHex, Member(place, "data_hex"), 512, 512);
+    const std::vector<std::uint8_t> limits = HexBytes(*thresholdsHex, Member(place, "thresholds_hex"), 512, 512);
+    std::copy(data.begin(), data.end(), smart.dataPage->begin());
+    std::copy(limits.begin(), limits.end(), smart.thresholdsPage->begin());
+    return smart;
+  }
   smart.revision = static_cast<std::uint16_t>(Integer(*node, place, "revision", 0, 0xFFFF, 1));
   const Json* attributes = Find(*node, "attributes");
   if (attributes == nullptr) return smart;
@@ -230,8 +245,8 @@ wchar_t ReadLetter(const Json& node, const std::string& where) {
 
 void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts& parts) {
   CheckKeys(node, where,
-            {"number", "present", "bus_type", "routes", "scsi", "volumes", "comment", "model", "serial", "firmware",
-             "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults"});
+            {"number", "present", "bus_type", "routes", "scsi", "volumes", "volume_text", "comment", "model", "serial",
+             "firmware", "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults"});
   SimPhysicalDrive drive;
   drive.number = static_cast<int>(RequiredInteger(node, where, "number", 0, kMaxDeviceNumber));
   if (parts.drives.count(drive.number) != 0) {
@@ -239,6 +254,10 @@ void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts&
   }
   drive.present = Boolean(node, where, "present", true);
   drive.busType = static_cast<std::uint32_t>(Integer(node, where, "bus_type", 0, 255, 11));
+  if (const Json* text = Find(node, "volume_text")) {
+    if (!parts.capturedFromLinux) Fault(Member(where, "volume_text"), "belongs to a machine captured from Linux");
+    drive.volumeText = AsString(*text, Member(where, "volume_text"));
+  }
 
   if (const Json* routes = Find(node, "routes")) {
     const std::string place = Member(where, "routes");
@@ -389,8 +408,12 @@ void ReadList(const Json& root, std::string_view key, MachineParts& parts, ReadO
 }
 
 MachineParts ReadMachine(const Json& root) {
-  CheckKeys(root, "", {"comment", "drives", "scsi_ports", "volumes", "wmi"});
+  CheckKeys(root, "", {"comment", "captured_from", "drives", "scsi_ports", "volumes", "wmi"});
   MachineParts parts;
+  if (const Json* origin = Find(root, "captured_from")) {
+    if (AsString(*origin, "captured_from") != "linux") Fault("captured_from", "must be \"linux\"");
+    parts.capturedFromLinux = true;
+  }
   ReadList(root, "drives", parts, ReadPhysicalDrive);
   ReadList(root, "scsi_ports", parts, ReadPort);
   ReadList(root, "volumes", parts, ReadVolume);

@@ -36,6 +36,7 @@ struct SimPhysicalDrive {
   bool openFails = false;
   bool busQueryFails = false;
   std::optional<ScsiAddress> scsi;  // what WMI reports; none: WMI does not list the drive
+  std::optional<std::string> volumeText;  // a captured Linux drive's Volume text
   std::unique_ptr<SimSataDrive> drive;
 };
 
@@ -58,6 +59,9 @@ struct MachineParts {
   std::map<int, std::unique_ptr<SimCsmiPort>> ports;
   std::vector<SimVolume> volumes;  // sorted by letter
   bool wmiFails = false;
+  // Recorded from a Linux computer: the drive lookups answer from the file (volume text,
+  // size, SCSI host and channel) as the Linux ones did there.
+  bool capturedFromLinux = false;
 };
 
 class SimStorageStack;
@@ -92,6 +96,7 @@ class SimMachine {
   const SimVolume* FindVolume(wchar_t letter) const;
   const std::vector<SimVolume>& volumes() const { return parts_.volumes; }
   bool wmiFails() const { return parts_.wmiFails; }
+  bool capturedFromLinux() const { return parts_.capturedFromLinux; }
 
   std::uint64_t clockMilliseconds() const { return clock_; }
   void AdvanceClock(std::uint64_t milliseconds) { clock_ += milliseconds; }

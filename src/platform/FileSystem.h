@@ -29,7 +29,9 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes);
 
 bool FileExists(std::wstring_view path);
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path);
-// Replaces the file's content atomically (write to a sibling, then rename).
+// Replaces the file's content atomically: written to a new sibling file of a name of its
+// own (created, never opened through an existing name), then renamed over the file, which
+// is left 0644.
 bool ReplaceFile(std::wstring_view path, std::string_view bytes);
 
 // The name of this computer on the network; empty when the system does not tell it.

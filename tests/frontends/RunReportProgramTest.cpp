@@ -39,7 +39,9 @@ TEST_F(Report, ASilentRunOnTheBundledMachineReportsWhatTheLogAndTheExitCodeSay) 
   ASSERT_EQ(run.out + run.err, "");
 
   const nlohmann::json json = ReadJson(report);
-  EXPECT_FALSE(std::filesystem::exists(report.string() + ".tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(program.folder())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("report.json.")) << entry.path();
+  }
   EXPECT_EQ(Violations(json), std::vector<std::string> {});
   EXPECT_EQ(json["exit_code"].get<int>() % 256, run.status);
   EXPECT_EQ(json["exit_code"], 3000);

@@ -6,6 +6,7 @@
 #include "app/Launch.h"
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
+#include "machines/MachineCapture.h"
 #include "machines/Machines.h"
 #include "platform/TextCodec.h"
 #include "terminal/Console.h"
@@ -26,6 +27,17 @@ int main(int argc, char** argv) {
   }
   if (options.Version && options.Error.empty()) {
     std::cout << platform::WideToUtf8(VersionText(L"flox"));
+    return 0;
+  }
+
+  if (options.CaptureMachineFile && options.Error.empty()) {
+    std::wstring error;
+    if (!machines::CaptureMachine(options, error)) {
+      std::cerr << "flox: " << platform::WideToUtf8(error) << '\n';
+      return 1;
+    }
+    std::cout << "flox: the drives of this computer are in " << platform::WideToUtf8(*options.CaptureMachineFile)
+              << "; replay them with --simulate=FILE\n";
     return 0;
   }
 

@@ -8,7 +8,7 @@ namespace flox {
 
 bool CFLOX_WindowsApp::InitInstance(const std::wstring& commandLine) {
   if (HasSilentOption(commandLine)) SilentMode() = 1;
-  CFLOX_WindowsDlg window(toolkit_, commandLine, machine_);
+  CFLOX_WindowsDlg window(toolkit_, commandLine, machine_, report_);
   window.DoModal();
   return false;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/RunReport.h"
 #include "platform/DialogToolkit.h"
 #include "platform/Machine.h"
 
@@ -12,8 +13,10 @@ namespace flox {
 class CFLOX_WindowsApp {
  public:
   // machine: what Rescan looks at again before it scans; null when nothing can change.
-  explicit CFLOX_WindowsApp(platform::IDialogToolkit& toolkit, platform::IMachine* machine = nullptr)
-      : toolkit_(toolkit), machine_(machine) {}
+  // report: where the window records the rows and what the runs did; may be null.
+  explicit CFLOX_WindowsApp(platform::IDialogToolkit& toolkit, platform::IMachine* machine = nullptr,
+                            RunReport* report = nullptr)
+      : toolkit_(toolkit), machine_(machine), report_(report) {}
 
   // Runs the whole program on this command line (everything after the program name).
   // Returns false: the application has no message loop of its own.
@@ -24,6 +27,7 @@ class CFLOX_WindowsApp {
  private:
   platform::IDialogToolkit& toolkit_;
   platform::IMachine* machine_;
+  RunReport* report_;
 };
 
 }  // namespace flox

@@ -58,6 +58,17 @@ std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
   return path;
 }
 
+std::wstring ReportFilePathFromCommandLine(std::wstring_view commandLine) {
+  constexpr std::wstring_view kReportOption = L"/report=";
+  for (std::wstring_view token : SplitCommandLine(commandLine)) {
+    if (!token.starts_with(kReportOption)) continue;
+    std::wstring value(token.substr(kReportOption.size()));
+    std::erase(value, L'"');
+    if (!value.empty()) return value;
+  }
+  return {};
+}
+
 std::wstring DefaultLogFilePath() {
   std::wstring path = GetModuleDirectory();
   path += platform::kPathSeparator;

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of the tool: "/s" for an unattended run, "/log=" or "/l=" for the log
-// file. Tokens are separated by single spaces; there is no quoting, so a value cannot hold
+// file, "/report=" for the JSON report of the run. Tokens are separated by single spaces; there is no quoting, so a value cannot hold
 // a space and two spaces in a row make an empty token that matches nothing.
 #include <string>
 #include <string_view>
@@ -22,6 +22,11 @@ bool HasSilentOption(std::wstring_view commandLine);
 // that is not empty wins; an empty one resets the choice to defaultPath.
 std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
                                         const std::wstring& defaultPath);
+
+// The JSON report file the command line asks for: the rest of the first token that starts
+// with "/report=" (letter case as written) and names a file, double quotes removed; empty
+// when no token asks for a report.
+std::wstring ReportFilePathFromCommandLine(std::wstring_view commandLine);
 
 // The program directory, a separator and the default log file name.
 std::wstring DefaultLogFilePath();

@@ -3,7 +3,10 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ProcessState.h"
+#include "app/RunReport.h"
+#include "app/StringTable.h"
 #include "log/LogFile.h"
+#include "platform/FileSystem.h"
 
 namespace flox {
 
@@ -13,27 +16,58 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
   auto tell = [&](std::wstring_view problem) {
     if (!silent && report) report(problem);
   };
+
+  const std::wstring reportPath = ReportFilePathFromCommandLine(options.CommandLine);
+  RunReport run;
+  run.tool = LoadResourceString(IDS_TITLE);
+  run.version = LoadResourceString(IDS_VERSION);
+  run.host = platform::HostName();
+  run.started = ReportTimeNow();
+  run.simulatedMachine = options.SimulateFile;
+  run.logFile = LogFilePathFromCommandLine(options.CommandLine, DefaultLogFilePath());
+  // Every way out passes here, so that a script that asked for a report always finds one
+  // that gives the exit code, and the reason when the program could not work.
+  auto finish = [&](std::int32_t exitCode, std::wstring_view problem) {
+    if (reportPath.empty()) return exitCode;
+    run.ended = ReportTimeNow();
+    run.exitCode = exitCode;
+    run.problem = problem;
+    for (DriveReport& drive : run.drives) drive.deviceNode = session.DeviceNode(drive.driveNumber);
+    if (!WriteRunReport(reportPath, run)) {
+      WriteLog(L"[ERROR] The report cannot be written to %s", reportPath);
+      tell(L"the report cannot be written to " + reportPath);
+    }
+    return exitCode;
+  };
+
   if (!options.Error.empty()) {
     tell(options.Error);
-    return kExitNoneUpdated;
+    return finish(kExitNoneUpdated, options.Error);
+  }
+  // A front end that captures machines does so before it gets here.
+  if (options.CaptureMachineFile) {
+    const std::wstring problem = L"this program does not capture machines; flox --capture-machine does";
+    tell(problem);
+    return finish(kExitNoneUpdated, problem);
   }
 
   std::wstring error;
   if (!session.Open(options, error)) {
     // In a silent run the log is the only place where the reason can be found.
-    LogFilePath() = LogFilePathFromCommandLine(options.CommandLine, DefaultLogFilePath());
+    LogFilePath() = run.logFile;
     WriteLog(L"[ERROR] %s", error);
     tell(error);
-    return kExitNoneUpdated;
+    return finish(kExitNoneUpdated, error);
   }
-  if (const std::wstring problem = session.AccessProblem(); !problem.empty()) tell(problem);
+  const std::wstring accessProblem = session.AccessProblem();
+  if (!accessProblem.empty()) tell(accessProblem);
 
-  CFLOX_WindowsApp application(toolkit, session.Machine());
+  CFLOX_WindowsApp application(toolkit, session.Machine(), &run);
   application.InitInstance(options.CommandLine);
   const std::int32_t exitCode = application.ExitInstance();
 
   if (!session.Save(error)) tell(error);
-  return exitCode;
+  return finish(exitCode, accessProblem);
 }
 
 }  // namespace flox

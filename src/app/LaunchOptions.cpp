@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::wstring_view kSimulate = L"--simulate";
 constexpr std::wstring_view kSaveMachine = L"--save-machine";
+constexpr std::wstring_view kCaptureMachine = L"--capture-machine";
 
 // The FILE of "--name=FILE"; nothing when the argument is another one. A known name
 // without a file is an error rather than an unknown option: ignoring "--simulate" alone
@@ -49,6 +50,10 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.SimulateFile = std::move(file);
     } else if (auto file = FileOption(argument, kSaveMachine, options.Error)) {
       options.SaveMachineFile = std::move(file);
+    } else if (auto file = FileOption(argument, kCaptureMachine, options.Error)) {
+      options.CaptureMachineFile = std::move(file);
+    } else if (argument == L"--anonymize") {
+      options.Anonymize = true;
     } else if (argument.starts_with(L'-') && options.Error.empty() &&
                !IsFrontEndOption(argument, frontEndOptions)) {
       options.Error = FormatText(L"unknown option %s (see --help)", argument);
@@ -60,12 +65,19 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
   if (options.Error.empty() && options.SaveJournal && !options.SaveMachineFile) {
     options.Error = L"--journal needs --save-machine: the journal is kept in the saved machine";
   }
+  if (options.Error.empty() && options.CaptureMachineFile && options.SimulateFile) {
+    options.Error = L"--capture-machine records the drives of this computer and cannot go with --simulate";
+  }
+  if (options.Error.empty() && options.Anonymize && !options.CaptureMachineFile) {
+    options.Error = L"--anonymize belongs to --capture-machine";
+  }
   return options;
 }
 
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
-      L"Usage: %s [/s] [/log=FILE | /l=FILE] [--simulate=FILE [--save-machine=FILE [--journal]]]\n"
+      L"Usage: %s [/s] [/log=FILE | /l=FILE] [/report=FILE] [--simulate=FILE [--save-machine=FILE [--journal]]]\n"
+      L"       %s --capture-machine=FILE [--anonymize]\n"
       L"\n"
       L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"
       L"\n"
@@ -73,12 +85,20 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       updated, the exit code tells the outcome\n"
       L"  /log=FILE, /l=FILE   log file (default: VARNEX.txt beside the program); the value\n"
       L"                       cannot contain a space\n"
+      L"  /report=FILE         after the run, write what it did to every drive to FILE as\n"
+      L"                       JSON (written whole or not at all)\n"
       L"  --simulate=FILE      run on the simulated machine described by FILE instead of the\n"
       L"                       drives of this computer\n"
       L"  --save-machine=FILE  after the run, write the simulated machine's state to FILE\n"
       L"                       (it may be the --simulate file itself)\n"
       L"  --journal            the saved machine also lists every command each drive\n"
       L"                       received in the run\n"
+      L"  --capture-machine=FILE\n"
+      L"                       do not update anything: read every drive of this computer\n"
+      L"                       (IDENTIFY, SMART and the PPID log only) and write them to\n"
+      L"                       FILE as a machine that --simulate replays\n"
+      L"  --anonymize          with --capture-machine: replace serial numbers and PPIDs\n"
+      L"                       with fakes\n"
       L"  --help, -h           this text\n"
       L"  --version            the version\n"
       L"\n"
@@ -89,7 +109,7 @@ std::wstring HelpText(std::wstring_view programName) {
       L"        declined, window closed before Start, scan failure, unusable options)\n"
       L"\n"
       L"Working on the drives of this computer needs root.\n",
-      programName, LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION));
+      programName, programName, LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION));
 }
 
 std::wstring VersionText(std::wstring_view programName) {

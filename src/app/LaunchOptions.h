@@ -22,6 +22,10 @@ struct LaunchOptions {
   std::optional<std::wstring> SaveMachineFile;
   // --journal: the saved machine keeps every command each drive received in the run.
   bool SaveJournal = false;
+  // --capture-machine=FILE: record the drives of this computer as a machine file there
+  // instead of running the tool.
+  std::optional<std::wstring> CaptureMachineFile;
+  bool Anonymize = false;  // --anonymize: the capture hides serial numbers and PPIDs
   bool Help = false;     // --help or -h
   bool Version = false;  // --version
   // What is wrong with the options; empty when they can be used.

@@ -29,8 +29,12 @@ constexpr std::wstring_view kStbiFail = L"STBI sending fail!";
 }  // namespace
 
 CFLOX_WindowsDlg::CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine,
-                                   platform::IMachine* machine)
-    : toolkit_(toolkit), machine_(machine), license_(toolkit), commandLine_(std::move(commandLine)) {}
+                                   platform::IMachine* machine, RunReport* report)
+    : toolkit_(toolkit),
+      machine_(machine),
+      report_(report != nullptr ? report : &ownReport_),
+      license_(toolkit),
+      commandLine_(std::move(commandLine)) {}
 
 void CFLOX_WindowsDlg::DoModal() { toolkit_.RunMainWindow(*this); }
 
@@ -101,6 +105,8 @@ void CFLOX_WindowsDlg::FillDriveList() {
   platform::IListView& list = List();
   for (int row = 0; row < list.GetItemCount(); ++row) list.DestroyProgressBar(row);
   list.DeleteAllItems();
+  report_->drives.clear();
+  report_->ran = false;
 
   const CVarnexSupportModelInfo* models = CVarnexSupportModelInfo::GetInstance();
   CDiskManager* manager = CDiskManager::GetInstance();
@@ -121,6 +127,20 @@ void CFLOX_WindowsDlg::FillDriveList() {
     list.SetItemText(row, kColumnPpid, ppid);
     list.SetItemText(row, kColumnFw, disk->GetFirmwareRev());
     list.SetItemText(row, kColumnCap, FormatText(L"%u GB", disk->CapacityGB));
+
+    DriveReport facts;
+    facts.driveNumber = disk->PhysicalDriveNo;
+    facts.model = disk->GetModelName();
+    facts.serial = disk->GetSerialNumber();
+    facts.capacityGb = disk->CapacityGB;
+    facts.formFactor = disk->FormFactor;
+    facts.transport = disk->Transport;
+    facts.supported = models->IsSupported(slot) != 0;
+    SupportModelRow model;
+    if (models->FindModel(disk, model) != -1) facts.firmwareTarget = model.TargetFWRev;
+    facts.firmwareBefore = disk->GetFirmwareRev();
+    facts.ppidBefore = ppid;
+    report_->drives.push_back(std::move(facts));
   }
 }
 
@@ -206,6 +226,14 @@ void CFLOX_WindowsDlg::OnStbi() {
 }
 
 void CFLOX_WindowsDlg::OnAbout() { toolkit_.ShowAbout(kAboutText); }
+
+DriveReport& CFLOX_WindowsDlg::RowReport(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= report_->drives.size()) {
+    spareRowReport_ = {};
+    return spareRowReport_;
+  }
+  return report_->drives[static_cast<std::size_t>(row)];
+}
 
 platform::IListView& CFLOX_WindowsDlg::List() const { return window_->DriveList(); }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/AgreementDialog.h"
+#include "app/RunReport.h"
 #include "platform/DialogToolkit.h"
 #include "platform/Machine.h"
 
@@ -18,8 +19,10 @@ inline constexpr std::wstring_view kNoDiskSelected = L"Select one or more disks.
 class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
  public:
   // machine: what Rescan looks at again before it scans; null when nothing can change.
+  // report: where the rows and what the runs did to them are recorded; null keeps them in
+  // the window only.
   CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine,
-                   platform::IMachine* machine = nullptr);
+                   platform::IMachine* machine = nullptr, RunReport* report = nullptr);
 
   // Runs the window modally; returns when it has closed.
   void DoModal();
@@ -56,6 +59,7 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
   const std::wstring& CommandLine() const { return commandLine_; }
   const std::wstring& SelectedFile() const { return selectedFile_; }
   std::int32_t Updating() const { return updating_; }
+  const RunReport& Report() const { return *report_; }
 
  private:
   platform::IListView& List() const;
@@ -64,9 +68,14 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
   platform::IProgressBarControl* EnsureProgressBar(int row);
   void EnableRunButtons(bool enabled);
   void ShowMessage(std::wstring text);
+  // The report's record of a row; a spare one for a row it does not have.
+  DriveReport& RowReport(int row);
 
   platform::IDialogToolkit& toolkit_;
   platform::IMachine* machine_;
+  RunReport ownReport_;
+  RunReport* report_;
+  DriveReport spareRowReport_;
   platform::IMainWindow* window_ = nullptr;
   CDiagLicense license_;
   std::wstring commandLine_;

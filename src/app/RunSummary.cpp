@@ -25,6 +25,17 @@ RunSummary SummarizeRun(int successes, int failures) {
   return summary;
 }
 
+std::wstring NotYetActiveText(const std::vector<DriveReport>& drives) {
+  std::wstring text;
+  for (const DriveReport& drive : drives) {
+    if (!drive.ticked || drive.status != kStatusSuccess || !drive.NotYetActive()) continue;
+    if (!text.empty()) text += L'\n';
+    text += FormatText(L"Drive %d (%s): not yet active (restart needed), it reports %s", drive.driveNumber,
+                       drive.serial, drive.firmwareAfter ? *drive.firmwareAfter : std::wstring(L"no revision"));
+  }
+  return text;
+}
+
 std::int32_t CFLOX_WindowsDlg::ShowRunSummary() {
   int successes = 0;
   int failures = 0;
@@ -45,7 +56,12 @@ std::int32_t CFLOX_WindowsDlg::ShowRunSummary() {
     return 0;
   }
   platform::MessageBoxRequest request {summary.text, {}, summary.buttons};
-  if (successes >= 1) request.note = kRestartNotice;
+  if (successes >= 1) {
+    request.note = kRestartNotice;
+    if (const std::wstring waiting = NotYetActiveText(report_->drives); !waiting.empty()) {
+      request.note += L"\n" + waiting;
+    }
+  }
   // Neither answer leads anywhere: the tool never restarts the system.
   toolkit_.ShowMessageBox(request);
   return 0;

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "app/RunReport.h"
 #include "platform/DialogToolkit.h"
 
 namespace flox {
@@ -23,5 +26,9 @@ RunSummary SummarizeRun(int successes, int failures);
 inline constexpr std::wstring_view kRestartNotice =
     L"The updated drives work properly only after the system has been restarted. Restart it "
     L"when convenient: this tool never restarts the system itself.";
+
+// One line per drive that took the image but still reports another revision than the
+// target; empty when there is none.
+std::wstring NotYetActiveText(const std::vector<DriveReport>& drives);
 
 }  // namespace flox

@@ -1,5 +1,6 @@
 #pragma once
-// Operating-system services around files, the program's own location and local time.
+// Operating-system services around files, the program's own location, the computer's name
+// and local time.
 // Portable interface; each operating system implements it in its own folder (posix/).
 #include <cstdint>
 #include <optional>
@@ -29,8 +30,13 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes);
 
 bool FileExists(std::wstring_view path);
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path);
-// Replaces the file's content atomically (write to a sibling, then rename).
+// Replaces the file's content atomically: written to a new sibling file of a name of its
+// own (created, never opened through an existing name), then renamed over the file, which
+// is left 0644.
 bool ReplaceFile(std::wstring_view path, std::string_view bytes);
+
+// The name of this computer on the network; empty when the system does not tell it.
+std::wstring HostName();
 
 // The current local time formatted with a strftime pattern; empty when formatting fails.
 std::wstring LocalTimeText(const char* pattern);

@@ -120,11 +120,29 @@ TEST(LaunchOptions, SavingNeedsASimulatedMachine) {
   EXPECT_FALSE(ParseLaunchOptions({L"--save-machine=out.json"}).Error.empty());
 }
 
+TEST(LaunchOptions, ACaptureIsOfThisComputerAndOnlyACaptureIsAnonymized) {
+  const LaunchOptions capture = ParseLaunchOptions({L"--capture-machine=cap.json", L"--anonymize"});
+  EXPECT_EQ(capture.CaptureMachineFile, L"cap.json");
+  EXPECT_TRUE(capture.Anonymize);
+  EXPECT_EQ(capture.Error, L"");
+  EXPECT_NE(ParseLaunchOptions({L"--capture-machine"}).Error.find(L"needs a file"), std::wstring::npos);
+  EXPECT_NE(ParseLaunchOptions({L"--capture-machine=c.json", L"--simulate=m.json"}).Error, L"");
+  EXPECT_NE(ParseLaunchOptions({L"/s", L"--anonymize"}).Error, L"");
+}
+
+TEST(CommandLine, TheReportFileIsTheFirstReportTokenThatNamesOne) {
+  EXPECT_EQ(ReportFilePathFromCommandLine(L"/s /log=a.txt"), L"");
+  EXPECT_EQ(ReportFilePathFromCommandLine(L"/report=/tmp/r.json /s"), L"/tmp/r.json");
+  EXPECT_EQ(ReportFilePathFromCommandLine(L"/report= /report=\"b=c.json\" /report=d.json"), L"b=c.json");
+  EXPECT_EQ(ReportFilePathFromCommandLine(L"/REPORT=x.json x/report=y.json"), L"");
+}
+
 TEST(LaunchOptions, HelpNamesTheExitCodesAndTheStatusAShellSees) {
   EXPECT_TRUE(ParseLaunchOptions({L"--help"}).Help);
   EXPECT_TRUE(ParseLaunchOptions({L"--version"}).Version);
   const std::wstring help = HelpText(L"flox");
-  for (const wchar_t* text : {L"3000", L"184", L"/log=FILE", L"--simulate=FILE", L"--save-machine=FILE"}) {
+  for (const wchar_t* text : {L"3000", L"184", L"/log=FILE", L"/report=FILE", L"--simulate=FILE", L"--save-machine=FILE",
+                           L"--capture-machine=FILE", L"--anonymize"}) {
     EXPECT_NE(help.find(text), std::wstring::npos) << text;
   }
   EXPECT_NE(VersionText(L"flox").find(L"V1.0.4"), std::wstring::npos);

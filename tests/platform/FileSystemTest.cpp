@@ -32,5 +32,27 @@ TEST(FileSystem, APathHoldingANulOrTextThatWasNotUtf8CannotBeOpened) {
   EXPECT_TRUE(FileExists(accented));
 }
 
+TEST(FileSystem, AReplacedFileIsWrittenUnderANameOfItsOwnAndNeverThroughAPlantedLink) {
+  const flox::testing::TestLogFile file;
+  const std::filesystem::path folder = file.path().parent_path();
+  const std::filesystem::path victim = folder / "victim.txt";
+  const std::filesystem::path target = folder / "report.json";
+  ASSERT_TRUE(AppendToSharedFile(victim.wstring(), "keep"));
+  std::filesystem::create_symlink(victim, folder / "report.json.tmp");
+
+  ASSERT_TRUE(ReplaceFile(target.wstring(), "{}"));
+  ASSERT_TRUE(ReplaceFile(target.wstring(), "{\"a\": 1}"));
+
+  EXPECT_EQ(ReadWholeFile(victim.wstring()), std::vector<std::uint8_t>({'k', 'e', 'e', 'p'}));
+  const auto content = ReadWholeFile(target.wstring());
+  ASSERT_TRUE(content.has_value());
+  EXPECT_EQ(std::string(content->begin(), content->end()), "{\"a\": 1}");
+  EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0644));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 3);  // the victim, the link and the report: no temporary file left
+}
+
 }  // namespace
 }  // namespace flox::platform

@@ -3,6 +3,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/DialogTemplates.h"
 #include "qt/GuiFixture.h"
 
@@ -35,6 +38,14 @@ TEST_F(DesktopSilentRun, ASilentRunUpdatesEverySupportedDriveWithoutShowingAnyWi
   EXPECT_TRUE(user.messages.empty());
   EXPECT_EQ(Machine().Drive(0)->firmwareRevision(), "N1550X08");
   EXPECT_EQ(Machine().Drive(5)->firmwareRevision(), "N1550X07");
+}
+
+TEST_F(DesktopSilentRun, TheReportOfTheDesktopProgramGivesItsExitCode) {
+  const std::filesystem::path report = log.path().parent_path() / "report.json";
+  EXPECT_EQ(Run({L"/s", L"/report=" + report.wstring()}), 3000);
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\"exit_code\": 3000"), std::string::npos) << text;
 }
 
 }  // namespace

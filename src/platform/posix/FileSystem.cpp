@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -76,10 +77,13 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path) {
 bool ReplaceFile(std::wstring_view path, std::string_view bytes) {
   const std::optional<std::string> name = FileSystemName(path);
   if (!name) return false;
-  const std::string temporary = *name + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A name of its own that did not exist before: a fixed sibling name in a folder others
+  // may write to (/tmp) could be a link planted there, which root would follow and
+  // truncate.
+  std::string temporary = *name + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ::close(fd);
   if (!written || ::rename(temporary.c_str(), name->c_str()) != 0) {
     ::unlink(temporary.c_str());

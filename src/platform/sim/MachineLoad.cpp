@@ -168,7 +168,22 @@ SmartSettings ReadSmart(const Json& drive, const std::string& where) {
   const Json* node = Find(drive, "smart");
   if (node == nullptr) return smart;
   const std::string place = Member(where, "smart");
-  CheckKeys(*node, place, {"revision", "attributes", "comment"});
+  CheckKeys(*node, place, {"revision", "attributes", "data_hex", "thresholds_hex", "comment"});
+  const Json* dataHex = Find(*node, "data_hex");
+  const Json* thresholdsHex = Find(*node, "thresholds_hex");
+  if (dataHex != nullptr || thresholdsHex != nullptr) {
+    if (dataHex == nullptr || thresholdsHex == nullptr) Fault(place, "needs both \"data_hex\" and \"thresholds_hex\"");
+    for (const char* key : {"revision", "attributes"}) {
+      if (Find(*node, key) != nullptr) Fault(Member(place, key), "cannot stand beside the recorded pages");
+    }
+    smart.dataPage.emplace();
+    smart.thresholdsPage.emplace();
+    const std::vector<std::uint8_t> data = HexBytes(*dataHex, Member(place, "data_hex"), 512, 512);
+    const std::vector<std::uint8_t> limits = HexBytes(*thresholdsHex, Member(place, "thresholds_hex"), 512, 512);
+    std::copy(data.begin(), data.end(), smart.dataPage->begin());
+    std::copy(limits.begin(), limits.end(), smart.thresholdsPage->begin());
+    return smart;
+  }
   smart.revision = static_cast<std::uint16_t>(Integer(*node, place, "revision", 0, 0xFFFF, 1));
   const Json* attributes = Find(*node, "attributes");
   if (attributes == nullptr) return smart;
@@ -202,6 +217,7 @@ DriveFaults ReadDeviceFaults(const Json& faults, const std::string& where) {
   result.powerLossAtSegment = static_cast<int>(Integer(faults, where, "power_loss_at_segment", 0, kMaxSegment, 0));
   result.stopProcessAtSegment =
       static_cast<int>(Integer(faults, where, "stop_process_at_segment", 0, kMaxSegment, 0));
+  result.activationDeferred = Boolean(faults, where, "activation_deferred", false);
   return result;
 }
 
@@ -287,10 +303,11 @@ std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& w
     const std::string place = Member(where, "faults");
     if (physical) {
       CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "download_fail_at_segment",
-                               "power_loss_at_segment", "stop_process_at_segment", "comment"});
+                               "power_loss_at_segment", "stop_process_at_segment", "activation_deferred",
+                               "comment"});
     } else {
       CheckKeys(*node, place, {"abort", "timeout", "download_fail_at_segment", "power_loss_at_segment",
-                               "stop_process_at_segment", "comment"});
+                               "stop_process_at_segment", "activation_deferred", "comment"});
     }
     faults = ReadDeviceFaults(*node, place);
   }
@@ -310,7 +327,7 @@ wchar_t ReadLetter(const Json& node, const std::string& where) {
 
 void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts& parts) {
   CheckKeys(node, where,
-            {"number", "present", "bus_type", "routes", "scsi", "volumes", "comment", "model", "serial", "firmware",
+            {"number", "present", "bus_type", "routes", "scsi", "volumes", "volume_text", "comment", "model", "serial", "firmware",
              "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor",
              "journal"});
   SimPhysicalDrive drive;
@@ -320,6 +337,10 @@ void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts&
   }
   drive.present = Boolean(node, where, "present", true);
   drive.busType = static_cast<std::uint32_t>(Integer(node, where, "bus_type", 0, 255, 11));
+  if (const Json* text = Find(node, "volume_text")) {
+    if (!parts.capturedFromLinux) Fault(Member(where, "volume_text"), "belongs to a machine captured from Linux");
+    drive.volumeText = AsString(*text, Member(where, "volume_text"));
+  }
 
   if (const Json* routes = Find(node, "routes")) {
     const std::string place = Member(where, "routes");
@@ -470,8 +491,12 @@ void ReadList(const Json& root, std::string_view key, MachineParts& parts, ReadO
 }
 
 MachineParts ReadMachine(const Json& root) {
-  CheckKeys(root, "", {"comment", "drives", "scsi_ports", "volumes", "wmi", "battery"});
+  CheckKeys(root, "", {"comment", "captured_from", "drives", "scsi_ports", "volumes", "wmi", "battery"});
   MachineParts parts;
+  if (const Json* origin = Find(root, "captured_from")) {
+    if (AsString(*origin, "captured_from") != "linux") Fault("captured_from", "must be \"linux\"");
+    parts.capturedFromLinux = true;
+  }
   ReadList(root, "drives", parts, ReadPhysicalDrive);
   ReadList(root, "scsi_ports", parts, ReadPort);
   ReadList(root, "volumes", parts, ReadVolume);

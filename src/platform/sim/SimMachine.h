@@ -36,6 +36,7 @@ struct SimPhysicalDrive {
   bool openFails = false;
   bool busQueryFails = false;
   std::optional<ScsiAddress> scsi;  // what WMI reports; none: WMI does not list the drive
+  std::optional<std::string> volumeText;  // a captured Linux drive's Volume text
   std::unique_ptr<SimSataDrive> drive;
 };
 
@@ -59,6 +60,9 @@ struct MachineParts {
   std::vector<SimVolume> volumes;  // sorted by letter
   bool wmiFails = false;
   std::optional<int> batteryPercent;  // runs on battery with this charge; none: on mains
+  // Recorded from a Linux computer: the drive lookups answer from the file (volume text,
+  // size, SCSI host and channel) as the Linux ones did there.
+  bool capturedFromLinux = false;
 };
 
 class SimStorageStack;
@@ -95,6 +99,7 @@ class SimMachine {
   const std::vector<SimVolume>& volumes() const { return parts_.volumes; }
   bool wmiFails() const { return parts_.wmiFails; }
   std::optional<int> batteryPercent() const { return parts_.batteryPercent; }
+  bool capturedFromLinux() const { return parts_.capturedFromLinux; }
 
   std::uint64_t clockMilliseconds() const { return clock_; }
   void AdvanceClock(std::uint64_t milliseconds) { clock_ += milliseconds; }

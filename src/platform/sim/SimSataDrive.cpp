@@ -181,7 +181,9 @@ AtaReply SimSataDrive::DownloadMicrocode(const AtaCommand& command) {
   switch (download_.TakeSegment(offset, *data, formFactor(), revision)) {
     case MicrocodeDownload::Step::Rejected: return Aborted(command);
     case MicrocodeDownload::Step::MoreExpected: return Done(command);
-    case MicrocodeDownload::Step::Activated: ActivateFirmware(revision); return Done(command);
+    case MicrocodeDownload::Step::Activated:
+      if (!faults_.activationDeferred) ActivateFirmware(revision);
+      return Done(command);
   }
   return Aborted(command);
 }

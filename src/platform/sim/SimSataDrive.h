@@ -34,6 +34,9 @@ struct DriveFaults {
   // Events that happen once, at segment k (from 1) of a download; 0 none. See PowerEvents.h.
   int powerLossAtSegment = 0;
   int stopProcessAtSegment = 0;
+  // A completed download is taken, but the new firmware would run only after a restart,
+  // which the machine never does: IDENTIFY keeps the old revision.
+  bool activationDeferred = false;
 };
 
 class SimSataDrive {

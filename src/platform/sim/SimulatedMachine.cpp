@@ -3,7 +3,9 @@
 namespace flox::platform::sim {
 
 SimulatedMachine::SimulatedMachine(std::unique_ptr<SimMachine> machine, std::optional<std::wstring> saveFile)
-    : machine_(std::move(machine)), saveFile_(std::move(saveFile)) {}
+    : machine_(std::move(machine)), saveFile_(std::move(saveFile)) {
+  if (machine_->capturedFromLinux()) capturedLookups_ = std::make_unique<SimCapturedLookups>(*machine_);
+}
 
 std::unique_ptr<SimulatedMachine> SimulatedMachine::FromFile(std::wstring_view path,
                                                              std::optional<std::wstring> saveFile,
@@ -19,6 +21,7 @@ Services SimulatedMachine::MachineServices() {
   Services services;
   services.storage = &machine_->storage();
   services.wmi = &machine_->wmi();
+  if (capturedLookups_) services.lookups = capturedLookups_.get();
   return services;
 }
 

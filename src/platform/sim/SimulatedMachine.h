@@ -1,13 +1,15 @@
 #pragma once
 // A simulated machine as the program's machine: its storage stack and WMI installed, its
 // state kept in the --save-machine file after the run. The simulated machine answers as
-// Windows does, so it installs no lookups: discovery's Windows-style ones serve it.
+// Windows does, so it installs no lookups: discovery's Windows-style ones serve it; a
+// machine captured from Linux answers with the lookups it recorded there.
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/FileLock.h"
 #include "platform/Machine.h"
+#include "platform/sim/SimCapturedLookups.h"
 #include "platform/sim/SimMachine.h"
 
 namespace flox::platform::sim {
@@ -45,6 +47,7 @@ class SimulatedMachine final : public IMachine {
   bool keepJournal_ = false;
   std::wstring lockPath_;  // empty: not read from a file
   FileLock lock_;
+  std::unique_ptr<SimCapturedLookups> capturedLookups_;  // a machine captured from Linux only
 };
 
 }  // namespace flox::platform::sim

@@ -35,6 +35,7 @@ std::size_t UsedPositions(const SmartSettings& smart) {
 }  // namespace
 
 SectorPage BuildSmartDataPage(const SmartSettings& smart) {
+  if (smart.dataPage) return *smart.dataPage;
   SectorPage page{};
   PutRevision(page, smart.revision);
   for (std::size_t i = 0; i < UsedPositions(smart); ++i) {
@@ -54,6 +55,7 @@ SectorPage BuildSmartDataPage(const SmartSettings& smart) {
 }
 
 SectorPage BuildSmartThresholdsPage(const SmartSettings& smart) {
+  if (smart.thresholdsPage) return *smart.thresholdsPage;
   SectorPage page{};
   PutRevision(page, smart.revision);
   for (std::size_t i = 0; i < UsedPositions(smart); ++i) {

@@ -3,6 +3,7 @@
 // attribute list: 30 positions of 12 bytes from byte 2, filled in list order, and the
 // checksum byte 511.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/sim/AtaExchange.h"
@@ -26,6 +27,9 @@ struct SmartAttribute {
 struct SmartSettings {
   std::uint16_t revision = 1;
   std::vector<SmartAttribute> attributes;  // at most kSmartPositions
+  // Pages recorded from a real drive, sent exactly as given instead of the built ones.
+  std::optional<SectorPage> dataPage;
+  std::optional<SectorPage> thresholdsPage;
 };
 
 SectorPage BuildSmartDataPage(const SmartSettings& smart);

@@ -98,6 +98,15 @@ TEST(MachineFile, AMalformedMachineIsRefusedWithAMessageThatNamesThePlace) {
       {R"({"scsi_ports": [{"port": 2, "faults": {"raid_info_error": 0}}]})",
        "scsi_ports[0].faults.raid_info_error: must be an integer from 1 to 65535"},
       {R"({"wmi": {"fails": 1}})", "wmi.fails: must be true or false"},
+      {R"({"drives": [{"number": 0, "smart": {"data_hex": ")" + hex512 + R"("}}]})",
+       "drives[0].smart: needs both \"data_hex\" and \"thresholds_hex\""},
+      {R"({"drives": [{"number": 0, "smart": {"revision": 1, "data_hex": ")" + hex512 + R"(", "thresholds_hex": ")" +
+           hex512 + R"("}}]})",
+       "drives[0].smart.revision: cannot stand beside the recorded pages"},
+      {R"({"drives": [{"number": 0, "volume_text": "/"}]})", "drives[0].volume_text: belongs to a machine captured"},
+      {R"({"captured_from": "windows"})", "captured_from: must be \"linux\""},
+      {R"({"drives": [{"number": 0, "faults": {"activation_deferred": 1}}]})",
+       "drives[0].faults.activation_deferred: must be true or false"},
       {R"({"comment": 5})", "comment: must be a text"},
       {R"({"drives": [{"number": 0, "faults": {"comment": ["a", "b"]}}]})", "drives[0].faults.comment: must be a text"},
   };

@@ -1,0 +1,159 @@
+#include "app/RunReport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "ata/CommandErrors.h"
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+
+namespace flox {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Text(std::wstring_view text) { return platform::WideToUtf8(text); }
+
+template <typename T, typename Convert>
+Json OrNull(const std::optional<T>& value, Convert convert) {
+  return value ? Json(convert(*value)) : Json(nullptr);
+}
+
+Json TextOrNull(const std::optional<std::wstring>& value) {
+  return OrNull(value, [](const std::wstring& text) { return Text(text); });
+}
+
+const char* RouteName(std::int32_t transport) {
+  switch (transport) {
+    case TRANSPORT_ATA_PT: return "ata";
+    case TRANSPORT_SCSI_SAT: return "sat";
+    case TRANSPORT_CSMI: return "csmi";
+    case TRANSPORT_NVME_INBOX: return "nvme";
+    case TRANSPORT_NVME_IRST: return "nvme-rst";
+    case TRANSPORT_NVME_RAID: return "nvme-raid";
+    default: return "unknown";
+  }
+}
+
+const char* FormFactorName(std::int32_t formFactor) {
+  switch (formFactor) {
+    case 3: return "2.5-inch";
+    case 7: return "M.2";
+    default: return "other";
+  }
+}
+
+Json StageName(FailureStage stage) {
+  switch (stage) {
+    case FailureStage::Lookup: return "lookup";
+    case FailureStage::Image: return "image";
+    case FailureStage::Download: return "download";
+    case FailureStage::Smart: return "smart";
+    case FailureStage::None: break;
+  }
+  return nullptr;
+}
+
+Json HealthJson(const DriveReport& drive) {
+  if (drive.health.empty()) return nullptr;
+  Json attributes = Json::array();
+  for (const HealthInput& input : drive.healthInputs) {
+    attributes.push_back({{"position", input.position}, {"id", input.id}, {"raw", input.raw}});
+  }
+  return {{"verdict", Text(drive.health)}, {"attributes", std::move(attributes)}};
+}
+
+Json DriveJson(const DriveReport& drive) {
+  Json json;
+  json["drive_number"] = drive.driveNumber;
+  json["device_node"] = drive.deviceNode.empty() ? Json(nullptr) : Json(Text(drive.deviceNode));
+  json["model"] = Text(drive.model);
+  json["serial"] = Text(drive.serial);
+  json["capacity_gb"] = drive.capacityGb;
+  json["form_factor"] = drive.formFactor;
+  json["form_factor_name"] = FormFactorName(drive.formFactor);
+  json["bus_route"] = RouteName(drive.transport);
+  json["supported"] = drive.supported;
+  json["ticked"] = drive.ticked;
+  json["status"] = drive.status.empty() ? std::string("untouched") : Text(drive.status);
+  json["failure_stage"] = StageName(drive.failureStage);
+  json["failed_segment"] = OrNull(drive.failedSegment, [](std::uint32_t k) { return k; });
+  json["firmware_before"] = Text(drive.firmwareBefore);
+  json["firmware_target"] = TextOrNull(drive.firmwareTarget);
+  json["firmware_after"] = TextOrNull(drive.firmwareAfter);
+  json["firmware_active"] = drive.downloaded ? Json(!drive.NotYetActive()) : Json(nullptr);
+  json["health"] = HealthJson(drive);
+  json["ppid_before"] = Text(drive.ppidBefore);
+  json["ppid_after"] = TextOrNull(drive.ppidAfter);
+  json["log_sequence"] = OrNull(drive.logSequence, [](std::int32_t n) { return n; });
+  json["seconds"] = OrNull(drive.seconds, [](double s) { return std::round(s * 1000.0) / 1000.0; });
+  return json;
+}
+
+}  // namespace
+
+void DriveReport::StartRun(bool isTicked) {
+  DriveReport fresh;
+  fresh.driveNumber = driveNumber;
+  fresh.deviceNode = std::move(deviceNode);
+  fresh.model = std::move(model);
+  fresh.serial = std::move(serial);
+  fresh.capacityGb = capacityGb;
+  fresh.formFactor = formFactor;
+  fresh.transport = transport;
+  fresh.supported = supported;
+  fresh.firmwareBefore = std::move(firmwareBefore);
+  fresh.firmwareTarget = std::move(firmwareTarget);
+  fresh.ppidBefore = std::move(ppidBefore);
+  fresh.ticked = isTicked;
+  *this = std::move(fresh);
+}
+
+bool DriveReport::NotYetActive() const {
+  return downloaded && (!firmwareAfter || !firmwareTarget || *firmwareAfter != *firmwareTarget);
+}
+
+std::wstring ReportTimeNow() { return platform::LocalTimeText("%Y-%m-%dT%H:%M:%S%z"); }
+
+std::string RunReportJson(const RunReport& report) {
+  Json json;
+  json["tool"] = Text(report.tool);
+  json["version"] = Text(report.version);
+  json["host"] = Text(report.host);
+  json["started"] = Text(report.started);
+  json["ended"] = Text(report.ended);
+  json["machine"] = report.simulatedMachine
+                        ? Json {{"kind", "simulated"}, {"file", Text(*report.simulatedMachine)}}
+                        : Json {{"kind", "this computer"}, {"file", nullptr}};
+  json["log_file"] = Text(report.logFile);
+  json["ran"] = report.ran;
+  json["drives"] = Json::array();
+  int ticked = 0, succeeded = 0, failed = 0, notYetActive = 0;
+  for (const DriveReport& drive : report.drives) {
+    json["drives"].push_back(DriveJson(drive));
+    if (!report.ran || !drive.ticked) continue;
+    ++ticked;
+    if (drive.status == L"Success") {
+      ++succeeded;
+      if (drive.NotYetActive()) ++notYetActive;
+    } else {
+      ++failed;
+    }
+  }
+  json["summary"] = {{"ticked", ticked},
+                     {"succeeded", succeeded},
+                     {"failed", failed},
+                     {"not_yet_active", notYetActive}};
+  json["exit_code"] = report.exitCode;
+  json["problem"] = report.problem.empty() ? Json(nullptr) : Json(Text(report.problem));
+  // Texts that are not valid UTF-8 (they never should be) become U+FFFD rather than
+  // failing the whole report.
+  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+bool WriteRunReport(std::wstring_view path, const RunReport& report) {
+  return platform::ReplaceFile(path, RunReportJson(report));
+}
+
+}  // namespace flox

@@ -1,0 +1,82 @@
+#pragma once
+// What a run did, drive by drive, for scripts and for the administrator who must show
+// afterwards which drives took the update: collected beside the drive list while the
+// program runs and written as one JSON document when it ends. The rows, the log and the
+// exit code do not depend on it.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "health/HealthVerdict.h"
+
+namespace flox {
+
+// Where a drive's update stopped.
+enum class FailureStage {
+  None,
+  Lookup,    // no disk behind the row, or no model-table row for it
+  Image,     // the firmware image could not be loaded
+  Download,  // a DOWNLOAD MICROCODE segment (or the transfer's set-up) failed
+  Smart,     // the SMART read after the download failed
+};
+
+struct DriveReport {
+  std::int32_t driveNumber = -1;
+  std::wstring deviceNode;  // empty when the machine shows none
+  std::wstring model;
+  std::wstring serial;
+  std::uint32_t capacityGb = 0;
+  std::int32_t formFactor = 0;  // IDENTIFY word 168: 3 is 2.5-inch, 7 is M.2
+  std::int32_t transport = -1;  // TransportKind
+  bool supported = false;
+  bool ticked = false;
+  std::wstring firmwareBefore;
+  std::optional<std::wstring> firmwareTarget;  // none for a drive the table does not know
+  // What IDENTIFY reports after a successful download; none when it was not read or the
+  // read failed.
+  std::optional<std::wstring> firmwareAfter;
+  bool downloaded = false;
+  std::wstring status;  // "Success", "Fail", or empty when the run did not touch the drive
+  FailureStage failureStage = FailureStage::None;
+  std::optional<std::uint32_t> failedSegment;  // 1-based, for a download that failed
+  std::wstring health;                          // the verdict; empty when none was made
+  std::array<HealthInput, 2> healthInputs {};
+  std::wstring ppidBefore;
+  std::optional<std::wstring> ppidAfter;
+  std::optional<std::int32_t> logSequence;  // the "#n" of the drive's log line
+  std::optional<double> seconds;            // how long the drive's update took
+
+  // Forgets what an earlier run did to the drive; the listing facts stay.
+  void StartRun(bool isTicked);
+  // Downloaded, but IDENTIFY does not (yet) report the target revision.
+  bool NotYetActive() const;
+};
+
+struct RunReport {
+  std::wstring tool;
+  std::wstring version;
+  std::wstring host;
+  std::wstring started;  // local time, ISO 8601 with the offset from UTC
+  std::wstring ended;
+  std::optional<std::wstring> simulatedMachine;  // the --simulate file; none: this computer
+  std::wstring logFile;
+  bool ran = false;  // an update run took place
+  std::vector<DriveReport> drives;  // the rows of the list, in order
+  std::int32_t exitCode = 1;
+  std::wstring problem;  // why the program could not work, when it could not
+};
+
+// The current local time as the report writes it.
+std::wstring ReportTimeNow();
+
+// The report as JSON text (UTF-8), laid out one key per line.
+std::string RunReportJson(const RunReport& report);
+
+// Writes the report to path at once as a whole (a sibling file renamed over it), so that
+// a reader never sees half a report. False when it cannot be written.
+bool WriteRunReport(std::wstring_view path, const RunReport& report);
+
+}  // namespace flox

@@ -7,6 +7,7 @@
 #include "log/Format.h"
 #include "platform/BoundedFileRead.h"
 #include "platform/Platform.h"
+#include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 #include "platform/wire/StorageQuery.h"
 
@@ -71,6 +72,16 @@ std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const 
     if (progress.function != nullptr) progress.function(progress.context, Blocks(length), Blocks(offset));
   }
   return 1;
+}
+
+std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
+                                  std::uint32_t& returnCode) {
+  const auto size = static_cast<std::uint32_t>(buffer.size());
+  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
+                                                                    buffer.data(), size, buffer.data(), size, nullptr);
+  if (!io.ok) return io.lastError;
+  returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
+  return 0;
 }
 
 std::uint32_t RefuseEmptyImage(std::wstring& message) {

@@ -27,6 +27,11 @@ using SendFirmwarePiece =
 std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const SendFirmwarePiece& send,
                                std::uint32_t* returnCode, std::wstring& message, DownloadProgress progress);
 
+// Sends a miniport firmware request in place: 0, or the system error of the failed
+// request; the driver's return code (the header's ReturnCode) comes back.
+std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
+                                  std::uint32_t& returnCode);
+
 // An empty image is not sent: a commit after it would activate whatever the controller
 // last received. Sets "Empty firmware image" and returns 0.
 std::uint32_t RefuseEmptyImage(std::wstring& message);

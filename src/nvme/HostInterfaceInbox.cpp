@@ -35,17 +35,6 @@ void FillFirmwareHead(std::vector<std::uint8_t>& buffer, std::uint32_t limit, st
   std::memcpy(buffer.data(), &head, sizeof(head));
 }
 
-// Sends a firmware request: 0, or the system error; the driver's return code comes back.
-std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
-                                  std::uint32_t& returnCode) {
-  const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
-                                                                    buffer.data(), size, buffer.data(), size, nullptr);
-  if (!io.ok) return io.lastError;
-  returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
-  return 0;
-}
-
 }  // namespace
 
 std::uint32_t CHostNVMeDiskInterfaceWinInbox::ProtocolQuery(platform::Handle handle, std::uint32_t propertyId,

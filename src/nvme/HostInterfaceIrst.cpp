@@ -41,15 +41,6 @@ void FillFirmwareHead(std::vector<std::uint8_t>& buffer, std::int32_t port, std:
   std::memcpy(buffer.data(), &head, sizeof(head));
 }
 
-std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
-                                  std::uint32_t& returnCode) {
-  const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
-                                                                    buffer.data(), size, buffer.data(), size, nullptr);
-  if (!io.ok) return io.lastError;
-  returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
-  return 0;
-}
 
 }  // namespace
 

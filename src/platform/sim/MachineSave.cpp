@@ -134,6 +134,12 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine) {
     Json& drives = root["drives"];
     for (std::size_t i = 0; i < drives.size(); ++i) {
       const SimPhysicalDrive* drive = machine.FindDrive(drives[i]["number"].get<int>());
+      if (drive->nvme) {
+        // The running firmware and its slot; the other slots' images are not kept.
+        drives[i]["nvme"]["firmware"] = drive->nvme->firmwareRevision();
+        drives[i]["nvme"]["active_slot"] = drive->nvme->activeSlot();
+        continue;
+      }
       UpdateDevice(drives[i], "drives[" + std::to_string(i) + "]", *drive->drive);
     }
   }

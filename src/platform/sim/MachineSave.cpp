@@ -121,9 +121,17 @@ void WriteValue(const Json& value, std::size_t depth, std::string& out) {
   out += value.is_object() ? '}' : ']';
 }
 
+// Erase counts written through the vendor commands (a restored backup) stay with the drive.
+void UpdateEraseCounts(Json& node, const SimSataDrive& device) {
+  if (!device.vendor().eraseCountsChanged()) return;
+  if (!node.contains("vendor")) node["vendor"] = Json::object();
+  node["vendor"]["erase_counts"] = device.vendor().settings().eraseCounts;
+}
+
 void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& device) {
   UpdateIdentity(node, where, device);
   UpdatePpid(node, where, device);
+  UpdateEraseCounts(node, device);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ struct ServiceCommand {
 
 // The table of each family.
 std::vector<ServiceCommand> SataServiceCommands();
+std::vector<ServiceCommand> NvmeServiceCommands();
 
 // A progress function for the long commands: "\r<label> done/total" on the stream given
 // as context; a line break once done reaches total.

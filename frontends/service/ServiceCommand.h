@@ -54,6 +54,7 @@ struct ServiceCommand {
 
 // The table of each family.
 std::vector<ServiceCommand> SataServiceCommands();
+std::vector<ServiceCommand> NvmeServiceCommands();
 
 // A progress function for the long commands: "\rdone/total" on the std::ostream given as
 // context, and a line break when done equals total.

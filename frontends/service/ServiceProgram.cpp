@@ -98,6 +98,8 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   }
 
   ScanScope scope;
+  // The NVMe drives the scan classifies are service targets too.
+  CDiskManager::GetInstance()->SetKeepNvmeDisks(true);
   CDiskManager::GetInstance()->ScanDisks();
   if (command == nullptr) {
     ListDrives(out, [&session](int number) { return session.DeviceNode(number); });

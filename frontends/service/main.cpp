@@ -16,6 +16,9 @@ namespace {
 // Every family's table, in the order --help lists them; a new family appends its table.
 std::vector<flox::service::ServiceCommand> AllServiceCommands() {
   std::vector<flox::service::ServiceCommand> commands = flox::service::SataServiceCommands();
+  for (flox::service::ServiceCommand& command : flox::service::NvmeServiceCommands()) {
+    commands.push_back(std::move(command));
+  }
   return commands;
 }
 

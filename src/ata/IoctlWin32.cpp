@@ -31,8 +31,7 @@ static_assert(static_cast<std::size_t>(CCMD_Param::kAtaDataSize) >= wire::kIdent
 // Offset of the 16-bit NVMe status half (phase bit and status) that each NVMe request
 // returns, and the status bits inside it (bit 0 is the phase tag).
 constexpr std::size_t kProtocolCommandStatusOffset = offsetof(wire::StorageProtocolCommand, ErrorCode);
-constexpr std::size_t kRstCompletionStatusOffset =
-    offsetof(wire::RstNvmePassThrough, Completion) + 3 * sizeof(std::uint32_t) + 2;
+constexpr std::size_t kRstCompletionStatusOffset = wire::kRstCompletionStatusOffset;
 constexpr std::uint16_t kNvmeStatusBits = 0x01FE;
 
 constexpr std::uint8_t kNvmeOpcodeIdentify = 0x06;

@@ -5,6 +5,7 @@
 #include "ata/CommandErrors.h"
 #include "ata/DeviceOpen.h"
 #include "ata/IoctlWin32.h"
+#include "discovery/IdentifiedNvmeDisk.h"
 #include "discovery/IdentifiedSataDisk.h"
 #include "discovery/ProductNames.h"
 #include "discovery/WindowsStyleLookups.h"
@@ -63,6 +64,7 @@ CDisk* CDiskManager::GetDisk(std::int32_t index) const {
 std::int32_t CDiskManager::ScanDisks() {
   count_ = 0;
   for (std::unique_ptr<CDisk>& slot : disks_) slot.reset();
+  nvmeDisks_.clear();
 
   CIOCTLWin32 io;
   for (std::int32_t drive = 0; drive < kDriveNumbers; ++drive) {
@@ -88,9 +90,10 @@ std::int32_t CDiskManager::ScanDisks() {
     request.scsiPort = scsiPort;
     request.scsiBus = scsiBus;
 
-    // NVMe drives are identified but never listed; until their branch exists they are
-    // passed over like any drive that cannot be identified.
-    if (busType == static_cast<std::int32_t>(wire::bus::kNvme)) continue;
+    if (busType == static_cast<std::int32_t>(wire::bus::kNvme)) {
+      if (ScanNvmeDrive(io, request) == CMD_ERR_NOMEM) return CMD_ERR_NOMEM;
+      continue;
+    }
     ScanSataDrive(io, request, busType);
   }
   return 0;
@@ -114,6 +117,35 @@ void CDiskManager::ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int3
   info.BusType = busType;
   info.VolumeText = DriveLookups().GetVolumeText(request.physicalDriveNo);
   Retain(CreateIdentifiedSataDisk(request, info));
+}
+
+std::int32_t CDiskManager::ScanNvmeDrive(CIOCTLWin32& io, CCMD_Param& request) {
+  std::int32_t transport = TRANSPORT_NVME_INBOX;
+  const std::uint8_t* identify = IdentifyNvmeInBox(io, request);
+  if (identify == nullptr) {
+    request.Release();
+    transport = TRANSPORT_NVME_IRST;
+    identify = IdentifyNvmeRst(io, request);
+    if (identify == nullptr) return CMD_OK;  // neither route: the next drive, nothing logged
+  }
+  DiskScanInfo info;
+  info.Transport = transport;
+  info.BusType = static_cast<std::int32_t>(wire::bus::kNvme);
+  info.VolumeText = DriveLookups().GetVolumeText(request.physicalDriveNo);
+  std::unique_ptr<CDisk> disk = CreateIdentifiedNvmeDisk(identify, request, info);
+  if (!disk) return CMD_ERR_NOMEM;
+  // Classified, never listed: the tool updates SATA drives only.
+  KeepNvmeDisk(std::move(disk));
+  return CMD_OK;
+}
+
+void CDiskManager::KeepNvmeDisk(std::unique_ptr<CDisk> disk) {
+  if (keepNvmeDisks_ && nvmeDisks_.size() < static_cast<std::size_t>(kMaxDisks)) nvmeDisks_.push_back(std::move(disk));
+}
+
+CDisk* CDiskManager::GetNvmeDisk(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= nvmeDisks_.size()) return nullptr;
+  return nvmeDisks_[static_cast<std::size_t>(index)].get();
 }
 
 bool CDiskManager::Retain(std::unique_ptr<CDisk> disk) {

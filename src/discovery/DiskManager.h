@@ -4,12 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace flox {
 
 class CDisk;
 class CCMD_Param;
 class CIOCTLWin32;
+class RaidConfigAnswer;
 
 class CDiskManager {
  public:
@@ -37,6 +40,13 @@ class CDiskManager {
                                             std::int32_t scsiBus);
 
   std::int32_t GetCount() const { return count_; }
+
+  // NVMe drives are classified by the scan and then dropped. A service tool that works on
+  // them asks the manager to keep them aside (never in the slots above), at most twenty,
+  // in drive-number order; they are replaced at every scan.
+  void SetKeepNvmeDisks(bool keep) { keepNvmeDisks_ = keep; }
+  std::int32_t GetNvmeCount() const { return static_cast<std::int32_t>(nvmeDisks_.size()); }
+  CDisk* GetNvmeDisk(std::int32_t index) const;
   // The disk in slot index, or null outside 0 .. count-1 or for an empty slot.
   CDisk* GetDisk(std::int32_t index) const;
 
@@ -45,6 +55,19 @@ class CDiskManager {
 
   // The SATA routes for one drive: IDENTIFY DEVICE by ATA pass-through, then by SAT.
   void ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int32_t busType);
+  // The NVMe routes for one drive: identify through the in-box driver, then through RST;
+  // the disk is classified and dropped (or kept aside). 3 when the identify copy cannot be
+  // allocated, else 0.
+  std::int32_t ScanNvmeDrive(CIOCTLWin32& io, CCMD_Param& request);
+  void KeepNvmeDisk(std::unique_ptr<CDisk> disk);
+  // The RST attempt on a RAID member before its STP pass-through: kNvmeMemberAbsent when
+  // the member does not answer it, kNvmeMemberRetained, kNvmeMemberEndsSearch when it is an
+  // NVMe drive of another model, or 3 when the identify copy cannot be allocated.
+  static constexpr std::int32_t kNvmeMemberAbsent = -1;
+  static constexpr std::int32_t kNvmeMemberRetained = -2;
+  static constexpr std::int32_t kNvmeMemberEndsSearch = -3;
+  std::int32_t SearchNvmeMember(CIOCTLWin32& io, CCMD_Param& request, const RaidConfigAnswer& answer,
+                                const std::wstring& volumeText);
   // The CSMI part of the RAID search: the member drives of every RAID set of the adapter.
   std::int32_t SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNumber, std::int32_t scsiPort,
                                std::int32_t scsiBus);
@@ -54,6 +77,8 @@ class CDiskManager {
 
   std::array<std::unique_ptr<CDisk>, kMaxDisks> disks_ {};
   std::int32_t count_ = 0;
+  bool keepNvmeDisks_ = false;
+  std::vector<std::unique_ptr<CDisk>> nvmeDisks_;
 };
 
 }  // namespace flox

@@ -11,6 +11,7 @@
 #include "ata/DeviceOpen.h"
 #include "ata/IoctlWin32.h"
 #include "discovery/DiskManager.h"
+#include "discovery/IdentifiedNvmeDisk.h"
 #include "discovery/IdentifiedSataDisk.h"
 #include "discovery/ProductNames.h"
 #include "discovery/RaidCsmiRequests.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr const char* kSearch = "CDiskManager::SearchingCSMIConnectionDisks";
 constexpr std::int32_t kNoRaidSet = 20;
 constexpr std::int32_t kRaidBusType = static_cast<std::int32_t>(platform::wire::bus::kRaid);
+constexpr std::size_t kMemberPathByte = 2;
 
 }  // namespace
 
@@ -37,9 +39,27 @@ std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t driveNumber
   request.scsiPort = scsiPort;
   request.scsiBus = scsiBus;
 
-  // An NVMe drive behind the volume would be tried first, through the in-box driver and the
-  // RST driver. NVMe drives are not recognised yet: both routes count as failed, and a
-  // failed NVMe route writes no log line.
+  // An NVMe drive behind the volume answers the in-box driver or the RST driver; a failed
+  // NVMe route writes no log line.
+  std::int32_t nvmeTransport = TRANSPORT_NVME_INBOX;
+  const std::uint8_t* nvmeIdentify = IdentifyNvmeInBox(io, request);
+  if (nvmeIdentify == nullptr) {
+    request.Release();
+    nvmeTransport = TRANSPORT_NVME_IRST;
+    nvmeIdentify = IdentifyNvmeRst(io, request);
+  }
+  if (nvmeIdentify != nullptr) {
+    DiskScanInfo info;
+    info.Transport = nvmeTransport;
+    info.BusType = kRaidBusType;
+    info.VolumeText = DriveLookups().GetVolumeText(driveNumber);
+    std::unique_ptr<CDisk> disk = CreateIdentifiedNvmeDisk(nvmeIdentify, request, info);
+    if (!disk) return CMD_ERR_NOMEM;
+    if (IsProductName(disk->GetModelName())) Retain(std::move(disk));
+    else KeepNvmeDisk(std::move(disk));
+    return 0;
+  }
+  request.Release();
 
   std::int32_t transport = TRANSPORT_ATA_PT;
   std::int32_t code = io.IdentifyByAta(request);
@@ -66,6 +86,31 @@ std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t driveNumber
   if (!disk) return CMD_ERR_NOMEM;
   Retain(std::move(disk));
   return 0;
+}
+
+std::int32_t CDiskManager::SearchNvmeMember(CIOCTLWin32& io, CCMD_Param& request, const RaidConfigAnswer& answer,
+                                            const std::wstring& volumeText) {
+  // The RST driver addresses a member by its path number; the member's SAS address carries
+  // it in byte 2. The disk keeps it as its SCSI bus, from which every later RST request
+  // takes its path number.
+  request.scsiBus = request.sasAddress[kMemberPathByte];
+  const std::uint8_t* identify = IdentifyNvmeRst(io, request);
+  if (identify == nullptr) return kNvmeMemberAbsent;
+  DiskScanInfo info;
+  info.Transport = TRANSPORT_NVME_RAID;
+  info.BusType = kRaidBusType;
+  info.SasAddress = request.sasAddress;
+  info.RaidType = answer.RaidType();
+  info.VolumeText = volumeText;
+  std::unique_ptr<CDisk> disk = CreateIdentifiedNvmeDisk(identify, request, info);
+  if (!disk) return CMD_ERR_NOMEM;
+  if (!IsProductName(disk->GetModelName())) {
+    // The first member of another model ends the whole search.
+    KeepNvmeDisk(std::move(disk));
+    return kNvmeMemberEndsSearch;
+  }
+  Retain(std::move(disk));
+  return kNvmeMemberRetained;
 }
 
 std::int32_t CDiskManager::SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNumber, std::int32_t scsiPort,
@@ -102,8 +147,13 @@ std::int32_t CDiskManager::SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNum
       request.scsiPort = scsiPort;
       request.scsiBus = scsiBus;
       request.sasAddress = answer.MemberSasAddress(member);
-      // An NVMe member would answer the RST route through the port first; NVMe drives are
-      // not recognised yet, so every member goes on to the STP pass-through.
+      // An NVMe member answers the RST route through the port; a SATA member does not and
+      // goes on to the STP pass-through.
+      const std::int32_t nvmeResult = SearchNvmeMember(io, request, answer, volumeText);
+      if (nvmeResult == kNvmeMemberEndsSearch) return 0;
+      if (nvmeResult != kNvmeMemberAbsent) return nvmeResult;
+      request.Release();
+      request.scsiBus = scsiBus;
       request.transport = TRANSPORT_CSMI;
       if (io.IdentifyByCsmi(request) != CMD_OK) continue;  // skipped without a log line
 

@@ -144,8 +144,9 @@ TEST_F(DiskScan, ARaidDriveThatAnswersDirectlyIsTreatedLikeAnyOther) {
   EXPECT_EQ(Slot(0)->Transport, 0);
 }
 
-// Until the NVMe branch exists, a drive on the NVMe bus is passed over.
-TEST_F(DiskScan, AnNvmeBusDriveIsNotListedYet) {
+// A drive on the NVMe bus takes the NVMe routes only: one that answers neither is skipped
+// without an ATA command and without a log line.
+TEST_F(DiskScan, AnNvmeBusDriveThatAnswersNoNvmeRouteIsSkippedSilently) {
   testing::TestLogFile log;
   SimulatedServices services(Machine({Drive(1, "Varnex QX211 SATA 512GB", R"("bus_type": 17)")}));
   EXPECT_TRUE(Scan().empty());

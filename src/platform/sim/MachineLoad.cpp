@@ -325,18 +325,76 @@ wchar_t ReadLetter(const Json& node, const std::string& where) {
   return static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(text[0])));
 }
 
-void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts& parts) {
+// An NVMe controller: identity, firmware slots and download rules, APST, the SMART /
+// Health log, and the status a command completes with instead of its work.
+std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const std::string& where) {
   CheckKeys(node, where,
-            {"number", "present", "bus_type", "routes", "scsi", "volumes", "volume_text", "comment", "model", "serial", "firmware",
-             "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor",
-             "journal"});
+            {"driver", "model", "serial", "firmware", "sectors", "slots", "active_slot", "activate_without_reset",
+             "granularity", "max_transfer", "apst", "apst_enabled", "smart", "faults", "comment"});
+  NvmeControllerSetup setup;
+  setup.model = OptionalAnsiText(node, where, "model", 40);
+  setup.serial = OptionalAnsiText(node, where, "serial", 20);
+  setup.firmware = OptionalAnsiText(node, where, "firmware", 8);
+  setup.sectors = static_cast<std::uint64_t>(Integer(node, where, "sectors", 0, std::int64_t{1} << 48, 500118192));
+  setup.slotCount = static_cast<std::uint8_t>(Integer(node, where, "slots", 1, 7, 2));
+  setup.activeSlot = static_cast<std::uint8_t>(Integer(node, where, "active_slot", 1, setup.slotCount, 1));
+  setup.activatesWithoutReset = Boolean(node, where, "activate_without_reset", true);
+  setup.granularity = static_cast<std::uint32_t>(Integer(node, where, "granularity", 0, 1 << 20, 4096));
+  setup.maxTransfer = static_cast<std::uint32_t>(Integer(node, where, "max_transfer", 512, 1 << 24, 131072));
+  setup.apstSupported = Boolean(node, where, "apst", true);
+  setup.apstEnabled = Boolean(node, where, "apst_enabled", setup.apstSupported);
+  if (const Json* smart = Find(node, "smart")) {
+    const std::string place = Member(where, "smart");
+    CheckKeys(*smart, place,
+              {"critical_warning", "temperature_kelvin", "available_spare", "spare_threshold", "percentage_used",
+               "data_units_read", "data_units_written", "power_cycles", "power_on_hours", "unsafe_shutdowns",
+               "media_errors", "comment"});
+    NvmeSmart& out = setup.smart;
+    constexpr std::int64_t kCounter = std::int64_t{1} << 53;
+    out.criticalWarning = static_cast<std::uint8_t>(Integer(*smart, place, "critical_warning", 0, 255, 0));
+    out.temperatureKelvin = static_cast<std::uint16_t>(Integer(*smart, place, "temperature_kelvin", 0, 65535, 308));
+    out.availableSpare = static_cast<std::uint8_t>(Integer(*smart, place, "available_spare", 0, 100, 100));
+    out.spareThreshold = static_cast<std::uint8_t>(Integer(*smart, place, "spare_threshold", 0, 100, 10));
+    out.percentageUsed = static_cast<std::uint8_t>(Integer(*smart, place, "percentage_used", 0, 255, 0));
+    out.dataUnitsRead = static_cast<std::uint64_t>(Integer(*smart, place, "data_units_read", 0, kCounter, 0));
+    out.dataUnitsWritten = static_cast<std::uint64_t>(Integer(*smart, place, "data_units_written", 0, kCounter, 0));
+    out.powerCycles = static_cast<std::uint64_t>(Integer(*smart, place, "power_cycles", 0, kCounter, 0));
+    out.powerOnHours = static_cast<std::uint64_t>(Integer(*smart, place, "power_on_hours", 0, kCounter, 0));
+    out.unsafeShutdowns = static_cast<std::uint64_t>(Integer(*smart, place, "unsafe_shutdowns", 0, kCounter, 0));
+    out.mediaErrors = static_cast<std::uint64_t>(Integer(*smart, place, "media_errors", 0, kCounter, 0));
+  }
+  if (const Json* faults = Find(node, "faults")) {
+    const std::string place = Member(where, "faults");
+    for (std::size_t i = 0; i < RequireArray(*faults, place).size(); ++i) {
+      const std::string at = Element(place, i);
+      CheckKeys((*faults)[i], at, {"opcode", "sct", "sc", "comment"});
+      const auto opcode = static_cast<std::uint8_t>(RequiredInteger((*faults)[i], at, "opcode", 0, 255));
+      const auto sct = static_cast<std::uint8_t>(RequiredInteger((*faults)[i], at, "sct", 0, 7));
+      const auto sc = static_cast<std::uint8_t>(RequiredInteger((*faults)[i], at, "sc", 0, 255));
+      if (sct == 0 && sc == 0) Fault(at, "a fault needs a status other than success");
+      setup.faults[opcode] = NvmeStatus(sct, sc);
+    }
+  }
+  return std::make_unique<SimNvmeController>(std::move(setup));
+}
+
+void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts& parts) {
+  const Json* nvme = Find(node, "nvme");
+  if (nvme != nullptr) {
+    CheckKeys(node, where, {"number", "present", "bus_type", "scsi", "volumes", "comment", "nvme", "faults"});
+  } else {
+    CheckKeys(node, where,
+              {"number", "present", "bus_type", "routes", "scsi", "volumes", "volume_text", "comment", "model",
+               "serial", "firmware", "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw",
+               "ppid_hex", "faults", "vendor", "journal"});
+  }
   SimPhysicalDrive drive;
   drive.number = static_cast<int>(RequiredInteger(node, where, "number", 0, kMaxDeviceNumber));
   if (parts.drives.count(drive.number) != 0) {
     Fault(Member(where, "number"), "drive " + std::to_string(drive.number) + " is listed twice");
   }
   drive.present = Boolean(node, where, "present", true);
-  drive.busType = static_cast<std::uint32_t>(Integer(node, where, "bus_type", 0, 255, 11));
+  drive.busType = static_cast<std::uint32_t>(Integer(node, where, "bus_type", 0, 255, nvme != nullptr ? 17 : 11));
   if (const Json* text = Find(node, "volume_text")) {
     if (!parts.capturedFromLinux) Fault(Member(where, "volume_text"), "belongs to a machine captured from Linux");
     drive.volumeText = AsString(*text, Member(where, "volume_text"));
@@ -369,7 +427,17 @@ void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts&
       parts.volumes.push_back({ReadLetter((*volumes)[i], Element(place, i)), VolumeKind::Disk, {drive.number}});
     }
   }
-  drive.drive = ReadDevice(node, where, true);
+  if (nvme != nullptr) {
+    const std::string place = Member(where, "nvme");
+    if (const Json* faults = Find(node, "faults")) CheckKeys(*faults, Member(where, "faults"), {"open", "bus_query", "comment"});
+    const std::string driver = Find(*nvme, "driver") == nullptr ? "inbox" : AsString((*nvme)["driver"], Member(place, "driver"));
+    if (driver != "inbox" && driver != "rst") Fault(Member(place, "driver"), "must be \"inbox\" or \"rst\"");
+    drive.nvmeBehindRst = driver == "rst";
+    if (drive.nvmeBehindRst && !drive.scsi) Fault(place, "an NVMe drive behind RST needs its \"scsi\" address");
+    drive.nvme = ReadNvmeController(*nvme, place);
+  } else {
+    drive.drive = ReadDevice(node, where, true);
+  }
   parts.drives.emplace(drive.number, std::move(drive));
 }
 
@@ -384,10 +452,17 @@ void ReadMembers(const Json& node, const std::string& where, std::size_t set, st
   for (std::size_t i = 0; i < drives->size(); ++i) {
     const Json& member = (*drives)[i];
     const std::string at = Element(place, i);
-    CheckKeys(member, at,
-              {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
-               "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor", "journal"});
-    CsmiMember entry{ReadSasAddress(member, at), ReadDevice(member, at, false), set};
+    CsmiMember entry;
+    if (const Json* nvme = Find(member, "nvme")) {
+      // An NVMe member behind the RST driver of the port: path number from its SAS address.
+      CheckKeys(member, at, {"sas_address", "comment", "nvme"});
+      entry = CsmiMember{ReadSasAddress(member, at), nullptr, set, ReadNvmeController(*nvme, Member(at, "nvme"))};
+    } else {
+      CheckKeys(member, at,
+                {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
+                 "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor", "journal"});
+      entry = CsmiMember{ReadSasAddress(member, at), ReadDevice(member, at, false), set, nullptr};
+    }
     for (const CsmiMember& earlier : members) {
       if (earlier.sasAddress == entry.sasAddress) Fault(Member(at, "sas_address"), "is listed twice on this port");
     }

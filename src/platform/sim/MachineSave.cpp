@@ -162,6 +162,19 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine, boo
     Json& drives = root["drives"];
     for (std::size_t i = 0; i < drives.size(); ++i) {
       const SimPhysicalDrive* drive = machine.FindDrive(drives[i]["number"].get<int>());
+      if (drive->nvme) {
+        // The running firmware and its slot, where they changed; the other slots' images
+        // are not kept.
+        Json& nvme = drives[i]["nvme"];
+        const NvmeControllerSetup& loaded = drive->nvme->setup();
+        if (drive->nvme->firmwareRevision() != loaded.firmware || nvme.contains("firmware")) {
+          if (nvme.value("firmware", std::string()) != Utf8Text(drive->nvme->firmwareRevision())) {
+            nvme["firmware"] = Utf8Text(drive->nvme->firmwareRevision());
+          }
+        }
+        if (nvme.value("active_slot", 1) != drive->nvme->activeSlot()) nvme["active_slot"] = drive->nvme->activeSlot();
+        continue;
+      }
       UpdateDevice(drives[i], "drives[" + std::to_string(i) + "]", *drive->drive, withJournal);
     }
   }
@@ -176,7 +189,10 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine, boo
         Json& members = set["drives"];
         for (std::size_t d = 0; d < members.size(); ++d) {
           const std::string at = where + ".drives[" + std::to_string(d) + "]";
-          UpdateDevice(members[d], at, *port->FindMember(ReadSasAddress(members[d], at)), withJournal);
+          // NVMe members keep their description as loaded.
+          if (const SimSataDrive* drive = port->FindMember(ReadSasAddress(members[d], at))) {
+            UpdateDevice(members[d], at, *drive, withJournal);
+          }
         }
       };
       updateMembers(ports[p], portWhere);

@@ -68,6 +68,17 @@ const SimPhysicalDrive* SimMachine::FindDrive(int number) const {
   return it == parts_.drives.end() ? nullptr : &it->second;
 }
 
+SimNvmeController* SimMachine::FindRstNvme(int port, int path) {
+  for (auto& [number, drive] : parts_.drives) {
+    if (drive.nvme && drive.nvmeBehindRst && drive.present && drive.scsi && drive.scsi->port == port &&
+        drive.scsi->bus == path) {
+      return drive.nvme.get();
+    }
+  }
+  const auto found = parts_.ports.find(port);
+  return found == parts_.ports.end() ? nullptr : found->second->FindNvmeMember(path);
+}
+
 SimSataDrive* SimMachine::Drive(int number) {
   SimPhysicalDrive* drive = FindDrive(number);
   return drive == nullptr ? nullptr : drive->drive.get();

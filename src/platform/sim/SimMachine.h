@@ -17,6 +17,7 @@
 #include "platform/StorageStack.h"
 #include "platform/Wmi.h"
 #include "platform/sim/SimCsmiPort.h"
+#include "platform/sim/SimNvmeController.h"
 #include "platform/sim/SimSataDrive.h"
 
 namespace flox::platform::sim {
@@ -37,7 +38,11 @@ struct SimPhysicalDrive {
   bool busQueryFails = false;
   std::optional<ScsiAddress> scsi;  // what WMI reports; none: WMI does not list the drive
   std::optional<std::string> volumeText;  // a captured Linux drive's Volume text
-  std::unique_ptr<SimSataDrive> drive;
+  std::unique_ptr<SimSataDrive> drive;  // null for an NVMe drive
+  // An NVMe drive: its controller, behind the in-box driver on this drive, or behind the
+  // RST driver of the SCSI port the WMI address names, at the path number of its bus.
+  std::unique_ptr<SimNvmeController> nvme;
+  bool nvmeBehindRst = false;
 };
 
 enum class VolumeKind {
@@ -94,6 +99,8 @@ class SimMachine {
   // The device of a listed drive, or null.
   SimSataDrive* Drive(int number);
   SimCsmiPort* FindPort(int number);
+  // The NVMe controller the RST driver of port reaches at path, or null.
+  SimNvmeController* FindRstNvme(int port, int path);
   const SimCsmiPort* FindPort(int number) const;
   const SimVolume* FindVolume(wchar_t letter) const;
   const std::vector<SimVolume>& volumes() const { return parts_.volumes; }

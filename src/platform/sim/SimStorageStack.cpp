@@ -9,7 +9,10 @@
 #include "platform/wire/Scsi.h"
 #include "platform/wire/StorageQuery.h"
 #include "platform/sim/SimMachine.h"
+#include "platform/sim/SimNvmeDrivers.h"
 #include "platform/sim/SimSatLayer.h"
+#include "platform/wire/LittleEndian.h"
+#include "platform/wire/Nvme.h"
 
 namespace flox::platform::sim {
 namespace {
@@ -88,12 +91,44 @@ IoResult SimStorageStack::DeviceIoControl(Handle handle, std::uint32_t controlCo
 }
 
 IoResult SimStorageStack::PhysicalDriveControl(const Call& call, std::uint32_t controlCode) {
+  SimPhysicalDrive& drive = *machine_.FindDrive(call.device.path.number);
+  if (drive.nvme) return NvmeDriveControl(call, controlCode, drive);
   switch (controlCode) {
     case ioctl::kAtaPassThroughDirect: return AtaPassThrough(call);
     case ioctl::kScsiPassThroughDirect: return ScsiPassThrough(call);
     case ioctl::kStorageQueryProperty: return StorageQuery(call);
     case ioctl::kDiskGetDriveGeometryEx: return DriveGeometry(call);
-    case ioctl::kStorageProtocolCommand: return Fail(win32::kNotSupported);  // no NVMe drives yet
+    case ioctl::kStorageProtocolCommand: return Fail(win32::kNotSupported);  // not an NVMe drive
+    default: return Fail(win32::kInvalidFunction);
+  }
+}
+
+// An NVMe drive: the property queries, and the in-box driver's NVMe requests when the
+// drive sits behind it (behind RST the drive answers the device property only).
+IoResult SimStorageStack::NvmeDriveControl(const Call& call, std::uint32_t controlCode, SimPhysicalDrive& drive) {
+  SimNvmeController& controller = *drive.nvme;
+  const bool inBox = !drive.nvmeBehindRst;
+  switch (controlCode) {
+    case ioctl::kStorageQueryProperty: {
+      if (call.in == nullptr || call.inSize < 8) return Fail(win32::kInvalidParameter);
+      const std::uint32_t property = wire::ReadLe32(static_cast<const std::uint8_t*>(call.in));
+      if (property == 0) return StorageQuery(call);
+      if (property == wire::kStorageAdapterProperty) {
+        return AdapterDescriptor(controller.setup().maxTransfer, call.out, call.outSize);
+      }
+      if (inBox && (property == wire::kStorageAdapterProtocolSpecificProperty ||
+                    property == wire::kStorageDeviceProtocolSpecificProperty)) {
+        return InboxProtocolQuery(controller, call.in, call.inSize, call.out, call.outSize);
+      }
+      return Fail(win32::kNotSupported);
+    }
+    case ioctl::kStorageProtocolCommand:
+      if (!inBox || call.in != call.out) return Fail(inBox ? win32::kInvalidParameter : win32::kNotSupported);
+      return InboxProtocolCommand(controller, call.in, call.inSize, call.outSize);
+    case ioctl::kScsiMiniport:
+      if (!inBox || call.in != call.out) return Fail(inBox ? win32::kInvalidParameter : win32::kInvalidFunction);
+      return InboxFirmwareRequest(controller, call.in, call.inSize, call.outSize);
+    case ioctl::kDiskGetDriveGeometryEx: return DriveGeometry(call);
     default: return Fail(win32::kInvalidFunction);
   }
 }
@@ -102,13 +137,26 @@ IoResult SimStorageStack::ScsiPortControl(const Call& call, std::uint32_t contro
   switch (controlCode) {
     case ioctl::kScsiMiniport: {
       if (call.in == nullptr || call.out == nullptr) return Fail(win32::kInvalidParameter);
+      // The RST driver's requests reach the NVMe drive at their path number.
+      if (const int path = RstPathNumber(call.in, call.inSize); path >= 0 && call.in == call.out) {
+        if (SimNvmeController* nvme = machine_.FindRstNvme(call.device.path.number, path)) {
+          return RstRequest(*nvme, call.in, call.inSize, call.outSize);
+        }
+      }
       SimCsmiPort* port = machine_.FindPort(call.device.path.number);
       const MiniportReply reply =
           port->Miniport({static_cast<const std::uint8_t*>(call.in), call.inSize},
                          {static_cast<std::uint8_t*>(call.out), call.outSize});
       return reply.hung ? Hang(call, reply.timeoutSeconds) : reply.result;
     }
-    case ioctl::kStorageQueryProperty:
+    case ioctl::kStorageQueryProperty: {
+      // The adapter descriptor; its largest transfer is that of the RST driver.
+      constexpr std::uint32_t kRstMaxTransfer = 128 * 1024;
+      if (call.in == nullptr || call.inSize < 8) return Fail(win32::kInvalidParameter);
+      const std::uint32_t property = wire::ReadLe32(static_cast<const std::uint8_t*>(call.in));
+      if (property != wire::kStorageAdapterProperty) return Fail(win32::kNotSupported);
+      return AdapterDescriptor(kRstMaxTransfer, call.out, call.outSize);
+    }
     case ioctl::kStorageProtocolCommand: return Fail(win32::kNotSupported);
     default: return Fail(win32::kInvalidFunction);
   }
@@ -220,9 +268,10 @@ IoResult SimStorageStack::StorageQuery(const Call& call) {
 
   wire::StorageDeviceDescriptor descriptor{};
   std::vector<std::uint8_t> bytes(offsetof(wire::StorageDeviceDescriptor, RawDeviceProperties));
-  AppendText(bytes, descriptor.ProductIdOffset, drive.drive->model());
-  AppendText(bytes, descriptor.ProductRevisionOffset, drive.drive->firmwareRevision());
-  AppendText(bytes, descriptor.SerialNumberOffset, drive.drive->serial());
+  AppendText(bytes, descriptor.ProductIdOffset, drive.nvme ? drive.nvme->setup().model : drive.drive->model());
+  AppendText(bytes, descriptor.ProductRevisionOffset,
+             drive.nvme ? drive.nvme->firmwareRevision() : drive.drive->firmwareRevision());
+  AppendText(bytes, descriptor.SerialNumberOffset, drive.nvme ? drive.nvme->setup().serial : drive.drive->serial());
   descriptor.Version = sizeof descriptor;
   descriptor.Size = static_cast<std::uint32_t>(bytes.size());
   descriptor.BusType = drive.busType;
@@ -236,7 +285,7 @@ IoResult SimStorageStack::DriveGeometry(const Call& call) {
   const SimPhysicalDrive& drive = *machine_.FindDrive(call.device.path.number);
   constexpr std::uint32_t kRequired = offsetof(wire::DiskGeometryEx, Data);
   if (call.out == nullptr || call.outSize < kRequired) return Fail(win32::kInsufficientBuffer);
-  const std::uint64_t sectors = drive.drive->sectors();
+  const std::uint64_t sectors = drive.nvme ? drive.nvme->setup().sectors : drive.drive->sectors();
   wire::DiskGeometryEx geometry{};
   geometry.MediaType = kMediaTypeFixed;
   geometry.TracksPerCylinder = 255;

@@ -17,6 +17,7 @@
 namespace flox::platform::sim {
 
 class SimMachine;
+struct SimPhysicalDrive;
 
 class SimStorageStack final : public IStorageStack {
  public:
@@ -55,6 +56,7 @@ class SimStorageStack final : public IStorageStack {
   IoResult PhysicalDriveControl(const Call& call, std::uint32_t controlCode);
   IoResult ScsiPortControl(const Call& call, std::uint32_t controlCode);
   IoResult VolumeControl(const Call& call, std::uint32_t controlCode);
+  IoResult NvmeDriveControl(const Call& call, std::uint32_t controlCode, SimPhysicalDrive& drive);
   IoResult AtaPassThrough(const Call& call);
   IoResult ScsiPassThrough(const Call& call);
   IoResult StorageQuery(const Call& call);

@@ -1,6 +1,7 @@
 #pragma once
-// NVMe requests: the head of STORAGE_PROTOCOL_COMMAND (in-box driver) and the Intel RST
-// NVMe pass-through through IOCTL_SCSI_MINIPORT.
+// NVMe requests: the protocol-specific storage property query, the head of
+// STORAGE_PROTOCOL_COMMAND and the miniport firmware requests (in-box driver), and the
+// Intel RST NVMe pass-through and firmware requests through IOCTL_SCSI_MINIPORT.
 #include <cstddef>
 #include <cstdint>
 
@@ -61,5 +62,163 @@ static_assert(offsetof(RstNvmePassThrough, Completion) == 100);
 static_assert(offsetof(RstNvmePassThrough, DataOffset) == 116);
 static_assert(offsetof(RstNvmePassThrough, DataLength) == 120);
 static_assert(offsetof(RstNvmePassThrough, Data) == 168);
+
+// The RST pass-through's completion area holds the NVMe completion entry as four dwords
+// from offset 100: dword 0 (command specific) first, the status half-word in the upper
+// half of dword 3 (offset 114). The request layer, the host interfaces, the simulated
+// driver and every other stand-in for the driver read and write it there.
+inline constexpr std::size_t kRstCompletionDword0Offset = offsetof(RstNvmePassThrough, Completion);
+inline constexpr std::size_t kRstCompletionStatusOffset =
+    offsetof(RstNvmePassThrough, Completion) + 3 * sizeof(std::uint32_t) + 2;
+static_assert(kRstCompletionStatusOffset == 114);
+// The pass-through without its data area: the data (of any length) follows at 168.
+inline constexpr std::size_t kRstNvmeHeaderSize = offsetof(RstNvmePassThrough, Data);
+
+// STORAGE_PROTOCOL_SPECIFIC_DATA: what a protocol-specific property query asks for and
+// what the answer's descriptor repeats.
+struct StorageProtocolSpecificData {
+  std::uint32_t ProtocolType;  // 3 NVMe
+  std::uint32_t DataType;      // 1 identify, 2 log page, 3 feature
+  std::uint32_t ProtocolDataRequestValue;
+  std::uint32_t ProtocolDataRequestSubValue;
+  std::uint32_t ProtocolDataOffset;  // from the start of this block
+  std::uint32_t ProtocolDataLength;
+  std::uint32_t FixedProtocolReturnData;  // completion dword 0 of the command
+  std::uint32_t ProtocolDataRequestSubValue2;
+  std::uint32_t ProtocolDataRequestSubValue3;
+  std::uint32_t ProtocolDataRequestSubValue4;
+};
+static_assert(sizeof(StorageProtocolSpecificData) == 40);
+static_assert(offsetof(StorageProtocolSpecificData, ProtocolDataRequestValue) == 8);
+static_assert(offsetof(StorageProtocolSpecificData, ProtocolDataOffset) == 16);
+static_assert(offsetof(StorageProtocolSpecificData, ProtocolDataLength) == 20);
+static_assert(offsetof(StorageProtocolSpecificData, FixedProtocolReturnData) == 24);
+
+inline constexpr std::uint32_t kStorageAdapterProperty = 1;
+inline constexpr std::uint32_t kStorageAdapterProtocolSpecificProperty = 49;
+inline constexpr std::uint32_t kStorageDeviceProtocolSpecificProperty = 50;
+inline constexpr std::uint32_t kProtocolTypeNvme = 3;
+inline constexpr std::uint32_t kNvmeDataTypeIdentify = 1;
+inline constexpr std::uint32_t kNvmeDataTypeLogPage = 2;
+inline constexpr std::uint32_t kNvmeDataTypeFeature = 3;
+
+// The 48-byte input of a protocol-specific query: the query head, then the block; the
+// answer starts with a descriptor of the same size and shape (version and size instead of
+// the property and query type), and the data follows at 48.
+struct StorageProtocolQuery {
+  std::uint32_t PropertyId;
+  std::uint32_t QueryType;
+  StorageProtocolSpecificData Protocol;
+};
+static_assert(sizeof(StorageProtocolQuery) == 48);
+static_assert(offsetof(StorageProtocolQuery, Protocol) == 8);
+static_assert(offsetof(StorageProtocolQuery, Protocol) + offsetof(StorageProtocolSpecificData, FixedProtocolReturnData) == 32);
+inline constexpr std::size_t kProtocolQueryDataOffset = sizeof(StorageProtocolQuery);
+// ProtocolDataOffset counts from the start of the block: the data sits right behind it.
+inline constexpr std::uint32_t kProtocolDataOffsetInBlock = sizeof(StorageProtocolSpecificData);
+
+// Head of STORAGE_ADAPTER_DESCRIPTOR: the adapter's largest transfer at 8.
+struct StorageAdapterDescriptor {
+  std::uint32_t Version;
+  std::uint32_t Size;
+  std::uint32_t MaximumTransferLength;
+  std::uint32_t MaximumPhysicalPages;
+  std::uint32_t AlignmentMask;
+  std::uint8_t AdapterUsesPio;
+  std::uint8_t AdapterScansDown;
+  std::uint8_t CommandQueueing;
+  std::uint8_t AcceleratedTransfer;
+  std::uint8_t BusType;
+  std::uint8_t Reserved;
+  std::uint16_t BusMajorVersion;
+  std::uint16_t BusMinorVersion;
+  std::uint8_t SrbType;
+  std::uint8_t AddressType;
+};
+static_assert(sizeof(StorageAdapterDescriptor) == 32);
+static_assert(offsetof(StorageAdapterDescriptor, MaximumTransferLength) == 8);
+
+// STORAGE_PROTOCOL_COMMAND values of an NVMe admin command.
+inline constexpr std::uint32_t kProtocolCommandVersion = 1;
+inline constexpr std::uint32_t kProtocolCommandFlagAdapterRequest = 0x80000000;
+inline constexpr std::uint32_t kProtocolCommandAdminCommand = 1;
+inline constexpr std::size_t kProtocolCommandCommandOffset = sizeof(StorageProtocolCommand);
+inline constexpr std::size_t kProtocolCommandDataOffset = kProtocolCommandCommandOffset + 64;
+static_assert(offsetof(StorageProtocolCommand, FixedProtocolReturnData) == 64);
+static_assert(offsetof(StorageProtocolCommand, DataFromDeviceBufferOffset) == 52);
+static_assert(kProtocolCommandDataOffset == 144);
+
+// The miniport firmware requests. Both drivers carry a request block after their header;
+// the data it points at (offsets from the start of the request) is a download or an
+// activate structure, the image bytes following the download structure.
+inline constexpr char kFirmwareSignature[8] = {'F', 'I', 'R', 'M', 'W', 'A', 'R', 'E'};
+inline constexpr std::uint32_t kFirmwareControlCode = 0x001B0780;     // in-box
+inline constexpr std::uint32_t kRstFirmwareControlCode = 0xF0000040;  // RST
+inline constexpr std::uint32_t kFirmwareFunctionDownload = 2;
+inline constexpr std::uint32_t kFirmwareFunctionActivate = 3;
+inline constexpr std::uint32_t kFirmwareFlagController = 1;
+
+struct FirmwareRequestBlock {
+  std::uint32_t Version;
+  std::uint32_t Size;
+  std::uint32_t Function;
+  std::uint32_t Flags;
+  std::uint32_t DataBufferOffset;
+  std::uint32_t DataBufferLength;
+};
+static_assert(sizeof(FirmwareRequestBlock) == 24);
+
+struct FirmwareDownload {
+  std::uint32_t Version;  // 1
+  std::uint32_t Size;     // 24
+  std::uint64_t Offset;
+  std::uint64_t BufferSize;
+};
+static_assert(sizeof(FirmwareDownload) == 24);
+
+struct FirmwareDownloadV2 {
+  std::uint32_t Version;  // 2
+  std::uint32_t Size;     // 32
+  std::uint64_t Offset;
+  std::uint64_t BufferSize;
+  std::uint8_t Slot;
+  std::uint8_t Reserved[7];
+};
+static_assert(sizeof(FirmwareDownloadV2) == 32);
+
+struct FirmwareActivate {
+  std::uint32_t Version;  // 1
+  std::uint32_t Size;     // 12
+  std::uint8_t SlotToActivate;
+  std::uint8_t Reserved[3];
+};
+static_assert(sizeof(FirmwareActivate) == 12);
+
+// In-box: header, request block, four bytes to align, then the data at 56.
+struct InboxFirmwareRequest {
+  CsmiIoctlHeader Header;
+  FirmwareRequestBlock Request;
+  std::uint32_t Reserved;
+};
+static_assert(sizeof(InboxFirmwareRequest) == 56);
+static_assert(offsetof(InboxFirmwareRequest, Request) == 28);
+inline constexpr std::size_t kInboxFirmwareDataOffset = sizeof(InboxFirmwareRequest);
+inline constexpr std::size_t kInboxFirmwareImageOffset = kInboxFirmwareDataOffset + sizeof(FirmwareDownload);
+static_assert(kInboxFirmwareImageOffset == 80);
+
+// RST: header, version and path number, request block, then the data at 56.
+struct RstFirmwareRequest {
+  CsmiIoctlHeader Header;
+  std::uint8_t Version;
+  std::uint8_t PathId;
+  std::uint16_t Reserved;
+  FirmwareRequestBlock Request;
+};
+static_assert(sizeof(RstFirmwareRequest) == 56);
+static_assert(offsetof(RstFirmwareRequest, PathId) == 29);
+static_assert(offsetof(RstFirmwareRequest, Request) == 32);
+inline constexpr std::size_t kRstFirmwareDataOffset = sizeof(RstFirmwareRequest);
+inline constexpr std::size_t kRstFirmwareImageOffset = kRstFirmwareDataOffset + sizeof(FirmwareDownloadV2);
+static_assert(kRstFirmwareImageOffset == 88);
 
 }  // namespace flox::platform::wire

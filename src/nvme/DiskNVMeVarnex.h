@@ -1,0 +1,61 @@
+#pragma once
+// The maker's NVMe controller families. Talvex and its Morvin descendants carry the
+// maker's fixed identifiers; the Morvin families tell their product identifier and model
+// type from the model name; Quillon only marks the drive as the maker's.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "nvme/DiskNVMeBase.h"
+
+namespace flox {
+
+class CDiskNVMeVarnexTalvex : public CDiskNVMeBase {
+ public:
+  CDiskNVMeVarnexTalvex();
+  std::wstring GetModelTypeName() override { return L"QP301"; }
+  std::wstring GetInternalFWVersion() override { return ReadInternalFWVersion(); }
+
+ protected:
+  std::unique_ptr<CHostDiskInterface> MakeInterface(bool inBox) const override;
+};
+
+class CDiskNVMeVarnexMorvin : public CDiskNVMeVarnexTalvex {
+ public:
+  std::int32_t GetProductId() const override;
+  std::wstring GetModelTypeName() override;
+  bool EnterEngineerMode() override;
+
+ protected:
+  std::unique_ptr<CHostDiskInterface> MakeInterface(bool inBox) const override;
+};
+
+class CDiskNVMeVarnexMorvinPlus : public CDiskNVMeVarnexMorvin {
+ public:
+  std::int32_t GetProductId() const override;
+  std::wstring GetModelTypeName() override;
+};
+
+class CDiskNVMeVarnexMorvinPlusQP511 : public CDiskNVMeVarnexMorvinPlus {
+ public:
+  std::int32_t GetProductId() const override;
+  std::wstring GetModelTypeName() override;
+};
+
+class CDiskNVMeVarnexMorvin2 : public CDiskNVMeVarnexMorvinPlusQP511 {
+ public:
+  std::int32_t GetProductId() const override;
+  std::wstring GetModelTypeName() override;
+};
+
+class CDiskNVMeVarnexQuillon : public CDiskNVMeBase {
+ public:
+  CDiskNVMeVarnexQuillon() { OemFlag = 1; }
+  std::wstring GetModelTypeName() override;
+  std::wstring GetInternalFWVersion() override { return ReadInternalFWVersion(); }
+
+ protected:
+  std::unique_ptr<CHostDiskInterface> MakeInterface(bool inBox) const override;
+};
+
+}  // namespace flox

@@ -1,0 +1,105 @@
+#include "nvme/FirmwareTransfer.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "log/Format.h"
+#include "platform/BoundedFileRead.h"
+#include "platform/Platform.h"
+#include "platform/wire/LittleEndian.h"
+#include "platform/wire/Nvme.h"
+#include "platform/wire/StorageQuery.h"
+
+namespace flox {
+namespace {
+
+namespace wire = platform::wire;
+
+// Far above any controller's firmware image; a larger file is not read into memory.
+constexpr std::uint64_t kMaxFirmwareFileBytes = 256u * 1024 * 1024;
+constexpr std::uint32_t kBlockBytes = 512;
+
+std::int32_t Blocks(std::uint64_t bytes) { return static_cast<std::int32_t>((bytes + kBlockBytes - 1) / kBlockBytes); }
+
+}  // namespace
+
+bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit) {
+  wire::StoragePropertyQuery query {};
+  query.PropertyId = wire::kStorageAdapterProperty;
+  wire::StorageAdapterDescriptor descriptor {};
+  const platform::IoResult io = platform::Storage().DeviceIoControl(
+      handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query), &descriptor, sizeof(descriptor),
+      nullptr);
+  limit = io.ok ? descriptor.MaximumTransferLength : 0;
+  return limit != 0;
+}
+
+bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& image, std::wstring& message) {
+  if (filePath.empty()) {
+    message = L"No firmware file specified";
+    return false;
+  }
+  switch (platform::ReadFileOfAtMost(filePath, kMaxFirmwareFileBytes, image)) {
+    case platform::BoundedReadResult::Read:
+      return true;
+    case platform::BoundedReadResult::CannotOpen:
+      message = L"Unable to open file for read";
+      return false;
+    case platform::BoundedReadResult::TooLarge:
+      break;
+  }
+  message = L"Read firmware file failed";
+  return false;
+}
+
+std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const SendFirmwarePiece& send,
+                               std::uint32_t* returnCode, std::wstring& message, DownloadProgress progress) {
+  for (std::uint32_t offset = 0; offset < length;) {
+    const std::uint32_t piece = std::min(length - offset, limit);
+    std::uint32_t driverCode = 0;
+    const std::uint32_t error = send(offset, piece, driverCode);
+    if (error != 0) {
+      message = error == platform::win32::kNotEnoughMemory ? AllocateFailedMessage(error) : IoctlFailedMessage(error);
+      return 0;
+    }
+    if (driverCode != 0) {
+      if (returnCode != nullptr) *returnCode = driverCode;
+      message = L"Return code error";
+      return 0;
+    }
+    offset += piece;
+    if (progress.function != nullptr) progress.function(progress.context, Blocks(length), Blocks(offset));
+  }
+  return 1;
+}
+
+std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
+                                  std::uint32_t& returnCode) {
+  const auto size = static_cast<std::uint32_t>(buffer.size());
+  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
+                                                                    buffer.data(), size, buffer.data(), size, nullptr);
+  if (!io.ok) return io.lastError;
+  returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
+  return 0;
+}
+
+std::uint32_t RefuseEmptyImage(std::wstring& message) {
+  message = L"Empty firmware image";
+  return 0;
+}
+
+std::wstring AllocateFailedMessage(std::uint32_t error) { return FormatText(L"Allocate buffer failed(0x%X)", error); }
+std::wstring IoctlFailedMessage(std::uint32_t error) { return FormatText(L"IOCTL failed(0x%X)", error); }
+
+bool AllocateRequest(std::uint64_t size, std::vector<std::uint8_t>& buffer) {
+  if (size > std::numeric_limits<std::uint32_t>::max()) return false;
+  try {
+    buffer.assign(static_cast<std::size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace flox

@@ -1,0 +1,178 @@
+// The Intel RST driver: every command as the "IntelNvm" miniport pass-through, the
+// firmware operations as "IntelFw " miniport requests, on the adapter's SCSI port.
+#include <cstring>
+#include <vector>
+
+#include "nvme/FirmwareTransfer.h"
+#include "nvme/HostDiskInterface.h"
+#include "platform/Platform.h"
+#include "platform/wire/LittleEndian.h"
+#include "platform/wire/Nvme.h"
+
+namespace flox {
+namespace {
+
+namespace wire = platform::wire;
+
+constexpr std::uint32_t kRstTimeoutSeconds = 10;
+constexpr std::uint8_t kRstVersion = 1;
+constexpr std::uint8_t kAnySlot = 0xFF;
+constexpr std::uint32_t kIdentifyControllerData = 1;
+constexpr std::uint32_t kIdentifyNamespaceData = 0;
+
+std::uint8_t PathNumber(std::int32_t port) { return static_cast<std::uint8_t>(port & 0xFF); }
+
+void FillFirmwareHead(std::vector<std::uint8_t>& buffer, std::int32_t port, std::uint32_t function,
+                      std::uint32_t dataLength) {
+  wire::RstFirmwareRequest head {};
+  head.Header.HeaderLength = sizeof(wire::CsmiIoctlHeader);
+  std::memcpy(head.Header.Signature, wire::kRstFirmwareSignature, sizeof(head.Header.Signature));
+  head.Header.Timeout = kRstTimeoutSeconds;
+  head.Header.ControlCode = wire::kRstFirmwareControlCode;
+  head.Header.Length = static_cast<std::uint32_t>(buffer.size() - sizeof(wire::CsmiIoctlHeader));
+  head.Version = kRstVersion;
+  head.PathId = PathNumber(port);
+  head.Request.Version = 1;
+  head.Request.Size = sizeof(wire::FirmwareRequestBlock);
+  head.Request.Function = function;
+  head.Request.Flags = wire::kFirmwareFlagController;
+  head.Request.DataBufferOffset = wire::kRstFirmwareDataOffset;
+  head.Request.DataBufferLength = dataLength;
+  std::memcpy(buffer.data(), &head, sizeof(head));
+}
+
+
+}  // namespace
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_PassThrough(platform::Handle handle, std::int32_t port,
+                                                              NvmeDirection direction,
+                                                              const NvmeCommandDwords& command, std::uint8_t* data,
+                                                              std::uint32_t length, NVMeStatusWord* status,
+                                                              std::uint32_t* dword0) {
+  if (direction == NvmeDirection::None) length = 0;
+  std::vector<std::uint8_t> buffer;
+  if (!AllocateRequest(std::uint64_t{length} + wire::kRstNvmeHeaderSize, buffer)) {
+    return platform::win32::kNotEnoughMemory;
+  }
+  wire::CsmiIoctlHeader header {};
+  header.HeaderLength = sizeof(header);
+  std::memcpy(header.Signature, wire::kRstNvmeSignature, sizeof(header.Signature));
+  header.Timeout = kRstTimeoutSeconds;
+  header.ControlCode = wire::kRstNvmePassThroughControlCode;
+  header.Length = static_cast<std::uint32_t>(buffer.size() - sizeof(header));
+  std::memcpy(buffer.data(), &header, sizeof(header));
+  buffer[offsetof(wire::RstNvmePassThrough, Version)] = kRstVersion;
+  buffer[offsetof(wire::RstNvmePassThrough, PathId)] = PathNumber(port);
+  std::memcpy(buffer.data() + offsetof(wire::RstNvmePassThrough, Command), command.data(), sizeof(command));
+  wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataOffset),
+                  static_cast<std::uint32_t>(wire::kRstNvmeHeaderSize));
+  wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataLength), length);
+  if (direction == NvmeDirection::ToDevice && length != 0) {
+    std::memcpy(buffer.data() + wire::kRstNvmeHeaderSize, data, length);
+  }
+  const auto size = static_cast<std::uint32_t>(buffer.size());
+  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
+                                                                    buffer.data(), size, buffer.data(), size, nullptr);
+  if (!io.ok) return io.lastError;
+  if (direction == NvmeDirection::FromDevice && length != 0) {
+    std::memcpy(data, buffer.data() + wire::kRstNvmeHeaderSize, length);
+  }
+  if (status != nullptr) *status = wire::ReadLe16(buffer.data() + wire::kRstCompletionStatusOffset);
+  if (dword0 != nullptr) *dword0 = wire::ReadLe32(buffer.data() + wire::kRstCompletionDword0Offset);
+  return 0;
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::ReadCommand(platform::Handle handle, std::int32_t port,
+                                                         const NvmeCommandDwords& command, std::uint8_t* buffer,
+                                                         std::uint32_t length, std::uint32_t* dword0) {
+  NVMeStatusWord status = 0;
+  std::uint32_t completion = 0;
+  const std::uint32_t error =
+      NVMe_PassThrough(handle, port, NvmeDirection::FromDevice, command, buffer, length, &status, &completion);
+  if (error != 0) return error;
+  // The driver passes a failed command through as a completed request.
+  if (NvmeStatusFailed(status)) return platform::win32::kIoDevice;
+  if (dword0 != nullptr) *dword0 = completion;
+  return 0;
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_IdentifyController(platform::Handle handle, std::uint8_t* buffer,
+                                                                     std::int32_t port) {
+  return ReadCommand(handle, port, IdentifyCommand(0, kIdentifyControllerData), buffer, kNvmeDataBytes, nullptr);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_IdentifyNamespace(platform::Handle handle,
+                                                                    std::uint32_t namespaceId, std::uint8_t* buffer,
+                                                                    std::int32_t port) {
+  return ReadCommand(handle, port, IdentifyCommand(namespaceId, kIdentifyNamespaceData), buffer, kNvmeDataBytes,
+                     nullptr);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_GetLogPage(platform::Handle handle, std::uint8_t logId,
+                                                             std::uint8_t* buffer, std::uint32_t length,
+                                                             std::int32_t port) {
+  return ReadCommand(handle, port, GetLogPageCommand(logId, length), buffer, length, nullptr);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_GetFeature(platform::Handle handle, std::uint8_t featureId,
+                                                             std::uint8_t select, std::uint32_t* dword0,
+                                                             std::uint8_t* buffer, std::int32_t port) {
+  return ReadCommand(handle, port, GetFeatureCommand(featureId, select), buffer, kNvmeDataBytes, dword0);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFWFile(platform::Handle handle,
+                                                                 const std::wstring& filePath,
+                                                                 std::uint32_t* returnCode, std::wstring& message,
+                                                                 std::int32_t port, DownloadProgress progress) {
+  std::vector<std::uint8_t> image;
+  if (!ReadFirmwareFile(filePath, image, message)) return 0;
+  return NVMe_DownloadFW(handle, image.data(), static_cast<std::uint32_t>(image.size()), returnCode, message, port,
+                         progress);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFW(platform::Handle handle, const std::uint8_t* image,
+                                                             std::uint32_t length, std::uint32_t* returnCode,
+                                                             std::wstring& message, std::int32_t port,
+                                                             DownloadProgress progress) {
+  if (length == 0) return RefuseEmptyImage(message);
+  std::uint32_t limit = 0;
+  if (!AdapterTransferLimit(handle, limit)) {
+    message = L"Can not get STORAGE_ADAPTER_DESCRIPTOR";
+    return 0;
+  }
+  const auto send = [&](std::uint32_t offset, std::uint32_t piece, std::uint32_t& code) -> std::uint32_t {
+    std::vector<std::uint8_t> buffer;
+    if (!AllocateRequest(std::uint64_t{piece} + wire::kRstFirmwareImageOffset, buffer)) {
+      return platform::win32::kNotEnoughMemory;
+    }
+    FillFirmwareHead(buffer, port, wire::kFirmwareFunctionDownload,
+                     piece + static_cast<std::uint32_t>(sizeof(wire::FirmwareDownloadV2)));
+    wire::FirmwareDownloadV2 download {2, sizeof(wire::FirmwareDownloadV2), offset, piece, kAnySlot, {}};
+    std::memcpy(buffer.data() + wire::kRstFirmwareDataOffset, &download, sizeof(download));
+    std::memcpy(buffer.data() + wire::kRstFirmwareImageOffset, image + offset, piece);
+    return SendFirmwareRequest(handle, buffer, code);
+  };
+  return DownloadInPieces(length, limit, send, returnCode, message, progress);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_ActivateFW(platform::Handle handle, std::uint8_t slot,
+                                                             std::uint32_t* returnCode, std::wstring& message,
+                                                             std::int32_t port) {
+  std::vector<std::uint8_t> buffer;
+  if (!AllocateRequest(wire::kRstFirmwareDataOffset + sizeof(wire::FirmwareActivate), buffer)) {
+    message = AllocateFailedMessage(platform::win32::kNotEnoughMemory);
+    return 0;
+  }
+  FillFirmwareHead(buffer, port, wire::kFirmwareFunctionActivate, sizeof(wire::FirmwareActivate));
+  wire::FirmwareActivate activate {1, sizeof(wire::FirmwareActivate), slot, {}};
+  std::memcpy(buffer.data() + wire::kRstFirmwareDataOffset, &activate, sizeof(activate));
+  std::uint32_t code = 0;
+  if (const std::uint32_t error = SendFirmwareRequest(handle, buffer, code); error != 0) {
+    message = IoctlFailedMessage(error);
+    return 0;
+  }
+  if (returnCode != nullptr) *returnCode = code;
+  return 1;
+}
+
+}  // namespace flox

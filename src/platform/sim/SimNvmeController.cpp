@@ -1,0 +1,193 @@
+#include "platform/sim/SimNvmeController.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sim/MicrocodeDownload.h"
+#include "platform/sim/StandInFirmware.h"
+#include "platform/wire/LittleEndian.h"
+
+namespace flox::platform::sim {
+namespace {
+
+namespace wire = platform::wire;
+
+constexpr std::uint8_t kOpGetLogPage = 0x02;
+constexpr std::uint8_t kOpIdentify = 0x06;
+constexpr std::uint8_t kOpSetFeatures = 0x09;
+constexpr std::uint8_t kOpGetFeatures = 0x0A;
+constexpr std::uint8_t kOpFirmwareCommit = 0x10;
+constexpr std::uint8_t kOpFirmwareDownload = 0x11;
+
+constexpr std::uint8_t kFeatureApst = 0x0C;
+constexpr std::uint8_t kLogSmart = 0x02;
+constexpr std::uint8_t kLogFirmwareSlots = 0x03;
+
+constexpr std::uint16_t kSuccess = 0;
+constexpr std::uint16_t kInvalidOpcode = NvmeStatus(0, 0x01);
+constexpr std::uint16_t kInvalidField = NvmeStatus(0, 0x02);
+constexpr std::uint16_t kInvalidSlot = NvmeStatus(1, 0x06);
+constexpr std::uint16_t kInvalidImage = NvmeStatus(1, 0x07);
+constexpr std::uint16_t kInvalidLogPage = NvmeStatus(1, 0x09);
+constexpr std::uint16_t kActivationNeedsReset = NvmeStatus(1, 0x0B);
+
+void PutText(std::span<std::uint8_t> data, std::size_t offset, std::size_t length, const std::string& text) {
+  std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(offset), length, ' ');
+  std::memcpy(data.data() + offset, text.data(), std::min(length, text.size()));
+}
+
+void Put(std::span<std::uint8_t> data, std::size_t offset, std::size_t width, std::uint64_t value) {
+  if (offset + width <= data.size()) wire::WriteLe(data.data() + offset, width, value);
+}
+
+}  // namespace
+
+SimNvmeController::SimNvmeController(NvmeControllerSetup setup) : setup_(std::move(setup)) {
+  setup_.slotCount = std::clamp<std::uint8_t>(setup_.slotCount, 1, 7);
+  setup_.activeSlot = std::clamp<std::uint8_t>(setup_.activeSlot, 1, setup_.slotCount);
+  slots_.assign(setup_.slotCount, std::string());
+  slots_[setup_.activeSlot - 1] = setup_.firmware;
+  // Power state 3 after 100 ms idle in the first entry, the rest empty.
+  apstTable_[0] = 3 << 3;
+  apstTable_[1] = 100;
+}
+
+NvmeReply SimNvmeController::Admin(const NvmeCommand& command, std::span<std::uint8_t> data) {
+  const auto opcode = static_cast<std::uint8_t>(command[0] & 0xFF);
+  if (const auto fault = setup_.faults.find(opcode); fault != setup_.faults.end()) return {fault->second, 0};
+  switch (opcode) {
+    case kOpIdentify: {
+      const std::uint32_t cns = command[10] & 0xFF;
+      if (data.size() < 4096 || (cns != 0 && cns != 1)) return {kInvalidField, 0};
+      std::fill(data.begin(), data.end(), 0);
+      if (cns == 1) IdentifyController(data);
+      else if (command[1] == 1) IdentifyNamespace(data);
+      else return {NvmeStatus(0, 0x0B), 0};  // invalid namespace
+      return {};
+    }
+    case kOpGetLogPage: return GetLogPage(command, data);
+    case kOpGetFeatures: return Features(command, data, false);
+    case kOpSetFeatures: return Features(command, data, true);
+    case kOpFirmwareDownload: {
+      const std::uint64_t bytes = (std::uint64_t{command[10]} + 1) * 4;
+      if (bytes > data.size()) return {kInvalidField, 0};
+      return {DownloadPiece(std::uint64_t{command[11]} * 4, data.first(bytes)), 0};
+    }
+    case kOpFirmwareCommit:
+      return {Commit(static_cast<std::uint8_t>(command[10] & 7), static_cast<std::uint8_t>(command[10] >> 3 & 7)), 0};
+    default: return {kInvalidOpcode, 0};
+  }
+}
+
+void SimNvmeController::IdentifyController(std::span<std::uint8_t> data) const {
+  PutText(data, 4, 20, setup_.serial);
+  PutText(data, 24, 40, setup_.model);
+  PutText(data, 64, 8, firmwareRevision());
+  // FRMW: number of slots in bits 3:1, activation without reset in bit 4.
+  data[260] = static_cast<std::uint8_t>(setup_.slotCount << 1 | (setup_.activatesWithoutReset ? 0x10 : 0));
+  data[261] = 0x03;  // LPA: SMART per namespace, commands supported log
+  data[265] = setup_.apstSupported ? 1 : 0;  // APSTA
+  // FWUG in 4 KiB units; 0xFF: no restriction.
+  data[319] = setup_.granularity == 0 ? 0xFF : static_cast<std::uint8_t>(std::max<std::uint32_t>(setup_.granularity / 4096, 1));
+  Put(data, 516, 4, 1);  // NN: one namespace
+}
+
+void SimNvmeController::IdentifyNamespace(std::span<std::uint8_t> data) const {
+  Put(data, 0, 8, setup_.sectors);   // NSZE
+  Put(data, 8, 8, setup_.sectors);   // NCAP
+  Put(data, 16, 8, setup_.sectors);  // NUSE
+  data[130] = 9;                     // LBA format 0: 2^9-byte blocks
+}
+
+NvmeReply SimNvmeController::GetLogPage(const NvmeCommand& command, std::span<std::uint8_t> data) const {
+  const std::uint8_t log = command[10] & 0xFF;
+  const std::uint64_t bytes = (std::uint64_t{command[10] >> 16 & 0xFFF} + 1) * 4;
+  if (bytes > data.size()) return {kInvalidField, 0};
+  std::span<std::uint8_t> page = data.first(bytes);
+  std::fill(page.begin(), page.end(), 0);
+  if (log == kLogSmart) {
+    const NvmeSmart& smart = setup_.smart;
+    Put(page, 0, 1, smart.criticalWarning);
+    Put(page, 1, 2, smart.temperatureKelvin);
+    Put(page, 3, 1, smart.availableSpare);
+    Put(page, 4, 1, smart.spareThreshold);
+    Put(page, 5, 1, smart.percentageUsed);
+    Put(page, 32, 8, smart.dataUnitsRead);
+    Put(page, 48, 8, smart.dataUnitsWritten);
+    Put(page, 112, 8, smart.powerCycles);
+    Put(page, 128, 8, smart.powerOnHours);
+    Put(page, 144, 8, smart.unsafeShutdowns);
+    Put(page, 160, 8, smart.mediaErrors);
+    return {};
+  }
+  if (log == kLogFirmwareSlots) {
+    Put(page, 0, 1, setup_.activeSlot | nextResetSlot_ << 4);
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      if (!slots_[slot].empty() && 8 + 8 * slot + 8 <= page.size()) PutText(page, 8 + 8 * slot, 8, slots_[slot]);
+    }
+    return {};
+  }
+  return {kInvalidLogPage, 0};
+}
+
+NvmeReply SimNvmeController::Features(const NvmeCommand& command, std::span<std::uint8_t> data, bool set) {
+  const std::uint8_t feature = command[10] & 0xFF;
+  if (feature != kFeatureApst || !setup_.apstSupported) return {kInvalidField, 0};
+  if (set) {
+    setup_.apstEnabled = (command[11] & 1) != 0;
+    if (data.size() >= apstTable_.size()) std::copy_n(data.begin(), apstTable_.size(), apstTable_.begin());
+    return {kSuccess, 0};
+  }
+  const std::size_t bytes = std::min(data.size(), apstTable_.size());
+  std::copy_n(apstTable_.begin(), bytes, data.begin());
+  return {kSuccess, setup_.apstEnabled ? 1u : 0u};
+}
+
+std::uint16_t SimNvmeController::DownloadPiece(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (const auto fault = setup_.faults.find(kOpFirmwareDownload); fault != setup_.faults.end()) return fault->second;
+  if (offset == 0) download_.clear();
+  const bool aligned = setup_.granularity == 0 || offset % setup_.granularity == 0;
+  if (!aligned || offset != download_.size() || offset + bytes.size() > kMaxFirmwareImageBytes) {
+    download_.clear();
+    return kInvalidField;
+  }
+  download_.insert(download_.end(), bytes.begin(), bytes.end());
+  return kSuccess;
+}
+
+std::uint16_t SimNvmeController::ActivateDownloaded(std::uint8_t slot) {
+  if (const auto fault = setup_.faults.find(kOpFirmwareCommit); fault != setup_.faults.end()) return fault->second;
+  return Commit(slot, 3);
+}
+
+// Actions 0, 1 and 3 replace the slot's image with the one downloaded (a stand-in image
+// whose header length matches what arrived); 2 and 3 activate the slot.
+std::uint16_t SimNvmeController::Commit(std::uint8_t slot, std::uint8_t action) {
+  if (slot == 0) slot = setup_.activeSlot;
+  if (slot > setup_.slotCount || action > 3) return slot > setup_.slotCount ? kInvalidSlot : kInvalidField;
+  if (action != 2) {
+    StandInFirmwareHeader header {};
+    if (download_.size() < sizeof(header)) return kInvalidImage;
+    std::memcpy(&header, download_.data(), sizeof(header));
+    if (std::memcmp(header.Magic, kStandInMagic, sizeof(kStandInMagic)) != 0 || header.ImageLength != download_.size()) {
+      download_.clear();
+      return kInvalidImage;
+    }
+    std::string revision(header.Revision, sizeof(header.Revision));
+    revision.erase(revision.find_last_not_of(' ') + 1);
+    slots_[slot - 1] = revision;
+    download_.clear();
+  } else if (slots_[slot - 1].empty()) {
+    return kInvalidSlot;
+  }
+  if (action == 0) return kSuccess;
+  if (action == 3 && setup_.activatesWithoutReset) {
+    setup_.activeSlot = slot;
+    nextResetSlot_ = 0;
+    return kSuccess;
+  }
+  nextResetSlot_ = slot;
+  return action == 1 ? kSuccess : kActivationNeedsReset;
+}
+
+}  // namespace flox::platform::sim

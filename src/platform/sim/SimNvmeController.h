@@ -1,0 +1,91 @@
+#pragma once
+// A simulated NVMe controller: the admin commands the system sends (Identify controller and
+// namespace, Get Log Page 0x02 SMART / Health and 0x03 Firmware Slot Information, Get and
+// Set Features 0x0C APST, Firmware Image Download 0x11 and Firmware Commit 0x10) answered
+// with NVMe status codes, and faults that make a chosen command fail with a chosen status.
+// The drivers in front of it (in-box, RST, the Linux kernel) only translate requests.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace flox::platform::sim {
+
+using NvmeCommand = std::array<std::uint32_t, 16>;
+
+// The status half-word of a completion entry: status code in bits 8:1, type in 11:9.
+constexpr std::uint16_t NvmeStatus(std::uint8_t type, std::uint8_t code) {
+  return static_cast<std::uint16_t>((type & 7u) << 9 | code << 1);
+}
+
+struct NvmeReply {
+  std::uint16_t status = 0;
+  std::uint32_t dword0 = 0;
+};
+
+struct NvmeSmart {
+  std::uint8_t criticalWarning = 0;
+  std::uint16_t temperatureKelvin = 308;
+  std::uint8_t availableSpare = 100;
+  std::uint8_t spareThreshold = 10;
+  std::uint8_t percentageUsed = 0;
+  std::uint64_t dataUnitsRead = 0;
+  std::uint64_t dataUnitsWritten = 0;
+  std::uint64_t powerCycles = 0;
+  std::uint64_t powerOnHours = 0;
+  std::uint64_t unsafeShutdowns = 0;
+  std::uint64_t mediaErrors = 0;
+};
+
+struct NvmeControllerSetup {
+  std::string model;
+  std::string serial;
+  std::string firmware;              // revision of the running firmware (in the active slot)
+  std::uint64_t sectors = 0;         // of namespace 1, 512 bytes each
+  std::uint8_t slotCount = 2;        // 1 to 7
+  std::uint8_t activeSlot = 1;       // 1 to slotCount
+  bool activatesWithoutReset = true; // a commit with action 3 takes effect at once
+  std::uint32_t granularity = 4096;  // firmware download offset alignment in bytes; 0 none
+  std::uint32_t maxTransfer = 131072;  // the adapter's largest transfer in bytes
+  bool apstSupported = true;
+  bool apstEnabled = true;
+  NvmeSmart smart;
+  std::map<std::uint8_t, std::uint16_t> faults;  // admin opcode → status it completes with
+};
+
+class SimNvmeController {
+ public:
+  explicit SimNvmeController(NvmeControllerSetup setup);
+
+  // One admin command; data is the command's data buffer in either direction (the bytes the
+  // host sends for a command that carries data to the controller).
+  NvmeReply Admin(const NvmeCommand& command, std::span<std::uint8_t> data);
+
+  // The firmware download and commit that the drivers' firmware requests come down to,
+  // without the dword rounding of the admin commands.
+  std::uint16_t DownloadPiece(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // Commit action 3 (replace the slot's image and activate it) of the downloaded image.
+  std::uint16_t ActivateDownloaded(std::uint8_t slot);
+
+  const NvmeControllerSetup& setup() const { return setup_; }
+  const std::string& firmwareRevision() const { return slots_[setup_.activeSlot - 1]; }
+  const std::vector<std::string>& slotRevisions() const { return slots_; }
+  std::uint8_t activeSlot() const { return setup_.activeSlot; }
+
+ private:
+  void IdentifyController(std::span<std::uint8_t> data) const;
+  void IdentifyNamespace(std::span<std::uint8_t> data) const;
+  NvmeReply GetLogPage(const NvmeCommand& command, std::span<std::uint8_t> data) const;
+  NvmeReply Features(const NvmeCommand& command, std::span<std::uint8_t> data, bool set);
+  std::uint16_t Commit(std::uint8_t slot, std::uint8_t action);
+
+  NvmeControllerSetup setup_;
+  std::vector<std::string> slots_;        // revision in each slot, slot 1 first
+  std::uint8_t nextResetSlot_ = 0;        // 0: none
+  std::vector<std::uint8_t> download_;    // image bytes received so far
+  std::array<std::uint8_t, 256> apstTable_ {};
+};
+
+}  // namespace flox::platform::sim

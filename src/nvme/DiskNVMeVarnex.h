@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nvme/DiskNVMeBase.h"
+#include "nvme/VarnexHostInterfaces.h"
 
 namespace flox {
 

@@ -1,9 +1,30 @@
 #include "disk/DiskSataVarnex.h"
 
+#include <array>
+
+#include "disk/AtaIdentityText.h"
+#include "disk/VarnexVendorExchange.h"
+#include "log/LogFile.h"
+#include "platform/TextCodec.h"
 #include "platform/wire/LittleEndian.h"
+#include "platform/wire/VarnexVendor.h"
 
 namespace flox {
 namespace {
+
+namespace wire = platform::wire;
+
+constexpr std::uint32_t kNoArgument = 0;
+constexpr std::size_t kSerialNumberLength = 20;
+constexpr std::size_t kModelNumberLength = 40;
+// Read steps of the QX301 threshold-voltage sweep are this far apart, from 0 V.
+constexpr std::int32_t kVthStepMillivolts = 10;
+
+std::vector<std::uint32_t> WordsOf(std::span<const std::uint8_t> bytes, std::size_t count) {
+  std::vector<std::uint32_t> words(count);
+  for (std::size_t i = 0; i < count; ++i) words[i] = wire::ReadLe32(bytes.data() + 4 * i);
+  return words;
+}
 
 // Position of VU_OEM_CUSTOMER in the device-information block: after the 8-byte firmware
 // revision and three 32-bit rows.
@@ -16,10 +37,25 @@ CDiskSataVarnexBase::CDiskSataVarnexBase() { OemFlag = 1; }
 std::wstring CDiskSataVarnexBase::GetModelTypeName() { return L"BreltPlus"; }
 
 std::wstring CDiskSataVarnexBase::GetInternalFWVersion() {
-  // The version is read in vendor mode. Until the vendor-unique exchange is wired to this
-  // class, enabling it is refused and the version is empty, as after any failed read.
-  EnableVendorMode();
-  return {};
+  std::array<std::uint8_t, wire::kVendorPageSize> page {};
+  const std::array<std::uint32_t, 1> arguments {kNoArgument};
+  if (!VendorRead(wire::kVuInternalVersion.code, arguments, page)) return {};
+  std::string text;
+  for (const std::uint8_t byte : page) {
+    if (byte == 0) break;
+    text.push_back(static_cast<char>(byte));
+  }
+  return platform::AnsiToWide(text);
+}
+
+bool CDiskSataVarnexBase::VendorRead(std::uint32_t code, std::span<const std::uint32_t> arguments,
+                                     std::span<std::uint8_t> result) {
+  return EnableVendorMode() && VarnexVendorExchange(*this).Read(code, arguments, result);
+}
+
+bool CDiskSataVarnexBase::VendorReadList(std::uint32_t code, std::uint32_t argument,
+                                         std::vector<std::uint32_t>& words) {
+  return EnableVendorMode() && VarnexVendorExchange(*this).ReadList(code, argument, words);
 }
 
 std::int32_t CDiskSataVarnexBase::UpdateCustomerCode() {
@@ -35,7 +71,8 @@ bool CDiskSataVarnexBase::GetSMARTInfo(CSataSMARTInfo& info) {
 }
 
 bool CDiskSataVarnexBase::EnableVendorMode() {
-  LogUnsupported("CDiskSataVarnexBase::EnableVendorMode");
+  if (VarnexVendorExchange(*this).EnableVendorMode(enableCode_, vendorModeKey_)) return true;
+  WriteLogLine(L"SATA Enable VuCmd Failed !!!");
   return false;
 }
 
@@ -81,39 +118,83 @@ std::int32_t CDiskSataVarnexBase::GetMaxVth(const VthRequest&, std::int32_t&) {
   return 0;
 }
 
-std::int32_t CDiskSataVarnexBase::GetVarnexSMARTLog(std::vector<std::uint8_t>&) {
-  LogUnsupported("CDiskSataVarnexBase::GetVarnexSMARTLog");
-  return 0;
+// Every maker drive keeps the vendor SMART record, and the service program reads it from
+// any of them.
+std::int32_t CDiskSataVarnexBase::GetVarnexSMARTLog(std::vector<std::uint8_t>& record) {
+  if (!EnableVendorMode()) return 0;
+  return VarnexVendorExchange(*this).ReadRecord(wire::kVuSmartRecord.code, wire::kVarnexSmartRecordSize, record)
+             ? 1
+             : 0;
 }
 
-std::int32_t CDiskSataVarnexBase::GetNandParam(std::vector<std::uint32_t>&) {
-  LogUnsupported("CDiskSataVarnexBase::GetNandParam");
-  return 0;
+std::int32_t CDiskSataVarnexBase::GetNandParam(std::vector<std::uint32_t>& parameters) {
+  std::array<std::uint8_t, wire::kVendorPageSize> page {};
+  const std::array<std::uint32_t, 1> arguments {kNoArgument};
+  if (!VendorRead(wire::kVuNandParameters.code, arguments, page)) return 0;
+  parameters = WordsOf(page, wire::kNandParameterCount);
+  return 1;
 }
 
-std::int32_t CDiskSataVarnexBase::GetDefectList(std::int32_t, std::vector<std::uint32_t>&) {
-  LogUnsupported("CDiskSataVarnexBase::GetDefectList");
-  return 0;
+std::int32_t CDiskSataVarnexBase::GetDefectList(std::int32_t defectType, std::vector<std::uint32_t>& entries) {
+  return VendorReadList(wire::kVuDefectList.code, static_cast<std::uint32_t>(defectType), entries) ? 1 : 0;
 }
 
-std::int32_t CDiskSataVarnexBase::GetPEErrorLog(std::vector<std::uint32_t>&) {
-  LogUnsupported("CDiskSataVarnexBase::GetPEErrorLog");
-  return 0;
+std::int32_t CDiskSataVarnexBase::GetPEErrorLog(std::vector<std::uint32_t>& dwords) {
+  return VendorReadList(wire::kVuProgramEraseLog.code, kNoArgument, dwords) ? 1 : 0;
 }
 
-std::int32_t CDiskSataVarnexBase::GetReadErrorLog(std::vector<std::uint32_t>&) {
-  LogUnsupported("CDiskSataVarnexBase::GetReadErrorLog");
-  return 0;
+std::int32_t CDiskSataVarnexBase::GetReadErrorLog(std::vector<std::uint32_t>& dwords) {
+  return VendorReadList(wire::kVuReadErrorLog.code, kNoArgument, dwords) ? 1 : 0;
 }
 
-std::int32_t CDiskSataVarnexBase::GetPECount(std::vector<std::uint32_t>&) {
-  LogUnsupported("CDiskSataVarnexBase::GetPECount");
-  return 0;
+std::int32_t CDiskSataVarnexBase::GetPECount(std::vector<std::uint32_t>& counts) {
+  return VendorReadList(wire::kVuEraseCountRead.code, kNoArgument, counts) ? 1 : 0;
 }
 
-std::int32_t CDiskSataVarnexBase::SetPECounts(std::span<const std::uint32_t>) {
-  LogUnsupported("CDiskSataVarnexBase::SetPECounts");
-  return 0;
+std::int32_t CDiskSataVarnexBase::SetPECounts(std::span<const std::uint32_t> counts) {
+  if (counts.empty()) {
+    WriteLog(L"[ERROR][%S-%d] Check Erasecount(%d)", "CDiskSataVarnexBase::SetPECounts", 411,
+             static_cast<std::int32_t>(counts.size()));
+    return 0;
+  }
+  std::vector<std::uint32_t> parameters;
+  if (GetNandParam(parameters) == 0 || !EnableVendorMode()) return 0;
+  const std::uint64_t blocks = parameters[wire::kNandLogTotBlcks];
+  const std::uint64_t pages = (4 * blocks + wire::kVendorPageSize - 1) / wire::kVendorPageSize;
+  if (pages == 0 || pages > 0xFF) return 0;
+  std::vector<std::uint8_t> data;
+  try {
+    data.assign(pages * wire::kVendorPageSize, 0);
+  } catch (const std::bad_alloc&) {
+    WriteLog(L"[ERROR][%S-%d] Buffer memory allocation failed!!!", "CDiskSataVarnexBase::SetPECounts", 437);
+    return 0;
+  }
+  const std::size_t fit = std::min<std::size_t>(counts.size(), data.size() / 4);
+  for (std::size_t i = 0; i < fit; ++i) wire::WriteLe32(data.data() + 4 * i, counts[i]);
+  return VarnexVendorExchange(*this).Write(wire::kVuEraseCountWrite.code, {}, data) ? 1 : 0;
+}
+
+std::int32_t CDiskSataVarnexBase::ChangeSerialNumber(const std::wstring& serialNumber) {
+  return ChangeIdentityText("CDiskSataVarnexBase::ChangeSerialNumber", 2332, "serial number", GetSerialNumber(),
+                            serialNumber, kSerialNumberLength, wire::kVuChangeSerial.code);
+}
+
+std::int32_t CDiskSataVarnexBase::ChangeModelNumber(const std::wstring& modelNumber) {
+  return ChangeIdentityText("CDiskSataVarnexBase::ChangeModelNumber", 2373, "ModelName", GetModelName(),
+                            modelNumber, kModelNumberLength, wire::kVuChangeModel.code);
+}
+
+std::int32_t CDiskSataVarnexBase::ChangeIdentityText(const char* qualifiedName, std::int32_t line, const char* what,
+                                                     const std::wstring& oldText, const std::wstring& newText,
+                                                     std::size_t length, std::uint32_t code) {
+  WriteLog(L"[INFO][%S-%d] Disks %S(%s) will be changed to (%s)", qualifiedName, line, what, oldText, newText);
+  if (!EnableVendorMode()) return 0;
+  const std::string text = AtaIdentityText(platform::WideToAnsi(newText), length);
+  const std::array<std::uint32_t, 1> arguments {kNoArgument};
+  return VarnexVendorExchange(*this).Run(
+             code, arguments, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
+             ? 1
+             : 0;
 }
 
 std::int32_t CDiskSataVarnexBase::SetVendorModeKey(std::uint32_t key) {
@@ -121,9 +202,12 @@ std::int32_t CDiskSataVarnexBase::SetVendorModeKey(std::uint32_t key) {
   return 1;
 }
 
-std::int32_t CDiskSataVarnexBase::GetDeviceInfo(std::vector<std::uint8_t>&) {
-  LogUnsupported("CDiskSataVarnexBase::GetDeviceInfo");
-  return 0;
+std::int32_t CDiskSataVarnexBase::GetDeviceInfo(std::vector<std::uint8_t>& block) {
+  std::vector<std::uint8_t> page(wire::kDeviceInfoSize);
+  const std::array<std::uint32_t, 1> arguments {kNoArgument};
+  if (!VendorRead(wire::kVuDeviceInfo.code, arguments, page)) return 0;
+  block = std::move(page);
+  return 1;
 }
 
 std::int32_t CDiskSataVarnexBase::GetVthVoltage(std::int32_t, std::int32_t&) {
@@ -145,5 +229,42 @@ std::wstring CDiskSataVarnexQX211::GetModelTypeName() { return L"QX211"; }
 std::wstring CDiskSataVarnexQX213::GetModelTypeName() { return L"QX213"; }
 
 std::wstring CDiskSataVarnexQX301::GetModelTypeName() { return L"QX301"; }
+
+std::int32_t CDiskSataVarnexQX301::ReadPage(std::int32_t page, std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> bytes(wire::kUartPageSize);
+  const std::array<std::uint32_t, 1> arguments {static_cast<std::uint32_t>(page)};
+  if (!VarnexVendorExchange(*this).Read(wire::kVuUartPage.code, arguments, bytes)) return 0;
+  data = std::move(bytes);
+  return 1;
+}
+
+std::int32_t CDiskSataVarnexQX301::GetMaxVth(const VthRequest& request, std::int32_t& maxVth) {
+  std::array<std::uint8_t, wire::kVendorPageSize> page {};
+  const std::array<std::uint32_t, 2> arguments {
+      wire::VthAddress(request.Channel, request.Ce, request.Lun, request.CellMode),
+      static_cast<std::uint32_t>(request.FirstBlock)};
+  if (!VarnexVendorExchange(*this).Read(wire::kVuVthMax.code, arguments, page)) return 0;
+  maxVth = static_cast<std::int32_t>(wire::ReadLe32(page.data()));
+  return 1;
+}
+
+std::int32_t CDiskSataVarnexQX301::GetCellCountsOfVth(const VthRequest& request, std::int32_t step,
+                                                      std::vector<std::uint32_t>& counts) {
+  const std::int64_t wordLines = std::int64_t {request.LastWordLine} - request.FirstWordLine + 1;
+  if (wordLines < 1 || wordLines > wire::kVthMaxWordLinesPerRead) return 0;
+  std::array<std::uint8_t, wire::kVendorPageSize> page {};
+  const std::array<std::uint32_t, 4> arguments {
+      wire::VthAddress(request.Channel, request.Ce, request.Lun, request.CellMode),
+      static_cast<std::uint32_t>(request.FirstBlock), static_cast<std::uint32_t>(step),
+      wire::VthWordLines(request.FirstWordLine, request.LastWordLine)};
+  if (!VarnexVendorExchange(*this).Read(wire::kVuVthCellCounts.code, arguments, page)) return 0;
+  counts = WordsOf(page, static_cast<std::size_t>(wordLines));
+  return 1;
+}
+
+std::int32_t CDiskSataVarnexQX301::GetVthVoltage(std::int32_t step, std::int32_t& millivolts) {
+  millivolts = step * kVthStepMillivolts;
+  return 1;
+}
 
 }  // namespace flox

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "disk/DiskSataBase.h"
+#include "disk/VendorModeSettings.h"
 
 namespace flox {
-
-// Third parameter of the enable-vendor-mode exchange until SetVendorModeKey replaces it.
-inline constexpr std::uint32_t kDefaultVendorModeKey = 0x5A5A;
 
 class CDiskSataVarnexBase : public CDiskSataBase {
  public:
@@ -50,10 +48,29 @@ class CDiskSataVarnexBase : public CDiskSataBase {
   virtual std::int32_t GetDeviceInfo(std::vector<std::uint8_t>& block);
   virtual std::int32_t GetVthVoltage(std::int32_t step, std::int32_t& millivolts);
 
+  // The identity changes travel as vendor-unique operations (text cut, padded with
+  // blanks and in ATA byte order).
+  std::int32_t ChangeSerialNumber(const std::wstring& serialNumber) override;
+  std::int32_t ChangeModelNumber(const std::wstring& modelNumber) override;
+
   std::uint32_t GetVendorModeKey() const { return vendorModeKey_; }
+  // The enable code of the maker's firmware, as the configuration gives it.
+  void SetVendorEnableCode(std::uint32_t code) { enableCode_ = code; }
+  std::uint32_t GetVendorEnableCode() const { return enableCode_; }
+
+ protected:
+  // Enables vendor mode, then reads result.size() bytes (whole pages) of operation code.
+  bool VendorRead(std::uint32_t code, std::span<const std::uint32_t> arguments, std::span<std::uint8_t> result);
+  // Enables vendor mode, then reads a paged list.
+  bool VendorReadList(std::uint32_t code, std::uint32_t argument, std::vector<std::uint32_t>& words);
 
  private:
+  std::int32_t ChangeIdentityText(const char* qualifiedName, std::int32_t line, const char* what,
+                                  const std::wstring& oldText, const std::wstring& newText, std::size_t length,
+                                  std::uint32_t code);
+
   std::uint32_t vendorModeKey_ = kDefaultVendorModeKey;
+  std::uint32_t enableCode_ = kDefaultVendorEnableCode;
 };
 
 // A maker drive running its boot loader instead of its main firmware.
@@ -78,6 +95,14 @@ class CDiskSataVarnexQX213 : public CDiskSataVarnexQX211 {
 class CDiskSataVarnexQX301 : public CDiskSataVarnexQX213 {
  public:
   std::wstring GetModelTypeName() override;
+  // One 4096-byte page of the firmware's UART log.
+  std::int32_t ReadPage(std::int32_t page, std::vector<std::uint8_t>& data) override;
+  // The threshold-voltage sweep: the number of read steps, the cell counts of the word
+  // lines at one step, and the voltage of a step.
+  std::int32_t GetMaxVth(const VthRequest& request, std::int32_t& maxVth) override;
+  std::int32_t GetCellCountsOfVth(const VthRequest& request, std::int32_t step,
+                                  std::vector<std::uint32_t>& counts) override;
+  std::int32_t GetVthVoltage(std::int32_t step, std::int32_t& millivolts) override;
 };
 
 // Same firmware family as QX301.

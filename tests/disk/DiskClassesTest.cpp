@@ -103,18 +103,19 @@ TEST(DiskClasses, ABootModeDriveHasNoInternalVersionAndReadsNoCustomerCode) {
                                 Unsupported("CDiskSataVarnexBootMode::UpdateCustomerCode")});
 }
 
-TEST(DiskClasses, VendorOperationsOfTheMakerBaseAreRefusedUnderItsName) {
+TEST(DiskClasses, TheQX301sOwnOperationsAreRefusedUnderTheMakerBasesName) {
   testing::TestLogFile log;
   CDiskSataVarnexQX211 disk;
   std::vector<std::uint8_t> bytes;
+  VthRequest request;
+  std::int32_t value = 0;
   EXPECT_EQ(disk.SetUartLogMode(1), 0);
-  EXPECT_EQ(disk.GetVarnexSMARTLog(bytes), 0);
-  EXPECT_EQ(disk.UpdateCustomerCode(), 0);
-  EXPECT_EQ(disk.GetCustomerCode(), 0);
+  EXPECT_EQ(disk.ReadPage(0, bytes), 0);
+  EXPECT_EQ(disk.GetMaxVth(request, value), 0);
   EXPECT_EQ(log.Messages(), (std::vector<std::string> {
                                 Unsupported("CDiskSataVarnexBase::SetUartLogMode"),
-                                Unsupported("CDiskSataVarnexBase::GetVarnexSMARTLog"),
-                                Unsupported("CDiskSataVarnexBase::GetDeviceInfo"),
+                                Unsupported("CDiskSataVarnexBase::ReadPage"),
+                                Unsupported("CDiskSataVarnexBase::GetMaxVth"),
                             }));
 }
 

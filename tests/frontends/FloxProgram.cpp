@@ -26,7 +26,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-FloxProgram::FloxProgram() {
+FloxProgram::FloxProgram(std::string binary) : binary_(std::move(binary)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "flox-program-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
   folder_ = pattern;
@@ -56,7 +56,7 @@ ProgramRun FloxProgram::Run(const std::vector<std::string>& arguments, const std
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-  std::vector<std::string> words {FLOX_BINARY};
+  std::vector<std::string> words {binary_};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -64,8 +64,8 @@ ProgramRun FloxProgram::Run(const std::vector<std::string>& arguments, const std
 
   ProgramRun run;
   pid_t child = 0;
-  if (::posix_spawn(&child, FLOX_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
-    ADD_FAILURE() << "cannot start " << FLOX_BINARY;
+  if (::posix_spawn(&child, binary_.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    ADD_FAILURE() << "cannot start " << binary_;
   } else {
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -1,5 +1,5 @@
 #pragma once
-// Runs the flox program as a separate process, with a script of answers on its standard
+// Runs the flox program (or another of the project's programs) as a separate process, with a script of answers on its standard
 // input, in a fresh folder of its own.
 #include <filesystem>
 #include <string>
@@ -15,7 +15,8 @@ struct ProgramRun {
 
 class FloxProgram {
  public:
-  FloxProgram();
+  // binary: the program to run; flox unless a test names another.
+  explicit FloxProgram(std::string binary = FLOX_BINARY);
   ~FloxProgram();
   FloxProgram(const FloxProgram&) = delete;
   FloxProgram& operator=(const FloxProgram&) = delete;
@@ -30,6 +31,7 @@ class FloxProgram {
   std::vector<std::string> LogMessages(const std::filesystem::path& log) const;
 
  private:
+  std::string binary_;
   std::filesystem::path folder_;
 };
 

@@ -121,9 +121,17 @@ void WriteValue(const Json& value, std::size_t depth, std::string& out) {
   out += value.is_object() ? '}' : ']';
 }
 
+// Erase counts written through the vendor commands (a restored backup) stay with the drive.
+void UpdateEraseCounts(Json& node, const SimSataDrive& device) {
+  if (!device.vendor().eraseCountsChanged()) return;
+  if (!node.contains("vendor")) node["vendor"] = Json::object();
+  node["vendor"]["erase_counts"] = device.vendor().settings().eraseCounts;
+}
+
 void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& device) {
   UpdateIdentity(node, where, device);
   UpdatePpid(node, where, device);
+  UpdateEraseCounts(node, device);
 }
 
 }  // namespace
@@ -135,9 +143,16 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine) {
     for (std::size_t i = 0; i < drives.size(); ++i) {
       const SimPhysicalDrive* drive = machine.FindDrive(drives[i]["number"].get<int>());
       if (drive->nvme) {
-        // The running firmware and its slot; the other slots' images are not kept.
-        drives[i]["nvme"]["firmware"] = drive->nvme->firmwareRevision();
-        drives[i]["nvme"]["active_slot"] = drive->nvme->activeSlot();
+        // The running firmware and its slot, where they changed; the other slots' images
+        // are not kept.
+        Json& nvme = drives[i]["nvme"];
+        const NvmeControllerSetup& loaded = drive->nvme->setup();
+        if (drive->nvme->firmwareRevision() != loaded.firmware || nvme.contains("firmware")) {
+          if (nvme.value("firmware", std::string()) != Utf8Text(drive->nvme->firmwareRevision())) {
+            nvme["firmware"] = Utf8Text(drive->nvme->firmwareRevision());
+          }
+        }
+        if (nvme.value("active_slot", 1) != drive->nvme->activeSlot()) nvme["active_slot"] = drive->nvme->activeSlot();
         continue;
       }
       UpdateDevice(drives[i], "drives[" + std::to_string(i) + "]", *drive->drive);

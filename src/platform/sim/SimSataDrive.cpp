@@ -19,6 +19,7 @@ constexpr std::uint8_t kCmdReadLogExt = 0x2F;
 constexpr std::uint8_t kCmdWriteLogExt = 0x3F;
 constexpr std::uint8_t kCmdDownloadMicrocode = 0x92;
 constexpr std::uint8_t kCmdStandbyImmediate = 0xE0;
+constexpr std::uint8_t kCmdVendor = 0xFF;
 
 constexpr std::uint8_t kSmartReadData = 0xD0;
 constexpr std::uint8_t kSmartReadThresholds = 0xD1;
@@ -77,8 +78,12 @@ std::uint16_t LogPageCount(const AtaRegisters& r) {
 }  // namespace
 
 SimSataDrive::SimSataDrive(const SectorPage& identify, SmartSettings smart,
-                           std::optional<SectorPage> ppidPage, DriveFaults faults)
-    : identify_(identify), smart_(std::move(smart)), ppidPage_(ppidPage), faults_(std::move(faults)) {}
+                           std::optional<SectorPage> ppidPage, DriveFaults faults, VendorSettings vendor)
+    : identify_(identify),
+      smart_(std::move(smart)),
+      ppidPage_(ppidPage),
+      faults_(std::move(faults)),
+      vendor_(std::move(vendor)) {}
 
 std::string SimSataDrive::model() const {
   return TrimRight(ReadAtaString(identify_, kIdentifyModelOffset, kIdentifyModelLength));
@@ -111,6 +116,7 @@ AtaReply SimSataDrive::Execute(AtaRoute route, const AtaCommand& command) {
     case kCmdWriteLogExt: return PpidLog(command, DataDirection::Out);
     case kCmdDownloadMicrocode: return DownloadMicrocode(command);
     case kCmdStandbyImmediate: return StandbyImmediate(command);
+    case kCmdVendor: return Vendor(command);
     default: return Aborted(command);
   }
 }
@@ -166,6 +172,17 @@ AtaReply SimSataDrive::DownloadMicrocode(const AtaCommand& command) {
     case MicrocodeDownload::Step::Activated: ActivateFirmware(revision); return Done(command);
   }
   return Aborted(command);
+}
+
+AtaReply SimSataDrive::Vendor(const AtaCommand& command) {
+  switch (vendor_.Execute(command, identify_)) {
+    case SimVendorCommands::Outcome::Done: return Done(command);
+    case SimVendorCommands::Outcome::Aborted: return Aborted(command);
+    case SimVendorCommands::Outcome::Hung: break;
+  }
+  AtaReply reply;
+  reply.hung = true;
+  return reply;
 }
 
 AtaReply SimSataDrive::StandbyImmediate(const AtaCommand& command) {

@@ -2,7 +2,8 @@
 // The simulated SATA drive: the device end of every ATA command, whichever route carried
 // it. It answers IDENTIFY DEVICE, SMART READ DATA and READ THRESHOLDS, READ and WRITE
 // LOG EXT of log 0x9A page 0, DOWNLOAD MICROCODE with offsets (subcommand 03h) and
-// STANDBY IMMEDIATE, and aborts anything else (status 0x51, error 0x04).
+// STANDBY IMMEDIATE, the maker's vendor-unique commands (SimVendorCommands.h), and aborts
+// anything else (status 0x51, error 0x04).
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/sim/AtaExchange.h"
 #include "platform/sim/MicrocodeDownload.h"
 #include "platform/sim/SmartPages.h"
+#include "platform/sim/SimVendorCommands.h"
 
 namespace flox::platform::sim {
 
@@ -34,7 +36,7 @@ class SimSataDrive {
  public:
   // ppidPage empty: the drive has no log 0x9A.
   SimSataDrive(const SectorPage& identify, SmartSettings smart, std::optional<SectorPage> ppidPage,
-               DriveFaults faults);
+               DriveFaults faults, VendorSettings vendor = DefaultVendorSettings());
 
   AtaReply Execute(AtaRoute route, const AtaCommand& command);
 
@@ -49,6 +51,7 @@ class SimSataDrive {
   const SmartSettings& smart() const { return smart_; }
   const DriveFaults& faults() const { return faults_; }
   bool inStandby() const { return standby_; }
+  const SimVendorCommands& vendor() const { return vendor_; }
 
   const std::vector<AtaTraceEntry>& trace() const { return trace_; }
   void ClearTrace() { trace_.clear(); }
@@ -60,6 +63,7 @@ class SimSataDrive {
   AtaReply PpidLog(const AtaCommand& command, DataDirection direction);
   AtaReply DownloadMicrocode(const AtaCommand& command);
   AtaReply StandbyImmediate(const AtaCommand& command);
+  AtaReply Vendor(const AtaCommand& command);
   void ActivateFirmware(const std::string& revision);
 
   SectorPage identify_;
@@ -67,6 +71,7 @@ class SimSataDrive {
   std::optional<SectorPage> ppidPage_;
   DriveFaults faults_;
   MicrocodeDownload download_;
+  SimVendorCommands vendor_;
   bool standby_ = false;
   std::vector<AtaTraceEntry> trace_;
 };

@@ -1,0 +1,252 @@
+// The commands of the maker's SATA drives: the diagnostics of src/diagnostics and the
+// disk's own vendor operations, on the drive of --drive=N.
+#include <charconv>
+#include <ostream>
+#include <sstream>
+
+#include "diagnostics/VarnexDiagnostics.h"
+#include "disk/DiskSataVarnex.h"
+#include "disk/VendorModeSettings.h"
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "service/ServiceCommand.h"
+#include "service/ServiceDrives.h"
+
+namespace flox::service {
+namespace {
+
+std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
+
+// The maker SATA disk behind the run, with the configured enable code and vendor-mode
+// key; null with a message for any other drive.
+CDiskSataVarnexBase* MakerSataDisk(ServiceRun& run) {
+  auto* disk = dynamic_cast<CDiskSataVarnexBase*>(&run.disk);
+  if (disk == nullptr) {
+    run.err << "flox-service: " << Utf8(DescribeDrive(run.disk)) << " is not one of the maker's SATA drives\n";
+    return nullptr;
+  }
+  const VendorModeSettings settings = LoadVendorModeSettings();
+  disk->SetVendorEnableCode(settings.EnableCode);
+  disk->SetVendorModeKey(settings.Key);
+  return disk;
+}
+
+CDiskSataVarnexQX301* Qx301Disk(ServiceRun& run) {
+  auto* disk = dynamic_cast<CDiskSataVarnexQX301*>(&run.disk);
+  if (disk == nullptr) {
+    run.err << "flox-service: " << Utf8(DescribeDrive(run.disk)) << " is not a QX301\n";
+    return nullptr;
+  }
+  return MakerSataDisk(run) != nullptr ? disk : nullptr;
+}
+
+int Finish(ServiceRun& run, std::int32_t result, std::string_view what) {
+  if (result == 0) {
+    run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << " (details in the log)\n";
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+int Wrote(ServiceRun& run, std::int32_t result, std::string_view what, const std::wstring& path) {
+  if (result != 0) run.out << "Wrote " << Utf8(path) << '\n';
+  return Finish(run, result, what);
+}
+
+bool Number(const std::wstring& text, std::int32_t& value) {
+  const std::string narrow = Utf8(text);
+  const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+  return !narrow.empty() && error == std::errc() && end == narrow.data() + narrow.size();
+}
+
+// "F-L", or "N" for both ends; the first not above the last.
+bool Range(const std::wstring& text, std::int32_t& first, std::int32_t& last) {
+  const std::size_t dash = text.find(L'-', 1);
+  if (!Number(text.substr(0, dash), first)) return false;
+  if (dash == std::wstring::npos) last = first;
+  else if (!Number(text.substr(dash + 1), last)) return false;
+  return first <= last;
+}
+
+// A command with no arguments.
+template <typename Body>
+std::function<int(ServiceRun&)> NoArguments(Body body) {
+  return [body](ServiceRun& run) {
+    if (!run.arguments.empty() || !run.options.empty()) return kExitUsage;
+    CDiskSataVarnexBase* disk = MakerSataDisk(run);
+    return disk == nullptr ? kExitFailed : body(run, *disk);
+  };
+}
+
+// A command whose one argument is the output file.
+template <typename Export>
+std::function<int(ServiceRun&)> ToFile(Export exportTo, std::string_view what) {
+  return [exportTo, what](ServiceRun& run) {
+    if (run.arguments.size() != 1 || !run.options.empty()) return kExitUsage;
+    CDiskSataVarnexBase* disk = MakerSataDisk(run);
+    if (disk == nullptr) return kExitFailed;
+    return Wrote(run, exportTo(*disk, run.arguments[0]), what, run.arguments[0]);
+  };
+}
+
+int InternalVersion(ServiceRun& run, CDiskSataVarnexBase& disk) {
+  const std::wstring version = disk.GetInternalFWVersion();
+  if (!version.empty()) run.out << Utf8(version) << '\n';
+  return Finish(run, version.empty() ? 0 : 1, "reading the internal firmware version");
+}
+
+int Defects(ServiceRun& run) {
+  std::int32_t type = 0;
+  if (run.arguments.size() != 1 || run.options.size() != 1 || run.options.count(L"type") == 0 ||
+      !Number(run.options.at(L"type"), type)) {
+    return kExitUsage;
+  }
+  CDiskSataVarnexBase* disk = MakerSataDisk(run);
+  if (disk == nullptr) return kExitFailed;
+  std::int32_t count = 0;
+  const std::int32_t result = diagnostics::GetSTDFALog_DefectList(*disk, type, run.arguments[0], count);
+  if (result != 0) run.out << count << " defects of type " << type << '\n';
+  return Wrote(run, result, "reading the defect list", run.arguments[0]);
+}
+
+// The drive number and serial number a backup file names.
+struct BackupOrigin {
+  std::int32_t driveNumber = -1;
+  std::string serialNumber;
+};
+
+BackupOrigin OriginOf(const std::wstring& backupPath) {
+  BackupOrigin origin;
+  const auto bytes = platform::ReadWholeFile(backupPath);
+  if (!bytes) return origin;
+  std::istringstream lines(std::string(bytes->begin(), bytes->end()));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("PhyDiskNum,", 0) == 0) origin.driveNumber = std::atoi(line.c_str() + 11);
+    if (line.rfind("SerialNumber,", 0) == 0) origin.serialNumber = line.substr(13);
+  }
+  return origin;
+}
+
+// A backup carries a drive's identity: restoring it onto another drive gives that drive
+// the serial number, model and erase counts of the first. That is done only when asked
+// for by name (--other-drive), never by a --yes meant for an ordinary restore.
+int Restore(ServiceRun& run) {
+  const bool otherDrive = run.options.count(L"other-drive") != 0;
+  if (run.arguments.size() != 1 || run.options.size() != (otherDrive ? 1u : 0u)) return kExitUsage;
+  CDiskSataVarnexBase* disk = MakerSataDisk(run);
+  if (disk == nullptr) return kExitFailed;
+  const std::wstring& backup = run.arguments[0];
+  if (!platform::FileExists(backup)) {
+    run.err << "flox-service: cannot read " << Utf8(backup) << '\n';
+    return kExitFailed;
+  }
+  const BackupOrigin origin = OriginOf(backup);
+  const bool sameDrive =
+      origin.driveNumber == disk->PhysicalDriveNo && origin.serialNumber == platform::WideToAnsi(disk->GetSerialNumber());
+  if (!sameDrive && !otherDrive) {
+    run.err << "flox-service: " << Utf8(backup) << " was taken from drive " << origin.driveNumber << " (serial "
+            << origin.serialNumber << "), not from " << Utf8(DescribeDrive(*disk))
+            << ". Restoring it would give this drive that drive's serial number, model and erase counts; "
+               "add --other-drive if that is meant.\n";
+    return kExitFailed;
+  }
+  if (!sameDrive) {
+    run.err << "flox-service: warning: giving " << Utf8(DescribeDrive(*disk)) << " the identity of drive "
+            << origin.driveNumber << " (serial " << origin.serialNumber << ")\n";
+  }
+  return Finish(run, diagnostics::RestoreDiskInfo(*disk, backup), "restoring the backup");
+}
+
+template <std::int32_t (CDiskSataVarnexBase::*Change)(const std::wstring&)>
+int ChangeIdentity(ServiceRun& run) {
+  if (run.arguments.size() != 1 || !run.options.empty() || run.arguments[0].empty()) return kExitUsage;
+  CDiskSataVarnexBase* disk = MakerSataDisk(run);
+  if (disk == nullptr) return kExitFailed;
+  return Finish(run, (disk->*Change)(run.arguments[0]), "changing the identity");
+}
+
+int Uart(ServiceRun& run) {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  if (run.arguments.size() != 3 || !Number(run.arguments[0], first) || !Number(run.arguments[1], last) ||
+      last < first || !run.options.empty()) {
+    return kExitUsage;
+  }
+  CDiskSataVarnexQX301* disk = Qx301Disk(run);
+  if (disk == nullptr) return kExitFailed;
+  return Wrote(run, diagnostics::GetUARTLog(*disk, run.arguments[2], first, last, PrintProgress, &run.err),
+               "reading the UART log", run.arguments[2]);
+}
+
+// Options --blocks=F-L and --word-lines=F-L, and --channel, --ce, --lun, --mode (0 SLC,
+// 2 TLC) and --step (0: 3), each 0 when not given.
+int Vth(ServiceRun& run) {
+  VthRequest request;
+  bool blocks = false;
+  bool wordLines = false;
+  for (const auto& [name, value] : run.options) {
+    bool valid = false;
+    if (name == L"blocks") valid = blocks = Range(value, request.FirstBlock, request.LastBlock);
+    else if (name == L"word-lines") valid = wordLines = Range(value, request.FirstWordLine, request.LastWordLine);
+    else if (name == L"channel") valid = Number(value, request.Channel);
+    else if (name == L"ce") valid = Number(value, request.Ce);
+    else if (name == L"lun") valid = Number(value, request.Lun);
+    else if (name == L"mode") valid = Number(value, request.CellMode);
+    else if (name == L"step") valid = Number(value, request.ReadStep) && request.ReadStep >= 0;
+    if (!valid) return kExitUsage;
+  }
+  if (!run.arguments.empty() || !blocks || !wordLines) return kExitUsage;
+  CDiskSataVarnexQX301* disk = Qx301Disk(run);
+  if (disk == nullptr) return kExitFailed;
+  const std::int32_t result = diagnostics::GetVthInfo(*disk, request, PrintProgress, &run.err);
+  return Wrote(run, result, "reading the Vth distribution", request.ResultFilePath);
+}
+
+}  // namespace
+
+std::vector<ServiceCommand> SataServiceCommands() {
+  using namespace diagnostics;
+  return {
+      {L"version", L"", L"the internal firmware version", false, NoArguments(InternalVersion)},
+      {L"fw-params", L"", L"NAND parameters into Temp_FWParam.csv beside the program", false,
+       NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {
+         std::wstring path;
+         return Wrote(run, GetFWParameterAsCSVFile(disk, path), "reading the NAND parameters", path);
+       })},
+      {L"dev-info", L"", L"device information into Temp_FWDevInfo.csv beside the program", false,
+       NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {
+         std::wstring path;
+         disk.UpdateCustomerCode();
+         return Wrote(run, GetFWDeviceInfoAsCSVFile(disk, path), "reading the device information", path);
+       })},
+      {L"defects", L"--type=T OUT", L"the defect list of type T", false, Defects},
+      {L"error-log", L"OUT", L"program, read and erase errors", false, ToFile(GetSTDFALog_ErrLogs, "reading the error logs")},
+      {L"pe-count", L"OUT", L"erase counts of the system, buffer and user blocks", false,
+       ToFile(GetSTDFALog_PECount, "reading the erase counts")},
+      {L"smart-csv", L"OUT", L"SMART attributes with names and thresholds", false,
+       ToFile([](CDiskSataVarnexBase& disk, const std::wstring& path) {
+         disk.UpdateCustomerCode();
+         return GetSTDFALog_SMART(disk, path);
+       }, "reading SMART")},
+      {L"smart-ext-csv", L"OUT", L"the vendor SMART record, field by field", false,
+       ToFile(GetSTDFALog_SMART_EXTENSION, "reading the vendor SMART record")},
+      {L"smart-ext-bin", L"OUT", L"the vendor SMART record, its 3908 bytes", false,
+       ToFile(GetSTDFALog_SMART_EXTENSION_BIN, "reading the vendor SMART record")},
+      {L"backup", L"", L"identity and erase counts into N_Backup.csv beside the program", false,
+       NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {
+         std::wstring path;
+         return Wrote(run, BackupDiskInfo(disk, path), "the backup", path);
+       })},
+      {L"restore", L"FILE [--other-drive]", L"write a backup's serial, model and erase counts back", true, Restore},
+      {L"set-serial", L"S", L"change the serial number (20 characters at most)", true,
+       ChangeIdentity<&CDiskSataVarnexBase::ChangeSerialNumber>},
+      {L"set-model", L"M", L"change the model number (40 characters at most)", true,
+       ChangeIdentity<&CDiskSataVarnexBase::ChangeModelNumber>},
+      {L"vth", L"--blocks=F-L --word-lines=F-L [--channel= --ce= --lun= --mode= --step=]",
+       L"QX301: threshold-voltage distribution beside the program", false, Vth},
+      {L"uart", L"FIRST LAST OUT", L"QX301: pages FIRST to LAST of the UART log", false, Uart},
+  };
+}
+
+}  // namespace flox::service

@@ -1,0 +1,63 @@
+#pragma once
+// The commands of flox-service, the maker's service program, and the shape in which a
+// family of drives adds its own.
+//
+// A family (the maker's SATA drives, and later others) contributes one file that builds
+// its table: `std::vector<ServiceCommand> SataServiceCommands();` in SataCommands.cpp is
+// the pattern. main.cpp merges the tables of every family (AllServiceCommands there) and runs
+// the one command the user named on the drive of --drive=N. Each command says itself
+// whether the drive is one of its family (ServiceRun::disk is any disk the scan kept; a
+// command for another kind answers with a clear error and exit 1). Command names must be
+// unique across the families.
+//
+// The drive listing (ServiceDrives.h) shows every disk object the scan kept, whatever its
+// bus, with the number flox shows in its No column; a family whose drives the scan keeps
+// appears there without change to the listing.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disk/Disk.h"
+
+namespace flox::service {
+
+// Exit codes of flox-service.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// What one run of a command works with.
+struct ServiceRun {
+  CDisk& disk;
+  std::int32_t driveNumber = -1;
+  // The words after the command name, and its "--name=VALUE" options (name without the
+  // dashes; a bare "--name" has an empty value).
+  std::vector<std::wstring> arguments;
+  std::map<std::wstring, std::wstring> options;
+  std::ostream& out;  // results for the user
+  std::ostream& err;  // errors and progress
+};
+
+struct ServiceCommand {
+  std::wstring_view name;     // "smart-ext-csv"
+  std::wstring_view usage;    // what follows the name: "OUT"
+  std::wstring_view summary;  // one line for --help
+  // A command that changes the drive asks for confirmation unless --yes is given.
+  bool writes = false;
+  // Returns kExitDone, kExitFailed or kExitUsage (wrong arguments for this command).
+  std::function<int(ServiceRun&)> run;
+};
+
+// The table of each family.
+std::vector<ServiceCommand> SataServiceCommands();
+std::vector<ServiceCommand> NvmeServiceCommands();
+
+// A progress function for the long commands: "\r<label> done/total" on the stream given
+// as context; a line break once done reaches total.
+void PrintProgress(void* errStream, std::int32_t total, std::int32_t done);
+
+}  // namespace flox::service

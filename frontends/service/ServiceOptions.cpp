@@ -1,0 +1,87 @@
+#include "service/ServiceOptions.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "log/Format.h"
+#include "platform/TextCodec.h"
+
+namespace flox::service {
+namespace {
+
+// The VALUE of "--name=VALUE"; nothing when argument is another option.
+std::optional<std::wstring> ValueOf(std::wstring_view argument, std::wstring_view name) {
+  if (!argument.starts_with(name)) return std::nullopt;
+  const std::wstring_view rest = argument.substr(name.size());
+  if (!rest.starts_with(L'=')) return std::nullopt;
+  return std::wstring(rest.substr(1));
+}
+
+std::optional<std::int32_t> DriveNumber(const std::wstring& text) {
+  const std::string narrow = platform::WideToUtf8(text);
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+  if (narrow.empty() || error != std::errc() || end != narrow.data() + narrow.size() || value < 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+void SetError(ServiceOptions& options, std::wstring error) {
+  if (options.Error.empty()) options.Error = std::move(error);
+}
+
+// Program options that need a value.
+bool TakeFileOption(ServiceOptions& options, std::wstring_view argument, std::wstring_view name,
+                    std::optional<std::wstring>& into) {
+  if (argument == name) {
+    SetError(options, FormatText(L"%s needs a value: %s=FILE", name, name));
+    return true;
+  }
+  auto value = ValueOf(argument, name);
+  if (!value) return false;
+  if (value->empty()) SetError(options, FormatText(L"%s needs a value: %s=FILE", name, name));
+  into = std::move(value);
+  return true;
+}
+
+}  // namespace
+
+ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
+  ServiceOptions options;
+  for (const std::wstring& argument : arguments) {
+    if (argument == L"--help" || argument == L"-h") {
+      options.Help = true;
+    } else if (argument == L"--version") {
+      options.Version = true;
+    } else if (argument == L"--yes" || argument == L"-y") {
+      options.Yes = true;
+    } else if (TakeFileOption(options, argument, L"--simulate", options.SimulateFile) ||
+               TakeFileOption(options, argument, L"--save-machine", options.SaveMachineFile) ||
+               TakeFileOption(options, argument, L"--log", options.LogFile)) {
+    } else if (auto drive = ValueOf(argument, L"--drive"); drive || argument == L"--drive") {
+      options.Drive = drive ? DriveNumber(*drive) : std::nullopt;
+      if (!options.Drive) SetError(options, L"--drive needs a drive number: --drive=N");
+    } else if (argument.starts_with(L"--") && !options.Command.empty()) {
+      const std::size_t equals = argument.find(L'=');
+      options.CommandOptions[argument.substr(2, equals == std::wstring::npos ? std::wstring::npos : equals - 2)] =
+          equals == std::wstring::npos ? std::wstring() : argument.substr(equals + 1);
+    } else if (argument.starts_with(L'-') && argument.size() > 1) {
+      SetError(options, FormatText(L"unknown option %s (see --help)", argument));
+    } else if (options.Command.empty()) {
+      options.Command = argument;
+    } else {
+      options.Arguments.push_back(argument);
+    }
+  }
+  if (options.SaveMachineFile && !options.SimulateFile) {
+    SetError(options, L"--save-machine needs --simulate: only a simulated machine can be saved");
+  }
+  if (!options.Command.empty() && !options.Drive) {
+    SetError(options, FormatText(L"%s needs the drive: --drive=N (run without a command to list the drives)",
+                                 options.Command));
+  }
+  return options;
+}
+
+}  // namespace flox::service

@@ -1,0 +1,32 @@
+#pragma once
+// The command line of flox-service:
+//   flox-service [--simulate=FILE [--save-machine=FILE]] [--log=FILE]
+//                [--drive=N COMMAND [ARGUMENTS] [--yes]]
+// Program options may stand anywhere. After the command name, other "--name=VALUE"
+// options belong to the command (defects --type=T); before it they are usage errors.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace flox::service {
+
+struct ServiceOptions {
+  std::optional<std::wstring> SimulateFile;
+  std::optional<std::wstring> SaveMachineFile;
+  std::optional<std::wstring> LogFile;
+  std::optional<std::int32_t> Drive;
+  bool Yes = false;
+  bool Help = false;
+  bool Version = false;
+  std::wstring Command;  // empty: list the drives
+  std::vector<std::wstring> Arguments;
+  std::map<std::wstring, std::wstring> CommandOptions;
+  // What is wrong with the command line; empty when it can be used.
+  std::wstring Error;
+};
+
+ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments);
+
+}  // namespace flox::service

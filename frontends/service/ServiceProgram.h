@@ -1,0 +1,21 @@
+#pragma once
+// One run of flox-service: open the machine, scan, then list the drives or run one
+// command on one drive, and end with kExitDone, kExitFailed or kExitUsage.
+#include <iosfwd>
+#include <span>
+#include <string>
+
+#include "app/MachineSession.h"
+#include "service/ServiceCommand.h"
+#include "service/ServiceOptions.h"
+
+namespace flox::service {
+
+// The text of --help, with every command of the table.
+std::wstring ServiceHelpText(std::span<const ServiceCommand> commands);
+
+// in: answers to the confirmation of a writing command.
+int RunService(const ServiceOptions& options, std::span<const ServiceCommand> commands,
+               MachineSession& session, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace flox::service

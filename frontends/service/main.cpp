@@ -1,0 +1,48 @@
+// flox-service: the maker's service diagnostics on the drives of a machine.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/LaunchOptions.h"
+#include "app/MachineSession.h"
+#include "machines/Machines.h"
+#include "platform/TextCodec.h"
+#include "service/ServiceCommand.h"
+#include "service/ServiceOptions.h"
+#include "service/ServiceProgram.h"
+
+namespace {
+
+// Every family's table, in the order --help lists them; a new family appends its table.
+std::vector<flox::service::ServiceCommand> AllServiceCommands() {
+  std::vector<flox::service::ServiceCommand> commands = flox::service::SataServiceCommands();
+  for (flox::service::ServiceCommand& command : flox::service::NvmeServiceCommands()) {
+    commands.push_back(std::move(command));
+  }
+  return commands;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace flox;
+  std::vector<std::wstring> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToWide(argv[i]));
+  const service::ServiceOptions options = service::ParseServiceOptions(arguments);
+  const std::vector<service::ServiceCommand> commands = AllServiceCommands();
+
+  if ((options.Help || options.Version) && !options.Error.empty()) {
+    std::cerr << "flox-service: " << platform::WideToUtf8(options.Error) << '\n';
+    return service::kExitUsage;
+  }
+  if (options.Help) {
+    std::cout << platform::WideToUtf8(service::ServiceHelpText(commands));
+    return service::kExitDone;
+  }
+  if (options.Version) {
+    std::cout << platform::WideToUtf8(VersionText(L"flox-service"));
+    return service::kExitDone;
+  }
+  MachineSession session(machines::OpenMachine);
+  return service::RunService(options, commands, session, std::cin, std::cout, std::cerr);
+}

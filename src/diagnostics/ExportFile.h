@@ -1,0 +1,35 @@
+#pragma once
+// The files the diagnostic exports write. CSV reports are text written in text mode:
+// every line feed goes to the file as CR LF. Raw dumps go to the file unchanged.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace flox::diagnostics {
+
+// Creates (or empties) the file and writes text into it; false when it cannot be written.
+bool CreateTextFile(const std::wstring& path, std::string_view text);
+// Appends text to the file; false when it cannot be opened or written.
+bool AppendText(const std::wstring& path, std::string_view text);
+// Creates (or empties) the file with these bytes.
+bool CreateRawFile(const std::wstring& path, std::span<const std::uint8_t> bytes);
+// Appends bytes unchanged.
+bool AppendRaw(const std::wstring& path, std::span<const std::uint8_t> bytes);
+
+// The path of a file of this name beside the program.
+std::wstring BesideProgram(std::wstring_view fileName);
+
+// A row of text formatted printf-style (log/Format.h) in the system code page.
+template <typename... Args>
+std::string Row(std::wstring_view pattern, const Args&... args);
+
+}  // namespace flox::diagnostics
+
+#include "log/Format.h"
+#include "platform/TextCodec.h"
+
+template <typename... Args>
+std::string flox::diagnostics::Row(std::wstring_view pattern, const Args&... args) {
+  return platform::WideToAnsi(FormatText(pattern, args...));
+}

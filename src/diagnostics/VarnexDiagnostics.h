@@ -1,0 +1,49 @@
+#pragma once
+// The service diagnostics of the maker's SATA drives: operations over a disk and its
+// vendor command sender (the disk's vendor-unique reads and writes) that put the drive's
+// internals into files, and back up and restore its identity. They return 1 on success
+// and 0 on failure, which they log; what was already written stays.
+#include <cstdint>
+#include <string>
+
+#include "disk/Disk.h"
+#include "disk/DiskSataVarnex.h"
+
+namespace flox::diagnostics {
+
+// "Temp_FWParam.csv" beside the program: the 73 NAND parameters. path receives its path.
+std::int32_t GetFWParameterAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& path);
+// "Temp_FWDevInfo.csv" beside the program: the device-information block row by row (the
+// security password's row is written without its value). path receives its path.
+std::int32_t GetFWDeviceInfoAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& path);
+
+// The defects of one type; count receives their number.
+std::int32_t GetSTDFALog_DefectList(CDiskSataVarnexBase& disk, std::int32_t defectType,
+                                    const std::wstring& filePath, std::int32_t& count);
+// Program, read and erase errors of the two error logs.
+std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& filePath);
+// Minimum, maximum and average erase count of the system, buffer and user blocks.
+std::int32_t GetSTDFALog_PECount(CDiskSataVarnexBase& disk, const std::wstring& filePath);
+// The SMART attributes with names, raw values and thresholds.
+std::int32_t GetSTDFALog_SMART(CDiskSataVarnexBase& disk, const std::wstring& filePath);
+// The vendor SMART record, field by field, and as its 3908 bytes.
+std::int32_t GetSTDFALog_SMART_EXTENSION(CDiskSataVarnexBase& disk, const std::wstring& filePath);
+std::int32_t GetSTDFALog_SMART_EXTENSION_BIN(CDiskSataVarnexBase& disk, const std::wstring& filePath);
+
+// "<drive number>_Backup.csv" beside the program: drive number, model, serial and the
+// erase count of every block. path receives its path.
+std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path);
+// Writes a backup's erase counts, serial number and model name into the drive. The
+// drive number in the backup is not compared with the disk's: the caller decides whether
+// a backup of another drive may be restored. 0 also when the drive refused one of the
+// writes.
+std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& backupPath);
+
+// QX301: pages first..last of the firmware's UART log, their non-zero bytes.
+std::int32_t GetUARTLog(CDiskSataVarnexQX301& disk, const std::wstring& filePath, std::int32_t firstPage,
+                        std::int32_t lastPage, ProgressFunction progress, void* context);
+// QX301: the threshold-voltage distribution of word lines; request.ResultFilePath receives
+// the file's path (beside the program).
+std::int32_t GetVthInfo(CDiskSataVarnexQX301& disk, VthRequest& request, ProgressFunction progress, void* context);
+
+}  // namespace flox::diagnostics

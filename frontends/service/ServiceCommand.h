@@ -55,6 +55,7 @@ struct ServiceCommand {
 // The table of each family.
 std::vector<ServiceCommand> SataServiceCommands();
 std::vector<ServiceCommand> NvmeServiceCommands();
+std::vector<ServiceCommand> NvmeDiagnosticServiceCommands();
 
 // A progress function for the long commands: "\r<label> done/total" on the stream given
 // as context; a line break once done reaches total.

@@ -177,3 +177,52 @@ TEST_F(NvmeScan, RawLogPagesGoToAFileUnchanged) {
 
 }  // namespace
 }  // namespace flox
+
+namespace flox {
+namespace {
+
+class NvmeRaidSearch : public ::testing::Test {
+ protected:
+  ~NvmeRaidSearch() override { CDiskManager::DestroyInstance(); }
+
+  CDiskManager* Scan() {
+    CDiskManager* manager = CDiskManager::GetInstance();
+    manager->SetKeepNvmeDisks(true);
+    EXPECT_EQ(manager->ScanDisks(), 0);
+    return manager;
+  }
+};
+
+TEST_F(NvmeRaidSearch, ARaidDriveThatAnswersTheInBoxRouteIsClassifiedAndNotListed) {
+  testing::TestLogFile log;
+  SimulatedServices services(R"({"drives": [
+    {"number": 0, "bus_type": 8, "scsi": {"port": 2, "bus": 0}, "nvme": {"model": "Varnex QP601", "serial": "R0"}}]})");
+  CDiskManager* manager = Scan();
+  EXPECT_EQ(manager->GetCount(), 0);
+  ASSERT_EQ(manager->GetNvmeCount(), 1);
+  EXPECT_EQ(manager->GetNvmeDisk(0)->Transport, 3);
+  EXPECT_EQ(manager->GetNvmeDisk(0)->BusType, 8);
+  EXPECT_NE(dynamic_cast<CDiskNVMeVarnexMorvin2*>(manager->GetNvmeDisk(0)), nullptr);
+  // The search finds the drive by its first route: none of its ATA route lines is written.
+  for (const std::string& line : log.Messages()) EXPECT_EQ(line.find("RAID"), std::string::npos) << line;
+}
+
+TEST_F(NvmeRaidSearch, AnNvmeFirstMemberEndsTheSearchAndLaterMembersAreNotExamined) {
+  SimulatedServices services(R"({
+    "drives": [{"number": 0, "bus_type": 8, "routes": [], "scsi": {"port": 2, "bus": 0}}],
+    "scsi_ports": [{"port": 2, "raid_type": 1, "drives": [
+      {"sas_address": "5000030000000001", "nvme": {"model": "Varnex QP100", "serial": "M1"}},
+      {"sas_address": "5000c500a1b2c302", "model": "Varnex QX211 SATA 128GB", "serial": "M2", "sectors": 250069680}]}]})");
+  CDiskManager* manager = Scan();
+  EXPECT_EQ(manager->GetCount(), 0) << "the SATA member after it is never read";
+  ASSERT_EQ(manager->GetNvmeCount(), 1);
+  const CDisk* member = manager->GetNvmeDisk(0);
+  EXPECT_NE(dynamic_cast<const CDiskNVMeVarnexQuillon*>(member), nullptr);
+  EXPECT_EQ(member->Transport, 5);
+  EXPECT_EQ(member->RaidType, 1);
+  EXPECT_EQ(member->ScsiBus, 3) << "the path number, byte 2 of the member's SAS address";
+  EXPECT_TRUE(services.machine().FindPort(2)->members()[1].drive->trace().empty());
+}
+
+}  // namespace
+}  // namespace flox

@@ -161,6 +161,8 @@ struct PieceCase {
 TEST_F(HostInterfaceRequests, TheImageGoesOutInPiecesOfAtMostTheTransferLimit) {
   const PieceCase cases[] = {
       {10, 131072, {{0, 10}}},
+      {16, 16, {{0, 16}}},
+      {17, 16, {{0, 16}, {16, 1}}},
       {32, 16, {{0, 16}, {16, 16}}},
       {33, 16, {{0, 16}, {16, 16}, {32, 1}}},
   };

@@ -104,6 +104,39 @@ int ScriptedSystemCalls::SgIo(int fd, sg_io_hdr& header) {
   return 0;
 }
 
+void ScriptedSystemCalls::ExpectNvmeAdmin(int fd, ExpectedNvmeAdmin expected, NvmeAdminAnswer answer) {
+  Call call {Kind::NvmeAdmin, {}, fd, 0, 0, {}, {}};
+  call.nvme = std::move(expected);
+  call.nvmeAnswer = std::move(answer);
+  expected_.push_back(std::move(call));
+}
+
+int ScriptedSystemCalls::NvmeAdmin(int fd, nvme_passthru_cmd& command) {
+  Call call;
+  if (!Next(Kind::NvmeAdmin, call)) return -EIO;
+  const ExpectedNvmeAdmin& want = call.nvme;
+  EXPECT_EQ(fd, call.flagsOrFd);
+  EXPECT_EQ(command.opcode, want.opcode);
+  EXPECT_EQ(command.nsid, want.nsid);
+  EXPECT_EQ(command.cdw10, want.cdw10);
+  EXPECT_EQ(command.cdw11, want.cdw11);
+  EXPECT_EQ(command.data_len, want.length);
+  auto* data = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(command.addr));
+  if (want.length != 0) {
+    EXPECT_NE(data, nullptr);
+  }
+  if (!want.dataOut.empty() && data != nullptr) {
+    EXPECT_EQ(std::vector<std::uint8_t>(data, data + command.data_len), want.dataOut);
+  }
+  const NvmeAdminAnswer& answer = call.nvmeAnswer;
+  if (answer.result < 0) return answer.result;
+  command.result = answer.dword0;
+  if (!answer.dataIn.empty() && data != nullptr) {
+    std::memcpy(data, answer.dataIn.data(), std::min<std::size_t>(answer.dataIn.size(), command.data_len));
+  }
+  return answer.result;
+}
+
 int ScriptedSystemCalls::BlockDeviceSize(int fd, std::uint64_t& bytes) {
   Call call;
   if (!Next(Kind::BlockDeviceSize, call)) return -EIO;

@@ -47,6 +47,25 @@ struct SgIoAnswer {
   std::vector<std::uint8_t> dataIn;  // copied into the request's buffer
 };
 
+// What an NVMe admin command must carry: opcode, namespace, dwords 10 and 11, data length
+// and, for a command that sends data, the bytes sent (when given).
+struct ExpectedNvmeAdmin {
+  std::uint8_t opcode = 0;
+  std::uint32_t nsid = 0;
+  std::uint32_t cdw10 = 0;
+  std::uint32_t cdw11 = 0;
+  std::uint32_t length = 0;
+  std::vector<std::uint8_t> dataOut {};
+};
+
+// How the kernel answers it: the ioctl's result (0, the NVMe status, or -errno), completion
+// dword 0 and the data the controller returns.
+struct NvmeAdminAnswer {
+  int result = 0;
+  std::uint32_t dword0 = 0;
+  std::vector<std::uint8_t> dataIn {};
+};
+
 class ScriptedSystemCalls final : public ISystemCalls {
  public:
   // machine: a folder of tests/fixtures/linux ("workstation").
@@ -58,7 +77,10 @@ class ScriptedSystemCalls final : public ISystemCalls {
   void ExpectSgIo(int fd, ExpectedSgIo expected, SgIoAnswer answer);
   void ExpectBlockDeviceSize(int fd, int answer, std::uint64_t bytes);
   void ExpectLogicalBlockSize(int fd, int answer, std::uint32_t bytes);
+  void ExpectNvmeAdmin(int fd, ExpectedNvmeAdmin expected, NvmeAdminAnswer answer);
   void SetEffectiveUserId(unsigned id) { userId_ = id; }
+  // True when every scripted call has been made.
+  bool Done() const { return expected_.empty(); }
   // From now on sysfs and /proc are those of another fixture machine: disks plugged in or
   // removed while the program runs.
   void UseMachine(const std::string& machine);
@@ -68,13 +90,14 @@ class ScriptedSystemCalls final : public ISystemCalls {
   int SgIo(int fd, sg_io_hdr& header) override;
   int BlockDeviceSize(int fd, std::uint64_t& bytes) override;
   int LogicalBlockSize(int fd, std::uint32_t& bytes) override;
+  int NvmeAdmin(int fd, nvme_passthru_cmd& command) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
   unsigned EffectiveUserId() override { return userId_; }
 
  private:
-  enum class Kind { Open, Close, SgIo, BlockDeviceSize, LogicalBlockSize };
+  enum class Kind { Open, Close, SgIo, BlockDeviceSize, LogicalBlockSize, NvmeAdmin };
   struct Call {
     Kind kind;
     std::string path;
@@ -83,6 +106,8 @@ class ScriptedSystemCalls final : public ISystemCalls {
     std::uint64_t value = 0;
     ExpectedSgIo sg;
     SgIoAnswer sgAnswer;
+    ExpectedNvmeAdmin nvme {};
+    NvmeAdminAnswer nvmeAnswer {};
   };
   // The next expected call when it is of this kind; fails the test otherwise.
   bool Next(Kind kind, Call& call);

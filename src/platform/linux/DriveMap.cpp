@@ -125,6 +125,7 @@ Candidate ReadCandidate(ISystemCalls& calls, Family family, const std::string& n
   } else if (family == Family::Nvme) {
     const auto numbers = NvmeNumbers(name);
     candidate.position = {numbers->first, numbers->second, 0, 0};
+    entry.controllerNode = "/dev/nvme" + std::to_string(numbers->first);
   }
   entry.busType = BusTypeOf(name, calls.ReadLink(block).value_or(""), hostDriver);
   return candidate;

@@ -13,6 +13,7 @@
 #include "platform/wire/Scsi.h"
 #include "platform/wire/StorageQuery.h"
 #include "platform/linux/ErrnoToWin32.h"
+#include "platform/linux/NvmeRequests.h"
 #include "platform/linux/SgIo.h"
 
 namespace flox::platform::linux_ {
@@ -60,6 +61,13 @@ IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t control
   switch (controlCode) {
     case ioctl::kStorageQueryProperty:
       return QueryProperty(drive, inBuffer, inSize, outBuffer, outSize);
+    case ioctl::kStorageProtocolCommand:
+      if (drive.controllerNode.empty() || inBuffer != outBuffer) return Failed(win32::kNotSupported);
+      return NvmeProtocolCommand(calls_, drive, inBuffer, inSize, outSize);
+    case ioctl::kScsiMiniport:
+      // The in-box driver's firmware requests; CSMI and the RST driver do not exist here.
+      if (drive.controllerNode.empty() || inBuffer != outBuffer) return Failed(win32::kNotSupported);
+      return NvmeFirmwareRequest(calls_, drive, inBuffer, inSize, outSize);
     case ioctl::kDiskGetDriveGeometryEx:
       return DriveGeometry(fd, outBuffer, outSize);
     case ioctl::kAtaPassThroughDirect:
@@ -68,9 +76,6 @@ IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t control
     case ioctl::kScsiPassThroughDirect:
       result = ScsiPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
       break;
-    case ioctl::kScsiMiniport:
-    case ioctl::kStorageProtocolCommand:
-      return Failed(win32::kNotSupported);
     default:
       return Failed(win32::kInvalidFunction);
   }
@@ -97,6 +102,9 @@ IoResult LinuxStorageStack::QueryProperty(const DriveEntry& drive, const void* i
     return Failed(win32::kInvalidParameter);
   }
   std::memcpy(&query, in, std::min<std::size_t>(inSize, sizeof(query)));
+  if (query.PropertyId != kStorageDeviceProperty && !drive.controllerNode.empty()) {
+    return NvmeQueryProperty(calls_, drive, query.PropertyId, in, inSize, out, outSize);
+  }
   if (query.PropertyId != kStorageDeviceProperty || query.QueryType != kPropertyStandardQuery) {
     return Failed(win32::kNotSupported);
   }

@@ -7,8 +7,11 @@
 //   whose BusType comes from sysfs; other properties are not supported.
 // - IOCTL_DISK_GET_DRIVE_GEOMETRY_EX: DiskSize from the block device.
 // - IOCTL_ATA_PASS_THROUGH_DIRECT and IOCTL_SCSI_PASS_THROUGH_DIRECT: SG_IO (SgIo.h).
-// - CSMI, Intel RST and NVMe requests (IOCTL_SCSI_MINIPORT, IOCTL_STORAGE_PROTOCOL_COMMAND):
-//   not supported. SCSI ports ("\\.\Scsi%d:") and drive letters do not exist here.
+// - On an NVMe namespace, the in-box NVMe driver's requests (the protocol-specific and
+//   adapter property queries, IOCTL_STORAGE_PROTOCOL_COMMAND, the miniport firmware
+//   requests) become NVMe admin commands on its controller node (NvmeRequests.h).
+// - CSMI and Intel RST requests: not supported. SCSI ports ("\\.\Scsi%d:") and drive
+//   letters do not exist here; a drive behind RST shows as an ordinary NVMe controller.
 //
 // Every call completes before it returns: SG_IO blocks with the request's own timeout. A
 // request the kernel timed out (host status DID_TIME_OUT, driver status DRIVER_TIMEOUT or

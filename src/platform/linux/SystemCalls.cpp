@@ -31,6 +31,14 @@ int HostSystemCalls::SgIo(int fd, sg_io_hdr& header) {
   return answer < 0 ? -errno : 0;
 }
 
+int HostSystemCalls::NvmeAdmin(int fd, nvme_passthru_cmd& command) {
+  int answer = 0;
+  do {
+    answer = ::ioctl(fd, NVME_IOCTL_ADMIN_CMD, &command);
+  } while (answer < 0 && errno == EINTR);
+  return answer < 0 ? -errno : answer;
+}
+
 int HostSystemCalls::BlockDeviceSize(int fd, std::uint64_t& bytes) {
   return ::ioctl(fd, BLKGETSIZE64, &bytes) < 0 ? -errno : 0;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Everything the Linux backend asks of the kernel, behind one seam: device nodes (open,
-// close, SG_IO, the block size requests), reads of sysfs and /proc, and the effective
+// close, SG_IO, the block size requests, NVMe admin commands), reads of sysfs and /proc, and the effective
 // user. The backend never calls the kernel except through this interface, so its tests
 // can script the device calls and point the file reads at a fixture tree.
 //
 // Results are values: calls that can fail return 0 (or a descriptor) on success and the
 // negated errno on failure; reads return nothing when the file cannot be read.
+#include <linux/nvme_ioctl.h>
 #include <scsi/sg.h>
 
 #include <cstdint>
@@ -28,6 +29,11 @@ class ISystemCalls {
   // ioctl(BLKGETSIZE64) and ioctl(BLKSSZGET): 0, or -errno.
   virtual int BlockDeviceSize(int fd, std::uint64_t& bytes) = 0;
   virtual int LogicalBlockSize(int fd, std::uint32_t& bytes) = 0;
+  // ioctl(NVME_IOCTL_ADMIN_CMD) on an NVMe controller node: 0 when the command completed
+  // successfully, the NVMe status the kernel hands back (status code in bits 7:0, type in
+  // bits 10:8) when it completed with an error, -errno when it never reached the
+  // controller. command.result receives completion dword 0.
+  virtual int NvmeAdmin(int fd, nvme_passthru_cmd& command) = 0;
 
   // File reads, for sysfs and /proc. Paths are absolute ("/sys/block").
   // Names of the entries of a directory (without "." and ".."), sorted.
@@ -51,6 +57,7 @@ class HostSystemCalls final : public ISystemCalls {
   int SgIo(int fd, sg_io_hdr& header) override;
   int BlockDeviceSize(int fd, std::uint64_t& bytes) override;
   int LogicalBlockSize(int fd, std::uint32_t& bytes) override;
+  int NvmeAdmin(int fd, nvme_passthru_cmd& command) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;

@@ -479,10 +479,17 @@ void ReadMembers(const Json& node, const std::string& where, std::size_t set, st
   for (std::size_t i = 0; i < drives->size(); ++i) {
     const Json& member = (*drives)[i];
     const std::string at = Element(place, i);
-    CheckKeys(member, at,
-              {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
-               "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor"});
-    CsmiMember entry{ReadSasAddress(member, at), ReadDevice(member, at, false), set};
+    CsmiMember entry;
+    if (const Json* nvme = Find(member, "nvme")) {
+      // An NVMe member behind the RST driver of the port: path number from its SAS address.
+      CheckKeys(member, at, {"sas_address", "comment", "nvme"});
+      entry = CsmiMember{ReadSasAddress(member, at), nullptr, set, ReadNvmeController(*nvme, Member(at, "nvme"))};
+    } else {
+      CheckKeys(member, at,
+                {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
+                 "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor"});
+      entry = CsmiMember{ReadSasAddress(member, at), ReadDevice(member, at, false), set, nullptr};
+    }
     for (const CsmiMember& earlier : members) {
       if (earlier.sasAddress == entry.sasAddress) Fault(Member(at, "sas_address"), "is listed twice on this port");
     }

@@ -169,7 +169,10 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine) {
         Json& members = set["drives"];
         for (std::size_t d = 0; d < members.size(); ++d) {
           const std::string at = where + ".drives[" + std::to_string(d) + "]";
-          UpdateDevice(members[d], at, *port->FindMember(ReadSasAddress(members[d], at)));
+          // NVMe members keep their description as loaded.
+          if (const SimSataDrive* drive = port->FindMember(ReadSasAddress(members[d], at))) {
+            UpdateDevice(members[d], at, *drive);
+          }
         }
       };
       updateMembers(ports[p], portWhere);

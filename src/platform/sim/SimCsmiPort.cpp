@@ -48,6 +48,13 @@ SimSataDrive* SimCsmiPort::FindMember(const SasAddress& address) const {
   return nullptr;
 }
 
+SimNvmeController* SimCsmiPort::FindNvmeMember(int path) const {
+  for (const CsmiMember& member : members_) {
+    if (member.nvme && member.sasAddress[2] == path) return member.nvme.get();
+  }
+  return nullptr;
+}
+
 MiniportReply SimCsmiPort::Miniport(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   MiniportReply reply;
   if (in.size() < kHeaderSize || out.size() < kHeaderSize) {
@@ -197,13 +204,19 @@ std::uint32_t SimCsmiPort::RaidConfig(std::vector<std::uint8_t>& frame) const {
   std::size_t written = 0;
   for (const CsmiMember& member : members_) {
     if (member.set != index) continue;
-    smallest = std::min(smallest.value_or(member.drive->sectors()), member.drive->sectors());
+    const std::uint64_t sectors = member.nvme ? member.nvme->setup().sectors : member.drive->sectors();
+    smallest = std::min(smallest.value_or(sectors), sectors);
     if (written == room) continue;
-    const SimSataDrive& drive = *member.drive;
     wire::CsmiRaidDrive record {};
-    PutText(record.Model, drive.model());
-    PutText(record.Firmware, drive.firmwareRevision());
-    PutText(record.SerialNumber, drive.serial());
+    if (member.nvme) {
+      PutText(record.Model, member.nvme->setup().model);
+      PutText(record.Firmware, member.nvme->firmwareRevision());
+      PutText(record.SerialNumber, member.nvme->setup().serial);
+    } else {
+      PutText(record.Model, member.drive->model());
+      PutText(record.Firmware, member.drive->firmwareRevision());
+      PutText(record.SerialNumber, member.drive->serial());
+    }
     std::copy(member.sasAddress.begin(), member.sasAddress.end(), record.SASAddress);
     std::memcpy(frame.data() + wire::CsmiRaidDriveOffset(written), &record, sizeof record);
     ++written;

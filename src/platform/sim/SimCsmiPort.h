@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/StorageStack.h"
+#include "platform/sim/SimNvmeController.h"
 #include "platform/sim/SimSataDrive.h"
 
 namespace flox::platform::sim {
@@ -20,8 +21,11 @@ using SasAddress = std::array<std::uint8_t, 8>;  // most significant byte first
 
 struct CsmiMember {
   SasAddress sasAddress{};
-  std::unique_ptr<SimSataDrive> drive;
+  std::unique_ptr<SimSataDrive> drive;  // null for an NVMe member
   std::size_t set = 0;  // index of the RAID set it belongs to
+  // An NVMe member: reached by the RST driver's requests whose path number is byte 2 of
+  // its SAS address; it answers no STP pass-through.
+  std::unique_ptr<SimNvmeController> nvme;
 };
 
 struct RaidSetDescription {
@@ -58,6 +62,8 @@ class SimCsmiPort {
   // Every member of every set, in set order.
   const std::vector<CsmiMember>& members() const { return members_; }
   SimSataDrive* FindMember(const SasAddress& address) const;
+  // The NVMe member the RST driver reaches at path, or null.
+  SimNvmeController* FindNvmeMember(int path) const;
 
   // IOCTL_SCSI_MINIPORT: the request is read from `in` and the answer written to `out`
   // (they may be the same buffer). Nothing is written when the request hangs or fails.

@@ -75,7 +75,8 @@ SimNvmeController* SimMachine::FindRstNvme(int port, int path) {
       return drive.nvme.get();
     }
   }
-  return nullptr;
+  const auto found = parts_.ports.find(port);
+  return found == parts_.ports.end() ? nullptr : found->second->FindNvmeMember(path);
 }
 
 SimSataDrive* SimMachine::Drive(int number) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/NvmeDriverRequests.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 #include "platform/wire/StorageQuery.h"
@@ -17,9 +18,6 @@ namespace wire = platform::wire;
 IoResult Fail(std::uint32_t error) { return {false, 0, error}; }
 IoResult Succeed(std::uint32_t bytes) { return {true, bytes, win32::kSuccess}; }
 
-constexpr std::uint8_t kOpGetLogPage = 0x02;
-constexpr std::uint8_t kOpIdentify = 0x06;
-constexpr std::uint8_t kOpGetFeatures = 0x0A;
 
 bool Failed(std::uint16_t status) { return (status & 0x0FFE) != 0; }
 
@@ -27,26 +25,15 @@ bool SignatureIs(const std::uint8_t* buffer, const char (&signature)[8]) {
   return std::memcmp(buffer + offsetof(wire::CsmiIoctlHeader, Signature), signature, 8) == 0;
 }
 
-// Download (function 2) or activate (function 3) with the data at dataOffset.
-IoResult FirmwareFunction(SimNvmeController& controller, std::uint8_t* bytes, std::uint32_t size,
-                          std::uint32_t function, std::size_t dataOffset, bool rst) {
-  std::uint16_t status = 0;
-  if (function == wire::kFirmwareFunctionDownload) {
-    const std::size_t imageOffset = dataOffset + (rst ? sizeof(wire::FirmwareDownloadV2) : sizeof(wire::FirmwareDownload));
-    if (size < imageOffset) return Fail(win32::kInvalidParameter);
-    wire::FirmwareDownload download {};
-    std::memcpy(&download, bytes + dataOffset, sizeof(download));
-    if (download.BufferSize > size - imageOffset) return Fail(win32::kInvalidParameter);
-    status = controller.DownloadPiece(download.Offset, {bytes + imageOffset, static_cast<std::size_t>(download.BufferSize)});
-  } else if (function == wire::kFirmwareFunctionActivate) {
-    if (size < dataOffset + sizeof(wire::FirmwareActivate)) return Fail(win32::kInvalidParameter);
-    wire::FirmwareActivate activate {};
-    std::memcpy(&activate, bytes + dataOffset, sizeof(activate));
-    status = controller.ActivateDownloaded(activate.SlotToActivate);
-  } else {
-    return Fail(win32::kInvalidParameter);
-  }
-  wire::WriteLe32(bytes + offsetof(wire::CsmiIoctlHeader, ReturnCode), Failed(status) ? status : 0);
+// A firmware request of either driver: the download piece or the commit it asks for,
+// with the controller's status in the header's return code.
+IoResult FirmwareFunction(SimNvmeController& controller, std::uint8_t* bytes, std::uint32_t size) {
+  const std::optional<FirmwareRequest> request = ParseFirmwareRequest({bytes, size});
+  if (!request) return Fail(win32::kInvalidParameter);
+  const std::uint16_t status = request->function == wire::kFirmwareFunctionDownload
+                                   ? controller.DownloadPiece(request->offset, request->piece)
+                                   : controller.ActivateDownloaded(request->slot);
+  SetFirmwareReturnCode({bytes, size}, Failed(status) ? status : 0);
   return Succeed(size);
 }
 
@@ -71,36 +58,14 @@ IoResult InboxProtocolQuery(SimNvmeController& controller, const void* in, std::
   std::memcpy(&query, in, sizeof(query));
   const wire::StorageProtocolSpecificData& protocol = query.Protocol;
   const std::uint64_t end = std::uint64_t{wire::kProtocolQueryDataOffset} + protocol.ProtocolDataLength;
-  if (protocol.ProtocolType != wire::kProtocolTypeNvme || protocol.ProtocolDataOffset != wire::kProtocolDataOffsetInBlock) {
-    return Fail(win32::kInvalidParameter);
-  }
   if (out == nullptr || outSize < end) return Fail(win32::kInsufficientBuffer);
 
-  NvmeCommand command {};
-  switch (protocol.DataType) {
-    case wire::kNvmeDataTypeIdentify:
-      command[0] = kOpIdentify;
-      // The adapter property answers for the controller, the device property for the
-      // namespace the drive stands for.
-      command[1] = query.PropertyId == wire::kStorageDeviceProtocolSpecificProperty ? 1 : 0;
-      command[10] = query.PropertyId == wire::kStorageDeviceProtocolSpecificProperty ? 0 : 1;
-      break;
-    case wire::kNvmeDataTypeLogPage:
-      command[0] = kOpGetLogPage;
-      command[1] = 0xFFFFFFFF;
-      command[10] = protocol.ProtocolDataRequestValue;
-      break;
-    case wire::kNvmeDataTypeFeature:
-      command[0] = kOpGetFeatures;
-      command[10] = protocol.ProtocolDataRequestValue;
-      break;
-    default:
-      return Fail(win32::kInvalidParameter);
-  }
+  const std::optional<NvmeAdminCommand> command = AdminCommandOfQuery(query);
+  if (!command) return Fail(win32::kInvalidParameter);
   auto* bytes = static_cast<std::uint8_t*>(out);
   std::memset(bytes, 0, static_cast<std::size_t>(end));
   const NvmeReply reply =
-      controller.Admin(command, {bytes + wire::kProtocolQueryDataOffset, protocol.ProtocolDataLength});
+      controller.Admin(*command, {bytes + wire::kProtocolQueryDataOffset, protocol.ProtocolDataLength});
   if (Failed(reply.status)) return Fail(win32::kIoDevice);
   wire::StorageProtocolQuery descriptor = query;
   descriptor.PropertyId = sizeof(descriptor);  // Version
@@ -139,14 +104,7 @@ IoResult InboxFirmwareRequest(SimNvmeController& controller, void* buffer, std::
   if (buffer == nullptr || inSize < wire::kInboxFirmwareDataOffset || outSize < inSize) {
     return Fail(win32::kInvalidParameter);
   }
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  wire::InboxFirmwareRequest head {};
-  std::memcpy(&head, bytes, sizeof(head));
-  if (!SignatureIs(bytes, wire::kFirmwareSignature) || head.Header.ControlCode != wire::kFirmwareControlCode ||
-      head.Request.DataBufferOffset != wire::kInboxFirmwareDataOffset) {
-    return Fail(win32::kInvalidParameter);
-  }
-  return FirmwareFunction(controller, bytes, inSize, head.Request.Function, wire::kInboxFirmwareDataOffset, false);
+  return FirmwareFunction(controller, static_cast<std::uint8_t*>(buffer), inSize);
 }
 
 int RstPathNumber(const void* buffer, std::uint32_t size) {
@@ -160,13 +118,7 @@ IoResult RstRequest(SimNvmeController& controller, void* buffer, std::uint32_t i
   if (buffer == nullptr || outSize < inSize) return Fail(win32::kInvalidParameter);
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   const std::uint32_t controlCode = wire::ReadLe32(bytes + offsetof(wire::CsmiIoctlHeader, ControlCode));
-  if (SignatureIs(bytes, wire::kRstFirmwareSignature)) {
-    if (controlCode != wire::kRstFirmwareControlCode) return Fail(win32::kInvalidParameter);
-    wire::RstFirmwareRequest head {};
-    std::memcpy(&head, bytes, sizeof(head));
-    if (head.Request.DataBufferOffset != wire::kRstFirmwareDataOffset) return Fail(win32::kInvalidParameter);
-    return FirmwareFunction(controller, bytes, inSize, head.Request.Function, wire::kRstFirmwareDataOffset, true);
-  }
+  if (SignatureIs(bytes, wire::kRstFirmwareSignature)) return FirmwareFunction(controller, bytes, inSize);
   if (controlCode != wire::kRstNvmePassThroughControlCode || inSize < wire::kRstNvmeHeaderSize) {
     return Fail(win32::kInvalidParameter);
   }

@@ -72,7 +72,9 @@ TEST_F(LinuxStack, TheStoragePropertyQueryReportsTheBusTypeFromSysfs) {
   }
 }
 
-TEST_F(LinuxStack, OtherPropertiesAndRequestsOfRaidAndNvmeDriversAreNotSupported) {
+// On an NVMe namespace the in-box NVMe driver's requests are carried (see the NVMe tests);
+// properties and requests of the RAID and RST drivers, or of no driver, are not.
+TEST_F(LinuxStack, OtherPropertiesAndRequestsOfOtherDriversAreNotSupported) {
   const Handle handle = OpenDrive(7, "/dev/nvme2n1");
   std::uint8_t buffer[4264] {};
   buffer[0] = 49;  // a protocol-specific property

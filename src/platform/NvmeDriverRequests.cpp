@@ -1,0 +1,89 @@
+#include "platform/NvmeDriverRequests.h"
+
+#include <cstring>
+
+#include "platform/wire/LittleEndian.h"
+
+namespace flox::platform {
+namespace {
+
+constexpr std::uint8_t kOpGetLogPage = 0x02;
+constexpr std::uint8_t kOpIdentify = 0x06;
+constexpr std::uint8_t kOpGetFeatures = 0x0A;
+constexpr std::uint32_t kAllNamespaces = 0xFFFFFFFF;
+
+bool SignatureIs(std::span<const std::uint8_t> buffer, const char (&signature)[8]) {
+  return std::memcmp(buffer.data() + offsetof(wire::CsmiIoctlHeader, Signature), signature, 8) == 0;
+}
+
+}  // namespace
+
+std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQuery& query) {
+  const wire::StorageProtocolSpecificData& protocol = query.Protocol;
+  const bool device = query.PropertyId == wire::kStorageDeviceProtocolSpecificProperty;
+  if ((!device && query.PropertyId != wire::kStorageAdapterProtocolSpecificProperty) ||
+      protocol.ProtocolType != wire::kProtocolTypeNvme ||
+      protocol.ProtocolDataOffset != wire::kProtocolDataOffsetInBlock) {
+    return std::nullopt;
+  }
+  NvmeAdminCommand command {};
+  switch (protocol.DataType) {
+    case wire::kNvmeDataTypeIdentify:
+      command[0] = kOpIdentify;
+      command[1] = device ? 1 : 0;
+      command[10] = device ? 0 : 1;  // CNS: namespace or controller data
+      return command;
+    case wire::kNvmeDataTypeLogPage:
+      command[0] = kOpGetLogPage;
+      command[1] = kAllNamespaces;
+      command[10] = protocol.ProtocolDataRequestValue;
+      return command;
+    case wire::kNvmeDataTypeFeature:
+      command[0] = kOpGetFeatures;
+      command[10] = protocol.ProtocolDataRequestValue;
+      return command;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<FirmwareRequest> ParseFirmwareRequest(std::span<std::uint8_t> buffer) {
+  if (buffer.size() < wire::kInboxFirmwareDataOffset) return std::nullopt;
+  const std::uint32_t controlCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ControlCode));
+  const bool rst = SignatureIs(buffer, wire::kRstFirmwareSignature);
+  if (rst ? controlCode != wire::kRstFirmwareControlCode
+          : !SignatureIs(buffer, wire::kFirmwareSignature) || controlCode != wire::kFirmwareControlCode) {
+    return std::nullopt;
+  }
+  wire::FirmwareRequestBlock block {};
+  std::memcpy(&block, buffer.data() + (rst ? offsetof(wire::RstFirmwareRequest, Request)
+                                           : offsetof(wire::InboxFirmwareRequest, Request)),
+              sizeof(block));
+  const std::size_t dataOffset = rst ? wire::kRstFirmwareDataOffset : wire::kInboxFirmwareDataOffset;
+  if (block.DataBufferOffset != dataOffset) return std::nullopt;
+
+  FirmwareRequest request;
+  request.function = block.Function;
+  if (block.Function == wire::kFirmwareFunctionDownload) {
+    const std::size_t imageOffset = rst ? wire::kRstFirmwareImageOffset : wire::kInboxFirmwareImageOffset;
+    if (buffer.size() < imageOffset) return std::nullopt;
+    wire::FirmwareDownload download {};  // the first 24 bytes of either version
+    std::memcpy(&download, buffer.data() + dataOffset, sizeof(download));
+    if (download.BufferSize > buffer.size() - imageOffset) return std::nullopt;
+    request.offset = download.Offset;
+    request.piece = buffer.subspan(imageOffset, static_cast<std::size_t>(download.BufferSize));
+    return request;
+  }
+  if (block.Function == wire::kFirmwareFunctionActivate) {
+    if (buffer.size() < dataOffset + sizeof(wire::FirmwareActivate)) return std::nullopt;
+    request.slot = buffer[dataOffset + offsetof(wire::FirmwareActivate, SlotToActivate)];
+    return request;
+  }
+  return std::nullopt;
+}
+
+void SetFirmwareReturnCode(std::span<std::uint8_t> buffer, std::uint16_t status) {
+  wire::WriteLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode), status);
+}
+
+}  // namespace flox::platform

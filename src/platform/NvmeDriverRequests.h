@@ -1,0 +1,37 @@
+#pragma once
+// What the NVMe requests of the Windows drivers ask for, read once for every stand-in of
+// those drivers (the simulated machine, the Linux kernel): the admin command behind a
+// protocol-specific property query, and the download or activation behind a miniport
+// firmware request of the in-box ("FIRMWARE") or the RST ("IntelFw ") driver.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/wire/Nvme.h"
+
+namespace flox::platform {
+
+using NvmeAdminCommand = std::array<std::uint32_t, 16>;
+
+// The admin command a protocol-specific query (property 49 or 50, NVMe) stands for: the
+// adapter property's identify asks for the controller, the device property's for
+// namespace 1. Nothing when the query is of another kind.
+std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQuery& query);
+
+struct FirmwareRequest {
+  std::uint32_t function = 0;  // wire::kFirmwareFunctionDownload or ...Activate
+  std::uint64_t offset = 0;    // download: where the piece goes in the image
+  std::span<std::uint8_t> piece;
+  std::uint8_t slot = 0;       // activate: the slot to commit into
+};
+
+// The firmware request in a miniport buffer of either driver; nothing when the buffer is
+// none or does not hold together.
+std::optional<FirmwareRequest> ParseFirmwareRequest(std::span<std::uint8_t> buffer);
+
+// Puts a completed firmware request's NVMe status half-word (0 for success) into the
+// header's return code.
+void SetFirmwareReturnCode(std::span<std::uint8_t> buffer, std::uint16_t status);
+
+}  // namespace flox::platform

@@ -1,0 +1,175 @@
+#include "platform/linux/NvmeRequests.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "platform/NvmeDriverRequests.h"
+#include "platform/linux/ErrnoToWin32.h"
+#include "platform/wire/LittleEndian.h"
+#include "platform/wire/Nvme.h"
+#include "platform/wire/StorageQuery.h"
+
+namespace flox::platform::linux_ {
+namespace {
+
+IoResult Failed(std::uint32_t error) { return {false, 0, error}; }
+IoResult Succeeded(std::uint32_t bytes) { return {true, bytes, win32::kSuccess}; }
+
+constexpr std::uint8_t kOpIdentify = 0x06;
+constexpr std::uint8_t kOpFirmwareCommit = 0x10;
+constexpr std::uint8_t kOpFirmwareDownload = 0x11;
+constexpr std::uint32_t kCommitReplaceAndActivate = 3 << 3;
+constexpr std::uint32_t kIdentifyBytes = 4096;
+constexpr std::size_t kFirmwareGranularityByte = 319;  // FWUG, in 4 KiB units
+// What the kernel takes when sysfs does not say: 128 KiB.
+constexpr std::uint32_t kDefaultMaxTransfer = 128 * 1024;
+
+struct AdminResult {
+  std::uint32_t error = win32::kSuccess;  // the request never completed: the system error
+  std::uint16_t status = 0;               // completion status half-word, phase bit 0
+  std::uint32_t dword0 = 0;
+};
+
+// One admin command on the drive's controller node; data goes in the direction the opcode
+// says.
+AdminResult RunAdmin(ISystemCalls& calls, const DriveEntry& drive, const NvmeAdminCommand& command,
+                     std::span<std::uint8_t> data) {
+  if (drive.controllerNode.empty()) return {win32::kNotSupported};
+  const int fd = calls.Open(drive.controllerNode, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return {Win32ErrorFromErrno(-fd)};
+  nvme_passthru_cmd request {};
+  request.opcode = static_cast<std::uint8_t>(command[0] & 0xFF);
+  request.nsid = command[1];
+  request.cdw2 = command[2];
+  request.cdw3 = command[3];
+  request.addr = data.empty() ? 0 : reinterpret_cast<std::uintptr_t>(data.data());
+  request.data_len = static_cast<std::uint32_t>(data.size());
+  request.cdw10 = command[10];
+  request.cdw11 = command[11];
+  request.cdw12 = command[12];
+  request.cdw13 = command[13];
+  request.cdw14 = command[14];
+  request.cdw15 = command[15];
+  const int answer = calls.NvmeAdmin(fd, request);
+  calls.Close(fd);
+  if (answer < 0) return {Win32ErrorFromErrno(-answer)};
+  // The kernel's status has the status code in bits 7:0; the completion entry's half-word
+  // carries the phase tag below it.
+  return {win32::kSuccess, static_cast<std::uint16_t>((answer & 0x7FFF) << 1), request.result};
+}
+
+bool StatusFailed(std::uint16_t status) { return (status & 0x0FFE) != 0; }
+
+// The largest piece the controller takes: the kernel's transfer limit for the disk, rounded
+// down to the firmware update granularity the controller names.
+IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* out, std::uint32_t outSize) {
+  if (out == nullptr || outSize < 8) return Failed(win32::kInsufficientBuffer);
+  std::uint32_t limit = drive.maxTransferBytes != 0 ? drive.maxTransferBytes : kDefaultMaxTransfer;
+  std::vector<std::uint8_t> identify(kIdentifyBytes);
+  NvmeAdminCommand command {};
+  command[0] = kOpIdentify;
+  command[10] = 1;
+  const AdminResult result = RunAdmin(calls, drive, command, identify);
+  if (result.error != win32::kSuccess) return Failed(result.error);
+  const std::uint8_t granularity = identify[kFirmwareGranularityByte];
+  if (!StatusFailed(result.status) && granularity != 0 && granularity != 0xFF) {
+    const std::uint32_t unit = granularity * 4096u;
+    if (limit >= unit) limit = limit / unit * unit;
+  }
+  wire::StorageAdapterDescriptor descriptor {};
+  descriptor.Version = sizeof(descriptor);
+  descriptor.Size = sizeof(descriptor);
+  descriptor.MaximumTransferLength = limit;
+  descriptor.BusType = static_cast<std::uint8_t>(wire::bus::kNvme);
+  const std::uint32_t bytes = std::min<std::uint32_t>(outSize, sizeof(descriptor));
+  std::memcpy(out, &descriptor, bytes);
+  return Succeeded(bytes);
+}
+
+}  // namespace
+
+IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::uint32_t propertyId, const void* in,
+                           std::uint32_t inSize, void* out, std::uint32_t outSize) {
+  if (propertyId == wire::kStorageAdapterProperty) return AdapterDescriptor(calls, drive, out, outSize);
+  wire::StorageProtocolQuery query {};
+  if (in == nullptr || inSize < sizeof(query)) return Failed(win32::kInvalidParameter);
+  std::memcpy(&query, in, sizeof(query));
+  const std::optional<NvmeAdminCommand> command = AdminCommandOfQuery(query);
+  if (!command) return Failed(win32::kNotSupported);
+  const std::uint32_t length = query.Protocol.ProtocolDataLength;
+  const std::uint64_t end = std::uint64_t{wire::kProtocolQueryDataOffset} + length;
+  if (out == nullptr || outSize < end) return Failed(win32::kInsufficientBuffer);
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  std::memset(bytes, 0, static_cast<std::size_t>(end));
+  const AdminResult result = RunAdmin(calls, drive, *command, {bytes + wire::kProtocolQueryDataOffset, length});
+  if (result.error != win32::kSuccess) return Failed(result.error);
+  if (StatusFailed(result.status)) return Failed(win32::kIoDevice);
+  wire::StorageProtocolQuery descriptor = query;
+  descriptor.PropertyId = sizeof(descriptor);  // Version
+  descriptor.QueryType = sizeof(descriptor);   // Size
+  descriptor.Protocol.FixedProtocolReturnData = result.dword0;
+  std::memcpy(bytes, &descriptor, sizeof(descriptor));
+  return Succeeded(static_cast<std::uint32_t>(end));
+}
+
+IoResult NvmeProtocolCommand(ISystemCalls& calls, const DriveEntry& drive, void* buffer, std::uint32_t inSize,
+                             std::uint32_t outSize) {
+  if (buffer == nullptr || inSize < wire::kProtocolCommandDataOffset || outSize < inSize) {
+    return Failed(win32::kInvalidParameter);
+  }
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  wire::StorageProtocolCommand head {};
+  std::memcpy(&head, bytes, sizeof(head));
+  if (head.ProtocolType != wire::kProtocolTypeNvme) return Failed(win32::kNotSupported);
+  if (head.CommandLength != sizeof(NvmeAdminCommand) ||
+      (head.DataToDeviceTransferLength != 0 && head.DataFromDeviceTransferLength != 0)) {
+    return Failed(win32::kInvalidParameter);
+  }
+  const bool toDevice = head.DataToDeviceTransferLength != 0;
+  const std::uint64_t offset = toDevice ? head.DataToDeviceBufferOffset : head.DataFromDeviceBufferOffset;
+  const std::uint32_t length = toDevice ? head.DataToDeviceTransferLength : head.DataFromDeviceTransferLength;
+  if (offset + length > inSize) return Failed(win32::kInvalidParameter);
+  NvmeAdminCommand command {};
+  std::memcpy(command.data(), bytes + wire::kProtocolCommandCommandOffset, sizeof(command));
+  const AdminResult result = RunAdmin(calls, drive, command, {bytes + offset, length});
+  if (result.error != win32::kSuccess) return Failed(result.error);
+  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, ErrorCode), result.status);
+  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, FixedProtocolReturnData), result.dword0);
+  return Succeeded(inSize);
+}
+
+IoResult NvmeFirmwareRequest(ISystemCalls& calls, const DriveEntry& drive, void* buffer, std::uint32_t inSize,
+                             std::uint32_t outSize) {
+  if (buffer == nullptr || outSize < inSize) return Failed(win32::kInvalidParameter);
+  const std::span<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer), inSize);
+  // Anything else through the miniport (CSMI, the RST driver) has no driver here.
+  const std::optional<FirmwareRequest> request = ParseFirmwareRequest(bytes);
+  if (!request) return Failed(win32::kNotSupported);
+  NvmeAdminCommand command {};
+  AdminResult result;
+  if (request->function == wire::kFirmwareFunctionDownload) {
+    // The command counts dwords: the offset must fall on one, the piece is padded to one.
+    if (request->offset % 4 != 0 || request->offset / 4 > 0xFFFFFFFFu || request->piece.empty()) {
+      return Failed(win32::kInvalidParameter);
+    }
+    std::vector<std::uint8_t> piece(request->piece.begin(), request->piece.end());
+    piece.resize((piece.size() + 3) / 4 * 4, 0);
+    command[0] = kOpFirmwareDownload;
+    command[10] = static_cast<std::uint32_t>(piece.size() / 4 - 1);
+    command[11] = static_cast<std::uint32_t>(request->offset / 4);
+    result = RunAdmin(calls, drive, command, piece);
+  } else {
+    command[0] = kOpFirmwareCommit;
+    command[10] = (request->slot & 7u) | kCommitReplaceAndActivate;
+    result = RunAdmin(calls, drive, command, {});
+  }
+  if (result.error != win32::kSuccess) return Failed(result.error);
+  SetFirmwareReturnCode(bytes, StatusFailed(result.status) ? result.status : 0);
+  return Succeeded(inSize);
+}
+
+}  // namespace flox::platform::linux_

@@ -2,7 +2,7 @@
 // disk's own vendor operations, on the drive of --drive=N.
 #include <charconv>
 #include <ostream>
-#include <sstream>
+#include <optional>
 
 #include "diagnostics/VarnexDiagnostics.h"
 #include "disk/DiskSataVarnex.h"
@@ -109,53 +109,56 @@ int Defects(ServiceRun& run) {
   return Wrote(run, result, "reading the defect list", run.arguments[0]);
 }
 
-// The drive number and serial number a backup file names.
-struct BackupOrigin {
-  std::int32_t driveNumber = -1;
-  std::string serialNumber;
-};
-
-BackupOrigin OriginOf(const std::wstring& backupPath) {
-  BackupOrigin origin;
-  const auto bytes = platform::ReadWholeFile(backupPath);
-  if (!bytes) return origin;
-  std::istringstream lines(std::string(bytes->begin(), bytes->end()));
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("PhyDiskNum,", 0) == 0) origin.driveNumber = std::atoi(line.c_str() + 11);
-    if (line.rfind("SerialNumber,", 0) == 0) origin.serialNumber = line.substr(13);
+// A backup carries a drive's identity: writing it into a drive that reports another
+// serial number or drive number gives that drive the serial number, model and erase
+// counts of the backup's drive. That is done only when asked for by name
+// (--replace-identity), never by a --yes meant for an ordinary restore. The backup, or
+// nothing (with the reason on the error stream) when it must not or cannot be used.
+std::optional<diagnostics::DiskBackup> BackupFor(ServiceRun& run, CDiskSataVarnexBase& disk) {
+  const std::wstring& path = run.arguments[0];
+  std::optional<diagnostics::DiskBackup> backup = diagnostics::ReadDiskBackup(path, false);
+  if (!backup) {
+    run.err << "flox-service: cannot read " << Utf8(path) << '\n';
+    return std::nullopt;
   }
-  return origin;
+  const bool sameDrive = backup->DriveNumber == disk.PhysicalDriveNo &&
+                         backup->SerialNumber == platform::WideToAnsi(disk.GetSerialNumber());
+  if (sameDrive) return backup;
+  const std::string origin = "drive " + std::to_string(backup->DriveNumber) + " (serial " +
+                             Utf8(platform::AnsiToWide(backup->SerialNumber)) + ")";
+  if (run.options.count(L"replace-identity") == 0) {
+    run.err << "flox-service: " << Utf8(path) << " was taken from " << origin << ", not from "
+            << Utf8(DescribeDrive(disk))
+            << ". Writing it gives this drive that drive's identity; add --replace-identity if that is meant.\n";
+    return std::nullopt;
+  }
+  run.err << "flox-service: warning: giving " << Utf8(DescribeDrive(disk)) << " the identity of " << origin << '\n';
+  return backup;
 }
 
-// A backup carries a drive's identity: restoring it onto another drive gives that drive
-// the serial number, model and erase counts of the first. That is done only when asked
-// for by name (--other-drive), never by a --yes meant for an ordinary restore.
-int Restore(ServiceRun& run) {
-  const bool otherDrive = run.options.count(L"other-drive") != 0;
-  if (run.arguments.size() != 1 || run.options.size() != (otherDrive ? 1u : 0u)) return kExitUsage;
-  CDiskSataVarnexBase* disk = MakerSataDisk(run);
-  if (disk == nullptr) return kExitFailed;
-  const std::wstring& backup = run.arguments[0];
-  if (!platform::FileExists(backup)) {
-    run.err << "flox-service: cannot read " << Utf8(backup) << '\n';
+// Commands whose one argument is a backup file, with --replace-identity allowed.
+template <typename Body>
+std::function<int(ServiceRun&)> FromBackup(Body body) {
+  return [body](ServiceRun& run) {
+    const bool replaceIdentity = run.options.count(L"replace-identity") != 0;
+    if (run.arguments.size() != 1 || run.options.size() != (replaceIdentity ? 1u : 0u)) return kExitUsage;
+    CDiskSataVarnexBase* disk = MakerSataDisk(run);
+    if (disk == nullptr) return kExitFailed;
+    const std::optional<diagnostics::DiskBackup> backup = BackupFor(run, *disk);
+    return backup ? body(run, *disk, *backup) : kExitFailed;
+  };
+}
+
+int Restore(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup&) {
+  return Finish(run, diagnostics::RestoreDiskInfo(disk, run.arguments[0]), "restoring the backup");
+}
+
+int SetEraseCounts(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup& backup) {
+  if (!backup.EraseCounts) {
+    run.err << "flox-service: " << Utf8(run.arguments[0]) << " holds no complete list of erase counts\n";
     return kExitFailed;
   }
-  const BackupOrigin origin = OriginOf(backup);
-  const bool sameDrive =
-      origin.driveNumber == disk->PhysicalDriveNo && origin.serialNumber == platform::WideToAnsi(disk->GetSerialNumber());
-  if (!sameDrive && !otherDrive) {
-    run.err << "flox-service: " << Utf8(backup) << " was taken from drive " << origin.driveNumber << " (serial "
-            << origin.serialNumber << "), not from " << Utf8(DescribeDrive(*disk))
-            << ". Restoring it would give this drive that drive's serial number, model and erase counts; "
-               "add --other-drive if that is meant.\n";
-    return kExitFailed;
-  }
-  if (!sameDrive) {
-    run.err << "flox-service: warning: giving " << Utf8(DescribeDrive(*disk)) << " the identity of drive "
-            << origin.driveNumber << " (serial " << origin.serialNumber << ")\n";
-  }
-  return Finish(run, diagnostics::RestoreDiskInfo(*disk, backup), "restoring the backup");
+  return Finish(run, disk.SetPECounts(*backup.EraseCounts), "writing the erase counts");
 }
 
 template <std::int32_t (CDiskSataVarnexBase::*Change)(const std::wstring&)>
@@ -238,7 +241,10 @@ std::vector<ServiceCommand> SataServiceCommands() {
          std::wstring path;
          return Wrote(run, BackupDiskInfo(disk, path), "the backup", path);
        })},
-      {L"restore", L"FILE [--other-drive]", L"write a backup's serial, model and erase counts back", true, Restore},
+      {L"restore", L"FILE [--replace-identity]", L"write a backup's serial, model and erase counts back", true,
+       FromBackup(Restore)},
+      {L"set-pe-counts", L"FILE [--replace-identity]", L"write only the erase counts of a backup", true,
+       FromBackup(SetEraseCounts)},
       {L"set-serial", L"S", L"change the serial number (20 characters at most)", true,
        ChangeIdentity<&CDiskSataVarnexBase::ChangeSerialNumber>},
       {L"set-model", L"M", L"change the model number (40 characters at most)", true,

@@ -57,8 +57,8 @@ std::vector<ServiceCommand> SataServiceCommands();
 std::vector<ServiceCommand> NvmeServiceCommands();
 std::vector<ServiceCommand> NvmeDiagnosticServiceCommands();
 
-// A progress function for the long commands: "\r<label> done/total" on the stream given
-// as context; a line break once done reaches total.
+// A progress function for the long commands: "\rdone/total" on the std::ostream given as
+// context, and a line break when done equals total.
 void PrintProgress(void* errStream, std::int32_t total, std::int32_t done);
 
 }  // namespace flox::service

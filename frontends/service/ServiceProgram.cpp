@@ -140,7 +140,7 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
 void PrintProgress(void* errStream, std::int32_t total, std::int32_t done) {
   auto& stream = *static_cast<std::ostream*>(errStream);
   stream << "\r" << done << '/' << total << std::flush;
-  if (done >= total) stream << '\n';
+  if (done == total) stream << '\n';
 }
 
 }  // namespace flox::service

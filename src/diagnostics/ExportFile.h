@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "log/Format.h"
+#include "platform/TextCodec.h"
+
 namespace flox::diagnostics {
 
 // Creates (or empties) the file and writes text into it; false when it cannot be written.
@@ -22,14 +25,8 @@ std::wstring BesideProgram(std::wstring_view fileName);
 
 // A row of text formatted printf-style (log/Format.h) in the system code page.
 template <typename... Args>
-std::string Row(std::wstring_view pattern, const Args&... args);
-
-}  // namespace flox::diagnostics
-
-#include "log/Format.h"
-#include "platform/TextCodec.h"
-
-template <typename... Args>
-std::string flox::diagnostics::Row(std::wstring_view pattern, const Args&... args) {
+std::string Row(std::wstring_view pattern, const Args&... args) {
   return platform::WideToAnsi(FormatText(pattern, args...));
 }
+
+}  // namespace flox::diagnostics

@@ -1,5 +1,6 @@
 // Backup and restore of a drive's identity (drive number, model, serial) and erase counts.
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -63,11 +64,11 @@ std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path) {
   return 1;
 }
 
-std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& backupPath) {
+std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, bool logged) {
   const auto bytes = platform::ReadWholeFile(backupPath);
   if (!bytes) {
-    WriteLog(L"[ERROR][%S-%d]File(%s) opening failed!!!", kRestore, 2211, backupPath);
-    return 0;
+    if (logged) WriteLog(L"[ERROR][%S-%d]File(%s) opening failed!!!", kRestore, 2211, backupPath);
+    return std::nullopt;
   }
   std::istringstream lines(std::string(bytes->begin(), bytes->end()));
   const auto next = [&lines](std::string& line) {
@@ -75,21 +76,16 @@ std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& back
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
   };
-  std::int32_t target = -1;
-  // A write the drive refused fails the restore: a backup half written back must not
-  // pass for a restored drive.
-  bool written = true;
-  std::string model;
-  std::string serial;
+  DiskBackup backup;
   for (std::string line; next(line);) {
     const std::vector<std::string> fields = Fields(line);
     const std::string& kind = fields[0];
     if (SameIgnoringCase(kind, "PhyDiskNum")) {
-      target = std::atoi(Field(fields, 1).c_str());
+      backup.DriveNumber = std::atoi(Field(fields, 1).c_str());
     } else if (SameIgnoringCase(kind, "ModelName")) {
-      model = Field(fields, 1);
+      backup.ModelName = Field(fields, 1);
     } else if (SameIgnoringCase(kind, "SerialNumber")) {
-      serial = Field(fields, 1);
+      backup.SerialNumber = Field(fields, 1);
     } else if (SameIgnoringCase(kind, "EraseCounts")) {
       const long long wanted = std::atoll(Field(fields, 1).c_str());
       std::vector<std::uint32_t> counts;
@@ -97,22 +93,34 @@ std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& back
       while (wanted > 0 && static_cast<long long>(counts.size()) < wanted && next(entry)) {
         const std::vector<std::string> entryFields = Fields(entry);
         if (entryFields[0].rfind("EC", 0) != 0) {
-          WriteLog(L"[ERROR][%S-%d]Item type error(%S)", kRestore, 2269, entry);
+          if (logged) WriteLog(L"[ERROR][%S-%d]Item type error(%S)", kRestore, 2269, entry);
           break;
         }
         counts.push_back(static_cast<std::uint32_t>(std::strtoul(Field(entryFields, 2).c_str(), nullptr, 10)));
       }
-      if (wanted > 0 && static_cast<long long>(counts.size()) == wanted) written &= disk.SetPECounts(counts) != 0;
+      if (wanted > 0 && static_cast<long long>(counts.size()) == wanted) backup.EraseCounts = std::move(counts);
     }
   }
-  if (target < 0) WriteLog(L"[WARNING][%S-%d] Target disk phynumber(%d) error", kRestore, 2296, target);
-  if (!serial.empty()) {
-    written &= disk.ChangeSerialNumber(platform::AnsiToWide(serial)) != 0;
+  return backup;
+}
+
+std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& backupPath) {
+  const std::optional<DiskBackup> backup = ReadDiskBackup(backupPath, true);
+  if (!backup) return 0;
+  // A write the drive refused fails the restore: a backup half written back must not
+  // pass for a restored drive.
+  bool written = true;
+  if (backup->EraseCounts) written &= disk.SetPECounts(*backup->EraseCounts) != 0;
+  if (backup->DriveNumber < 0) {
+    WriteLog(L"[WARNING][%S-%d] Target disk phynumber(%d) error", kRestore, 2296, backup->DriveNumber);
+  }
+  if (!backup->SerialNumber.empty()) {
+    written &= disk.ChangeSerialNumber(platform::AnsiToWide(backup->SerialNumber)) != 0;
   } else {
     WriteLog(L"[ERROR][%S-%d] Backupped serial number is empty!!! ", kRestore, 2303);
   }
-  if (!model.empty()) {
-    written &= disk.ChangeModelNumber(platform::AnsiToWide(model)) != 0;
+  if (!backup->ModelName.empty()) {
+    written &= disk.ChangeModelNumber(platform::AnsiToWide(backup->ModelName)) != 0;
   } else {
     WriteLog(L"[ERROR][%S-%d] Backupped ModelName is empty!!! ", kRestore, 2315);
   }

@@ -103,15 +103,20 @@ std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& 
     WriteLog(L"[ERROR]GetSTDFALog_ErrLogs : Opening the file(%s) failed!!", filePath);
     return 0;
   }
+  // A log that cannot be read is written as empty, but the export fails: an unread log
+  // must not pass for a drive without errors.
+  bool complete = true;
   std::vector<std::uint32_t> programErase;
   if (disk.GetPEErrorLog(programErase) == 0) {
     WriteLogLine(L"[ERROR]GetSTDFALog_ErrLogs :  GetPEErrorLog() return FALSE !!!");
     programErase.clear();
+    complete = false;
   }
   std::vector<std::uint32_t> read;
   if (disk.GetReadErrorLog(read) == 0) {
     WriteLogLine(L"[ERROR]GetSTDFALog_ErrLogs :  GetReadErrorLog() return FALSE !!!");
     read.clear();
+    complete = false;
   }
   const auto peEntries = LogEntries(programErase, wire::kProgramEraseLogEntryWords);
   const auto readEntries = LogEntries(read, wire::kReadErrorLogEntryWords);
@@ -132,7 +137,7 @@ std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& 
     if (entry[kKind] == 3 || entry[kKind] == 5) add(L"%u,Erase,%u,%u,%u,%u,0x%x,%u\n", entry, kProgramEraseStatus);
   }
   AppendText(filePath, text);
-  return 1;
+  return complete ? 1 : 0;
 }
 
 std::int32_t GetSTDFALog_PECount(CDiskSataVarnexBase& disk, const std::wstring& filePath) {

@@ -4,7 +4,9 @@
 // internals into files, and back up and restore its identity. They return 1 on success
 // and 0 on failure, which they log; what was already written stays.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "disk/Disk.h"
 #include "disk/DiskSataVarnex.h"
@@ -20,7 +22,8 @@ std::int32_t GetFWDeviceInfoAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& p
 // The defects of one type; count receives their number.
 std::int32_t GetSTDFALog_DefectList(CDiskSataVarnexBase& disk, std::int32_t defectType,
                                     const std::wstring& filePath, std::int32_t& count);
-// Program, read and erase errors of the two error logs.
+// Program, read and erase errors of the two error logs; 0 when either log could not be
+// read (the file then holds what could).
 std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& filePath);
 // Minimum, maximum and average erase count of the system, buffer and user blocks.
 std::int32_t GetSTDFALog_PECount(CDiskSataVarnexBase& disk, const std::wstring& filePath);
@@ -38,6 +41,19 @@ std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path);
 // a backup of another drive may be restored. 0 also when the drive refused one of the
 // writes.
 std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& backupPath);
+
+// What a backup file holds. EraseCounts only when its "EraseCounts" line was followed by
+// as many "EC" lines as it counts; DriveNumber -1 when the file names none.
+struct DiskBackup {
+  std::int32_t DriveNumber = -1;
+  std::string ModelName;
+  std::string SerialNumber;
+  std::optional<std::vector<std::uint32_t>> EraseCounts;
+};
+// Reads a backup file by the rules of RestoreDiskInfo; nothing when it cannot be read.
+// logged: write the restore's log lines for an unreadable file and a line that is no
+// "EC" line.
+std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, bool logged);
 
 // QX301: pages first..last of the firmware's UART log, their non-zero bytes.
 std::int32_t GetUARTLog(CDiskSataVarnexQX301& disk, const std::wstring& filePath, std::int32_t firstPage,

@@ -39,8 +39,12 @@ void UpdateIdentity(Json& node, const std::string& where, const SimSataDrive& de
     node["identify"]["hex"] = FormatHex(device.identify());
     return;
   }
+  // A new firmware revision, or a serial number or model changed through the vendor
+  // commands, keeps the description's form.
   Json candidate = node;
   candidate["firmware"] = Utf8Text(device.firmwareRevision());
+  if (candidate.contains("serial")) candidate["serial"] = Utf8Text(device.serial());
+  if (candidate.contains("model")) candidate["model"] = Utf8Text(device.model());
   if (ReadIdentify(candidate, where) == device.identify()) {
     node = std::move(candidate);
     return;

@@ -167,28 +167,27 @@ SimVendorCommands::Outcome SimVendorCommands::Run(std::uint32_t code, const Sect
     return Outcome::Done;
   }
   if (code == wire::kVuVthCellCounts.code) {
-    const std::uint32_t step = argument2;
+    // Arguments: address, block, step, word lines.
+    const std::uint32_t block = argument2;
+    const std::uint32_t step = wire::ReadLe32(parameters.data() + 12);
     const std::uint32_t wordLines = wire::ReadLe32(parameters.data() + 16);
     const std::uint32_t first = wordLines & 0xFFFF;
     const std::uint32_t last = wordLines >> 16;
     if (last < first || last - first + 1 > wire::kVthMaxWordLinesPerRead || step > settings_.vthSteps) {
       return Outcome::Aborted;
     }
-    const std::uint32_t block = wire::ReadLe32(parameters.data() + 8);
-    const std::uint32_t sweepStep = wire::ReadLe32(parameters.data() + 12);
     for (std::uint32_t wl = first; wl <= last; ++wl) {
-      wire::WriteLe32(command.data.data() + 4 * (wl - first), CellCount(block, wl, sweepStep));
+      wire::WriteLe32(command.data.data() + 4 * (wl - first), CellCount(block, wl, step));
     }
     return Outcome::Done;
   }
   // The paged reads: argument 2 is the page of the stream.
-  const std::vector<std::uint8_t> stream = Stream(code, argument1, identify);
+  const std::vector<std::uint8_t> stream = Stream(code, argument1);
   if (stream.empty()) return Outcome::Aborted;
   return copy(stream, std::size_t {argument2} * kPage);
 }
 
-std::vector<std::uint8_t> SimVendorCommands::Stream(std::uint32_t code, std::uint32_t argument,
-                                                    const SectorPage&) const {
+std::vector<std::uint8_t> SimVendorCommands::Stream(std::uint32_t code, std::uint32_t argument) const {
   if (code == wire::kVuDefectList.code) {
     std::vector<std::uint32_t> entries;
     for (const SimDefect& defect : settings_.defects) {

@@ -61,7 +61,7 @@ class SimVendorCommands {
  private:
   Outcome Run(std::uint32_t code, const SectorPage& parameters, const AtaCommand& command, SectorPage& identify);
   // The stream of a paged read: count word first for lists, raw for records.
-  std::vector<std::uint8_t> Stream(std::uint32_t code, std::uint32_t argument, const SectorPage& identify) const;
+  std::vector<std::uint8_t> Stream(std::uint32_t code, std::uint32_t argument) const;
   std::vector<std::uint8_t> DeviceInfo(const SectorPage& identify) const;
 
   VendorSettings settings_;

@@ -2,6 +2,11 @@
 // mistakes and their exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
 #include "frontends/FloxProgram.h"
 #include "support/SimMachineFixture.h"
 
@@ -15,6 +20,17 @@ class FloxService : public ::testing::Test {
  protected:
   std::string Demo() const { return "--simulate=" + testing::SourcePath("machines/demo.json").string(); }
   std::string LogOption() const { return "--log=" + (program.folder() / "service.txt").string(); }
+  std::string Out(const char* name) const { return (program.folder() / name).string(); }
+  // flox-service on a copy of tests/frontends/machines/service.json, saved after the run.
+  ProgramRun OnServiceMachine(std::vector<std::string> arguments, const std::string& input = "") {
+    const std::string machine = program.folder() / "service.json";
+    if (!std::filesystem::exists(machine)) program.CopyMachine("service.json");
+    arguments.insert(arguments.begin(), {"--simulate=" + machine, "--save-machine=" + machine, LogOption()});
+    return program.Run(arguments, input);
+  }
+  nlohmann::json SavedDrive(int index) const {
+    return nlohmann::json::parse(std::ifstream(program.folder() / "service.json"))["drives"][index];
+  }
   FloxProgram program {FLOX_SERVICE_BINARY};
 };
 
@@ -55,6 +71,98 @@ TEST_F(FloxService, HelpListsTheCommandsAndTheExitCodes) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("  version "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Exit status: 0 done, 1 failed"), std::string::npos) << run.out;
+}
+
+TEST_F(FloxService, TheVendorSmartRecordOfADemoDriveGoesIntoTheNamedFile) {
+  const ProgramRun run = program.Run({Demo(), LogOption(), "--drive=0", "smart-ext-csv", Out("out.csv")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::ifstream file(Out("out.csv"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(text.starts_with("name,value\r\ncritical_warning,0\r\n")) << text.substr(0, 40);
+}
+
+TEST_F(FloxService, AVendorKeyThatIsNotTheDrivesFailsEveryVendorCommandWithItsLogLine) {
+  const std::vector<std::vector<std::string>> commands {
+      {"version"}, {"fw-params"}, {"dev-info"}, {"defects", "--type=0", Out("d.csv")}, {"error-log", Out("e.csv")},
+      {"pe-count", Out("p.csv")}, {"smart-ext-csv", Out("x.csv")}, {"smart-ext-bin", Out("x.bin")},
+      {"set-serial", "NEW", "--yes"}, {"set-model", "NEW", "--yes"}};
+  for (const auto& command : commands) {
+    std::vector<std::string> arguments {"--drive=1"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const std::filesystem::path log = program.folder() / "service.txt";
+    std::filesystem::remove(log);
+    const ProgramRun run = OnServiceMachine(arguments);
+    EXPECT_EQ(run.status, 1) << command[0] << run.err;
+    EXPECT_NE(run.err.find("failed on drive 1 (Varnex QX211 SATA 512GB, VX2110000101) (details in the log)"),
+              std::string::npos)
+        << command[0] << run.err;
+    const auto messages = program.LogMessages(log);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "SATA Enable VuCmd Failed !!!"), messages.end()) << command[0];
+  }
+  EXPECT_EQ(SavedDrive(1)["serial"], "VX2110000101");
+
+  // The key is a setting: given in the environment, it opens the drive.
+  ::setenv("FLOX_VENDOR_MODE_KEY", "0x1234", 1);
+  const ProgramRun run = OnServiceMachine({"--drive=1", "version"});
+  ::unsetenv("FLOX_VENDOR_MODE_KEY");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "N1550X07\n");
+  std::ifstream log(program.folder() / "service.txt");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("1234"), std::string::npos) << "the key is never logged";
+  EXPECT_EQ(text.find("4660"), std::string::npos) << "not even in decimal";
+}
+
+TEST_F(FloxService, AWritingCommandChangesTheDriveOnlyWhenConfirmed) {
+  ProgramRun run = OnServiceMachine({"--drive=0", "set-serial", "SN-NEW"}, "no\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("set-serial changes drive 0 (Varnex QX211 SATA 256GB, VX2110000100). Type yes to go on:"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(SavedDrive(0)["serial"], "VX2110000100");
+
+  run = OnServiceMachine({"--drive=0", "set-serial", "SN-NEW"}, "yes\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = OnServiceMachine({"--drive=0", "version"});
+  EXPECT_EQ(SavedDrive(0)["serial"], "SN-NEW");
+}
+
+TEST_F(FloxService, ABackupReplacesAnotherIdentityOnlyWhenThatIsAskedForByName) {
+  ProgramRun run = OnServiceMachine({"--drive=0", "backup"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string backup = run.out.substr(6, run.out.size() - 7);  // "Wrote PATH\n"
+  const std::string copy = Out("drive0.csv");
+  std::filesystem::copy_file(backup, copy);
+  std::filesystem::remove(backup);
+
+  run = OnServiceMachine({"--drive=0", "restore", copy, "--yes"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(SavedDrive(0)["vendor"]["erase_counts"], nlohmann::json::parse("[3, 1, 4, 1, 5, 9, 2, 6]"));
+
+  ASSERT_EQ(OnServiceMachine({"--drive=0", "set-serial", "LOST", "--yes"}).status, 0);
+  // The drive now reports another serial number: --yes alone does not restore.
+  run = OnServiceMachine({"--drive=0", "restore", copy, "--yes"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("was taken from drive 0 (serial VX2110000100), not from drive 0 (Varnex QX211 SATA 256GB, "
+                         "LOST)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(SavedDrive(0)["serial"], "LOST");
+  run = OnServiceMachine({"--drive=0", "restore", copy, "--yes", "--replace-identity"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(SavedDrive(0)["serial"], "VX2110000100");
+
+  run = OnServiceMachine({"--drive=1", "restore", copy, "--yes"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(SavedDrive(1)["serial"], "VX2110000101");
+
+  // Only the erase counts, from a backup of this drive.
+  const std::string counts = Out("counts.csv");
+  std::ofstream(counts) << "PhyDiskNum,0\nSerialNumber,VX2110000100\nEraseCounts,8\n"
+                           "EC,0,8\nEC,1,8\nEC,2,8\nEC,3,8\nEC,4,9\nEC,5,9\nEC,6,9\nEC,7,9\n";
+  run = OnServiceMachine({"--drive=0", "set-pe-counts", counts, "--yes"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(SavedDrive(0)["vendor"]["erase_counts"], nlohmann::json::parse("[8, 8, 8, 8, 9, 9, 9, 9]"));
 }
 
 }  // namespace

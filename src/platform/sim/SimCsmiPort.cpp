@@ -70,7 +70,7 @@ MiniportReply SimCsmiPort::Miniport(std::span<const std::uint8_t> in, std::span<
   }
   std::vector<std::uint8_t> frame(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(total));
 
-  // The RST driver's own requests reach this port too; it does not carry them yet.
+  // An RST request whose path number names no NVMe drive: the driver has nothing to carry.
   if (SignatureIs(frame, wire::kRstNvmeSignature) || SignatureIs(frame, wire::kRstFirmwareSignature)) {
     reply.result = {false, 0, win32::kNotSupported};
     return reply;

@@ -1,9 +1,10 @@
 #pragma once
 // A simulated RAID adapter port ("\\.\Scsi%d:") whose miniport speaks CSMI: it describes
 // its RAID sets and their member drives (GET RAID INFO, GET RAID CONFIG) and carries ATA
-// commands to a member addressed by SAS address (STP PASSTHRU). Intel RST requests are
-// refused as not supported. Faults make the port or one set's description fail the way a
-// driver can.
+// commands to a member addressed by SAS address (STP PASSTHRU). Intel RST requests reach
+// the NVMe drives through the storage stack (by path number); those that find none come
+// here and are refused as not supported. Faults make the port or one set's description
+// fail the way a driver can.
 #include <array>
 #include <cstdint>
 #include <memory>

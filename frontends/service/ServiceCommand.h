@@ -55,6 +55,7 @@ struct ServiceCommand {
 // The table of each family.
 std::vector<ServiceCommand> SataServiceCommands();
 std::vector<ServiceCommand> NvmeServiceCommands();
+std::vector<ServiceCommand> NvmeDiagnosticServiceCommands();
 
 // A progress function for the long commands: "\rdone/total" on the std::ostream given as
 // context, and a line break when done equals total.

@@ -19,6 +19,9 @@ std::vector<flox::service::ServiceCommand> AllServiceCommands() {
   for (flox::service::ServiceCommand& command : flox::service::NvmeServiceCommands()) {
     commands.push_back(std::move(command));
   }
+  for (flox::service::ServiceCommand& command : flox::service::NvmeDiagnosticServiceCommands()) {
+    commands.push_back(std::move(command));
+  }
   return commands;
 }
 

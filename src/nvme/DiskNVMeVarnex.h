@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nvme/DiskNVMeBase.h"
+#include "nvme/VarnexHostInterfaces.h"
 
 namespace flox {
 
@@ -15,6 +16,14 @@ class CDiskNVMeVarnexTalvex : public CDiskNVMeBase {
   CDiskNVMeVarnexTalvex();
   std::wstring GetModelTypeName() override { return L"QP301"; }
   std::wstring GetInternalFWVersion() override { return ReadInternalFWVersion(); }
+  // The diagnostic exports (TalvexDefectExports.cpp, TalvexSmartExports.cpp).
+  std::int32_t GetSTDFALog_DefectList(std::int32_t defectType, const std::wstring& filePath,
+                                      std::int32_t& count) override;
+  std::int32_t GetSTDFALog_ErrLogs(const std::wstring& filePath) override;
+  std::int32_t GetSTDFALog_PECount(const std::wstring& filePath) override;
+  std::int32_t GetSTDFALog_SMART(const std::wstring& filePath) override;
+  std::int32_t GetSTDFALog_SMART_EXTENSION(const std::wstring& filePath) override;
+  std::int32_t GetSTDFALog_SMART_EXTENSION_BIN(const std::wstring& filePath) override;
 
  protected:
   std::unique_ptr<CHostDiskInterface> MakeInterface(bool inBox) const override;

@@ -30,6 +30,12 @@ struct DownloadProgress {
   void* context = nullptr;
 };
 
+// Progress of a vendor log read: bytes read so far; function may be null.
+struct VuLogProgress {
+  void (*function)(void* context, std::uint32_t bytesRead) = nullptr;
+  void* context = nullptr;
+};
+
 inline constexpr std::uint32_t kNvmeDataBytes = 4096;
 
 class CHostDiskInterface {
@@ -52,11 +58,39 @@ class CHostDiskInterface {
   virtual std::uint32_t NVMe_SetFeature(platform::Handle handle, NVMeStatusWord* status, std::uint8_t featureId,
                                         std::uint8_t save, std::uint32_t value, const std::uint8_t* data,
                                         std::uint32_t* dword0, std::int32_t port, std::int32_t vendorForm);
+  // The maker's vendor-unique commands (nvme/VarnexHostInterfaces.h); the base answers 50.
+  // A firmware parameter: dword index (0-1023) of the parameter table.
+  virtual std::uint32_t NVMe_GetFwParameter(platform::Handle handle, NVMeStatusWord* status, std::uint32_t index,
+                                            std::uint32_t* value, std::int32_t port);
   // The controller's internal firmware version, 8 bytes.
   virtual std::uint32_t NVMe_GetInternalFWVersion(platform::Handle handle, NVMeStatusWord* status,
                                                   std::uint8_t* version, std::int32_t port);
+  virtual std::uint32_t NVMe_GetVuValue(platform::Handle handle, NVMeStatusWord* status, std::uint32_t* value,
+                                        std::int32_t port);
   virtual std::uint32_t NVMe_SetFwMode(platform::Handle handle, NVMeStatusWord* status, std::uint32_t mode,
                                        std::int32_t port);
+  virtual std::uint32_t NVMe_GetEraseCount(platform::Handle handle, NVMeStatusWord* status, std::uint32_t core,
+                                           std::uint32_t block, std::uint8_t* buffer, std::uint32_t length,
+                                           std::int32_t port);
+  virtual std::uint32_t NVMe_GetDefectMap(platform::Handle handle, NVMeStatusWord* status, std::uint32_t selector,
+                                          std::uint32_t core, std::uint8_t* buffer, std::uint32_t length,
+                                          std::int32_t port);
+  virtual std::uint32_t NVMe_WriteVuData(platform::Handle handle, NVMeStatusWord* status, std::uint32_t subCode,
+                                         const std::uint8_t* data, std::uint32_t length, std::int32_t port);
+  virtual std::uint32_t NVMe_GetVuParameter59(platform::Handle handle, NVMeStatusWord* status, std::uint32_t* value);
+  // Reads total bytes of a vendor log in 4096-byte pieces; progress, when given, hears the
+  // running total after each piece.
+  virtual std::uint32_t NVMe_ReadVuLog(platform::Handle handle, NVMeStatusWord* status, std::uint32_t selectorA,
+                                       std::uint32_t selectorB, std::uint32_t total, std::uint8_t* destination,
+                                       VuLogProgress progress, std::int32_t port);
+  virtual std::uint32_t NVMe_ReadVuBlock(platform::Handle handle, NVMeStatusWord* status, std::uint32_t index,
+                                         std::uint32_t length, std::uint8_t* buffer, std::int32_t port);
+  virtual std::uint32_t NVMe_ReadVuBuffer(platform::Handle handle, NVMeStatusWord* status, std::uint8_t* buffer,
+                                          std::uint32_t length, std::int32_t port);
+  // The last core and the last die per core; firstCore and unused are never written.
+  virtual std::uint32_t NVMe_GetCoreAndDieInfo(platform::Handle handle, std::uint32_t* firstCore,
+                                               std::uint32_t* lastCore, std::uint32_t* unused,
+                                               std::uint32_t* lastDie, std::int32_t port);
   // Reads the whole file and downloads it with NVMe_DownloadFW.
   virtual std::uint32_t NVMe_DownloadFWFile(platform::Handle handle, const std::wstring& filePath,
                                             std::uint32_t* returnCode, std::wstring& message, std::int32_t port,
@@ -72,6 +106,12 @@ class CHostDiskInterface {
   virtual std::uint32_t NVMe_PassThrough(platform::Handle handle, std::int32_t port, NvmeDirection direction,
                                          const NvmeCommandDwords& command, std::uint8_t* data,
                                          std::uint32_t length, NVMeStatusWord* status, std::uint32_t* dword0);
+  // Puts the controller into the firmware mode its vendor commands need.
+  virtual std::uint32_t NVMe_ChangeFWEngineerMode(platform::Handle handle, std::int32_t port);
+  virtual std::uint32_t NVMe_SetVuMode(platform::Handle handle, std::int32_t port, bool on, std::uint32_t* value);
+  // Whether the controller's vendor mode is on (on, when given), with the value it reports.
+  virtual std::uint32_t NVMe_GetVuModeState(platform::Handle handle, std::int32_t port, std::uint32_t* value,
+                                            bool* on);
 
  protected:
   // The admin commands of the standard operations, for the pass-through.
@@ -138,14 +178,5 @@ class CHostNVMeDiskInterfaceWinIRST : public CHostDiskInterface {
   std::uint32_t ReadCommand(platform::Handle handle, std::int32_t port, const NvmeCommandDwords& command,
                             std::uint8_t* buffer, std::uint32_t length, std::uint32_t* dword0);
 };
-
-// The maker's controller families. Their vendor-unique commands are not carried yet: they
-// answer those like the base class.
-class CNVMeVarnexTalvexWinInBox : public CHostNVMeDiskInterfaceWinInbox {};
-class CNVMeVarnexMorvinInBox : public CNVMeVarnexTalvexWinInBox {};
-class CNVMeVarnexQuillonWinInBox : public CHostNVMeDiskInterfaceWinInbox {};
-class CNVMeVarnexTalvexWinIRST : public CHostNVMeDiskInterfaceWinIRST {};
-class CNVMeVarnexMorvinIRST : public CNVMeVarnexTalvexWinIRST {};
-class CNVMeVarnexQuillonWinIRST : public CHostNVMeDiskInterfaceWinIRST {};
 
 }  // namespace flox

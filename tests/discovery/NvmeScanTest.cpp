@@ -155,9 +155,9 @@ TEST_F(NvmeScan, ApstIsReadAndSwitchedWhereTheControllerHasIt) {
   ASSERT_TRUE(inBox->SetAPSTEnabled(false));
   ASSERT_TRUE(inBox->GetAPSTFeature(0, table.data(), &dword0));
   EXPECT_EQ(dword0, 0u);
-  // The standard host interface carries no Set Features of its own: the idle times fail
-  // after the table was read.
-  EXPECT_FALSE(inBox->SetAPSTIdleTimes(10, 20, 30, 40));
+  // The Morvin family sends Set Features in its vendor form, which the in-box driver lets
+  // through without the table: the controller takes the request.
+  EXPECT_TRUE(inBox->SetAPSTIdleTimes(10, 20, 30, 40));
 
   CDiskNVMeBase* withoutApst = Nvme(1);
   EXPECT_FALSE(withoutApst->GetAPSTFeature(0, table.data(), &dword0));

@@ -10,6 +10,7 @@
 #include "platform/sim/HexText.h"
 #include "platform/sim/IdentifyPage.h"
 #include "platform/sim/MachineFile.h"
+#include "platform/sim/SimNvmeVendor.h"
 
 namespace flox::platform::sim {
 namespace {
@@ -327,10 +328,63 @@ wchar_t ReadLetter(const Json& node, const std::string& where) {
 
 // An NVMe controller: identity, firmware slots and download rules, APST, the SMART /
 // Health log, and the status a command completes with instead of its work.
+// Per core, a list of 32-bit words.
+std::vector<std::vector<std::uint32_t>> WordsPerCore(const Json& object, const std::string& where,
+                                                     std::string_view key) {
+  std::vector<std::vector<std::uint32_t>> cores;
+  const Json* list = Find(object, key);
+  if (list == nullptr) return cores;
+  const std::string at = Member(where, key);
+  for (std::size_t i = 0; i < RequireArray(*list, at).size(); ++i) cores.push_back(WordList((*list)[i], Element(at, i), 1023));
+  return cores;
+}
+
+// The maker's vendor commands of an NVMe controller (docs/simulated-machine.md, "vendor").
+std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::string& where) {
+  CheckKeys(node, where,
+            {"family", "access13", "access14", "parameters", "internal_version", "value", "defects", "erase_counts",
+             "log_pages", "vu_log_hex", "refuses_vendor_mode", "comment"});
+  NvmeVendorSetup setup;
+  if (const Json* family = Find(node, "family")) {
+    const std::string& name = AsString(*family, Member(where, "family"));
+    if (name != "talvex" && name != "morvin") Fault(Member(where, "family"), "must be \"talvex\" or \"morvin\"");
+    setup.family = name == "morvin" ? NvmeVendorFamily::Morvin : NvmeVendorFamily::Talvex;
+  }
+  setup.access13 = static_cast<std::uint32_t>(Integer(node, where, "access13", 0, 0xFFFFFFFFll, setup.access13));
+  setup.access14 = static_cast<std::uint32_t>(Integer(node, where, "access14", 0, 0xFFFFFFFFll, setup.access14));
+  if (const Json* parameters = Find(node, "parameters")) {
+    const std::string at = Member(where, "parameters");
+    RequireObject(*parameters, at);
+    setup.parameters.assign(1024, 0);
+    for (const auto& [key, value] : parameters->items()) {
+      const bool digits = !key.empty() && key.size() <= 4 &&
+                          std::all_of(key.begin(), key.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+      if (!digits || std::stoul(key) >= 1024) Fault(Member(at, key), "must be a parameter index from 0 to 1023");
+      setup.parameters[std::stoul(key)] = static_cast<std::uint32_t>(AsInteger(value, Member(at, key), 0, 0xFFFFFFFFll));
+    }
+  }
+  setup.internalVersion = OptionalAnsiText(node, where, "internal_version", 8);
+  setup.vuValue = static_cast<std::uint32_t>(Integer(node, where, "value", 0, 0xFFFFFFFFll, 0));
+  setup.defects = WordsPerCore(node, where, "defects");
+  setup.eraseCounts = WordsPerCore(node, where, "erase_counts");
+  if (const Json* pages = Find(node, "log_pages")) {
+    const std::string at = Member(where, "log_pages");
+    RequireObject(*pages, at);
+    for (const auto& [key, value] : pages->items()) {
+      const auto page = ParseHex(key);
+      if (!page || page->size() != 1) Fault(Member(at, key), "must be named by its page number, two hexadecimal digits");
+      setup.logPages[(*page)[0]] = HexBytes(value, Member(at, key), 0, 4096);
+    }
+  }
+  if (const Json* hex = Find(node, "vu_log_hex")) setup.vuLog = HexBytes(*hex, Member(where, "vu_log_hex"), 0, 1 << 24);
+  setup.refusesVendorMode = Boolean(node, where, "refuses_vendor_mode", false);
+  return std::make_shared<SimNvmeVendor>(std::move(setup));
+}
+
 std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const std::string& where) {
   CheckKeys(node, where,
             {"driver", "model", "serial", "firmware", "sectors", "slots", "active_slot", "activate_without_reset",
-             "granularity", "max_transfer", "apst", "apst_enabled", "smart", "faults", "comment"});
+             "granularity", "max_transfer", "apst", "apst_enabled", "smart", "faults", "vendor", "comment"});
   NvmeControllerSetup setup;
   setup.model = OptionalAnsiText(node, where, "model", 40);
   setup.serial = OptionalAnsiText(node, where, "serial", 20);
@@ -375,6 +429,7 @@ std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const st
       setup.faults[opcode] = NvmeStatus(sct, sc);
     }
   }
+  if (const Json* vendor = Find(node, "vendor")) setup.vendor = ReadNvmeVendor(*vendor, Member(where, "vendor"));
   return std::make_unique<SimNvmeController>(std::move(setup));
 }
 

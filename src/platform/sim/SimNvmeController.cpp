@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/sim/MicrocodeDownload.h"
+#include "platform/sim/SimNvmeVendor.h"
 #include "platform/sim/StandInFirmware.h"
 #include "platform/wire/LittleEndian.h"
 
@@ -75,8 +76,13 @@ NvmeReply SimNvmeController::Admin(const NvmeCommand& command, std::span<std::ui
     }
     case kOpFirmwareCommit:
       return {Commit(static_cast<std::uint8_t>(command[10] & 7), static_cast<std::uint8_t>(command[10] >> 3 & 7)), 0};
-    default: return {kInvalidOpcode, 0};
+    default: break;
   }
+  if (setup_.vendor) {
+    const auto standard = [this](const NvmeCommand& set, std::span<std::uint8_t> bytes) { return Admin(set, bytes); };
+    if (const auto reply = setup_.vendor->Admin(command, data, standard)) return *reply;
+  }
+  return {kInvalidOpcode, 0};
 }
 
 void SimNvmeController::IdentifyController(std::span<std::uint8_t> data) const {
@@ -127,6 +133,7 @@ NvmeReply SimNvmeController::GetLogPage(const NvmeCommand& command, std::span<st
     }
     return {};
   }
+  if (setup_.vendor && setup_.vendor->LogPage(log, page)) return {};
   return {kInvalidLogPage, 0};
 }
 

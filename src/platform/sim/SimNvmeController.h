@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace flox::platform::sim {
+
+class SimNvmeVendor;  // SimNvmeVendor.h
 
 using NvmeCommand = std::array<std::uint32_t, 16>;
 
@@ -53,6 +56,7 @@ struct NvmeControllerSetup {
   bool apstEnabled = true;
   NvmeSmart smart;
   std::map<std::uint8_t, std::uint16_t> faults;  // admin opcode → status it completes with
+  std::shared_ptr<SimNvmeVendor> vendor;         // the maker's vendor commands, when it has them
 };
 
 class SimNvmeController {
@@ -70,6 +74,8 @@ class SimNvmeController {
   std::uint16_t ActivateDownloaded(std::uint8_t slot);
 
   const NvmeControllerSetup& setup() const { return setup_; }
+  // Gives the controller the maker's vendor commands.
+  void AttachVendor(std::shared_ptr<SimNvmeVendor> vendor) { setup_.vendor = std::move(vendor); }
   const std::string& firmwareRevision() const { return slots_[setup_.activeSlot - 1]; }
   const std::vector<std::string>& slotRevisions() const { return slots_; }
   std::uint8_t activeSlot() const { return setup_.activeSlot; }

@@ -1,0 +1,39 @@
+#include "nvme/TalvexExportFrame.h"
+
+#include "diagnostics/ExportFile.h"
+#include "log/LogFile.h"
+
+namespace flox {
+
+bool CheckExportInterface(const ExportMessages& messages, const CHostDiskInterface* host,
+                          const DeviceHandle& handle) {
+  if (host == nullptr) {
+    WriteLog(messages.noInterface);
+    return false;
+  }
+  if (!handle.IsValid()) {
+    WriteLog(messages.badHandle);
+    return false;
+  }
+  return true;
+}
+
+bool BeginCsvExport(const std::wstring& path, std::string_view header, const ExportMessages& messages,
+                    const CHostDiskInterface* host, const DeviceHandle& handle) {
+  if (!diagnostics::CreateTextFile(path, header)) {
+    WriteLog(messages.file, path);
+    return false;
+  }
+  return CheckExportInterface(messages, host, handle);
+}
+
+void AppendCsvRow(const std::wstring& path, std::string_view row) { diagnostics::AppendText(path, row); }
+
+std::uint64_t PageValue(std::span<const std::uint8_t> page, std::size_t offset, std::size_t width) {
+  std::uint64_t value = 0;
+  if (offset + width > page.size()) return 0;
+  for (std::size_t i = width; i-- > 0;) value = value << 8 | page[offset + i];
+  return value;
+}
+
+}  // namespace flox

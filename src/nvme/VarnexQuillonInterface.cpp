@@ -1,0 +1,146 @@
+// The Quillon vendor-unique commands: opcode E3h with a sub-code in the first data dword,
+// and Set Features as E0h. No firmware or vendor mode is involved.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "nvme/FirmwareTransfer.h"
+#include "nvme/VarnexHostInterfaces.h"
+#include "platform/Platform.h"
+#include "platform/wire/LittleEndian.h"
+#include "platform/wire/Nvme.h"
+#include "platform/wire/VarnexNvme.h"
+
+namespace flox {
+namespace {
+
+namespace wire = platform::wire;
+
+constexpr std::uint32_t kDwordsPerPage = kNvmeDataBytes / 4;
+constexpr std::uint8_t kOpcodeSetFeatures = 0x09;
+constexpr std::uint32_t kVersionTimeoutSeconds = 30;
+constexpr std::size_t kVersionBytes = 8;
+constexpr std::uint32_t kRstTimeoutSeconds = 10;
+
+// The in-box version read as one storage protocol command whose data goes both ways: the
+// error information, the data to the controller and the data from it, 4096 bytes each.
+std::uint32_t InboxVersionRead(platform::Handle handle, NVMeStatusWord* status, std::uint8_t* version) {
+  constexpr std::uint32_t kErrorInfoOffset = wire::kProtocolCommandDataOffset;
+  constexpr std::uint32_t kToDeviceOffset = kErrorInfoOffset + kNvmeDataBytes;
+  constexpr std::uint32_t kFromDeviceOffset = kToDeviceOffset + kNvmeDataBytes;
+  std::vector<std::uint8_t> buffer;
+  if (!AllocateRequest(kFromDeviceOffset + kNvmeDataBytes, buffer)) return platform::win32::kNotEnoughMemory;
+  wire::StorageProtocolCommand head {};
+  head.Version = wire::kProtocolCommandVersion;
+  head.Length = 84;
+  head.ProtocolType = wire::kProtocolTypeNvme;
+  head.Flags = wire::kProtocolCommandFlagAdapterRequest;
+  head.CommandLength = 64;
+  head.ErrorInfoLength = kNvmeDataBytes;
+  head.DataToDeviceTransferLength = kNvmeDataBytes;
+  head.DataFromDeviceTransferLength = kNvmeDataBytes;
+  head.TimeOutValue = kVersionTimeoutSeconds;
+  head.ErrorInfoOffset = kErrorInfoOffset;
+  head.DataToDeviceBufferOffset = kToDeviceOffset;
+  head.DataFromDeviceBufferOffset = kFromDeviceOffset;
+  head.CommandSpecific = wire::kProtocolCommandAdminCommand;
+  std::memcpy(buffer.data(), &head, sizeof(head));
+  NvmeCommandDwords command {};
+  command[0] = wire::kQuillonOpcodeVendor;
+  command[10] = kNvmeDataBytes;
+  std::memcpy(buffer.data() + wire::kProtocolCommandCommandOffset, command.data(), sizeof(command));
+  // Where the controller looks for the sub-code is not settled: it goes into both areas.
+  wire::WriteLe32(buffer.data() + kToDeviceOffset, wire::kQuillonInternalVersion);
+  wire::WriteLe32(buffer.data() + kFromDeviceOffset, wire::kQuillonInternalVersion);
+  const auto size = static_cast<std::uint32_t>(buffer.size());
+  const platform::IoResult io = platform::Storage().DeviceIoControl(
+      handle, platform::ioctl::kStorageProtocolCommand, buffer.data(), size, buffer.data(), size, nullptr);
+  if (!io.ok) return io.lastError;
+  if (status != nullptr) *status = wire::ReadLe16(buffer.data() + offsetof(wire::StorageProtocolCommand, ErrorCode));
+  std::memcpy(version, buffer.data() + kFromDeviceOffset, kVersionBytes);
+  return 0;
+}
+
+// The RST version read: the "IntelNvm" request carries the sub-code in its data area and
+// brings the answer back in the same place.
+std::uint32_t RstVersionRead(platform::Handle handle, std::int32_t port, NVMeStatusWord* status,
+                             std::uint8_t* version) {
+  std::vector<std::uint8_t> buffer;
+  if (!AllocateRequest(sizeof(wire::RstNvmePassThrough), buffer)) return platform::win32::kNotEnoughMemory;
+  wire::CsmiIoctlHeader header {};
+  header.HeaderLength = sizeof(header);
+  std::memcpy(header.Signature, wire::kRstNvmeSignature, sizeof(header.Signature));
+  header.Timeout = kRstTimeoutSeconds;
+  header.ControlCode = wire::kRstNvmePassThroughControlCode;
+  header.Length = static_cast<std::uint32_t>(buffer.size() - sizeof(header));
+  std::memcpy(buffer.data(), &header, sizeof(header));
+  buffer[offsetof(wire::RstNvmePassThrough, Version)] = 1;
+  buffer[offsetof(wire::RstNvmePassThrough, PathId)] = static_cast<std::uint8_t>(port & 0xFF);
+  NvmeCommandDwords command {};
+  command[0] = wire::kQuillonOpcodeVendor;
+  command[10] = kDwordsPerPage;
+  std::memcpy(buffer.data() + offsetof(wire::RstNvmePassThrough, Command), command.data(), sizeof(command));
+  wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataOffset),
+                  static_cast<std::uint32_t>(wire::kRstNvmeHeaderSize));
+  wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataLength), kNvmeDataBytes);
+  wire::WriteLe32(buffer.data() + wire::kRstNvmeHeaderSize, wire::kQuillonInternalVersion);
+  const auto size = static_cast<std::uint32_t>(buffer.size());
+  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
+                                                                    buffer.data(), size, buffer.data(), size, nullptr);
+  if (!io.ok) return io.lastError;
+  if (status != nullptr) *status = wire::ReadLe16(buffer.data() + wire::kRstCompletionStatusOffset);
+  std::memcpy(version, buffer.data() + wire::kRstNvmeHeaderSize, kVersionBytes);
+  return 0;
+}
+
+}  // namespace
+
+template <class Driver>
+std::uint32_t VarnexQuillonCommands<Driver>::NVMe_SetFeature(platform::Handle handle, NVMeStatusWord* status,
+                                                             std::uint8_t featureId, std::uint8_t save,
+                                                             std::uint32_t value, const std::uint8_t* data,
+                                                             std::uint32_t* dword0, std::int32_t port,
+                                                             std::int32_t vendorForm) {
+  constexpr bool kRst = std::is_base_of_v<CHostNVMeDiskInterfaceWinIRST, Driver>;
+  NvmeCommandDwords command {};
+  command[0] = !kRst || vendorForm == 1 ? wire::kQuillonOpcodeSetFeature : kOpcodeSetFeatures;
+  command[10] = static_cast<std::uint32_t>(save) << 31 | featureId;
+  command[11] = value;
+  std::vector<std::uint8_t> page(kNvmeDataBytes, 0);
+  if (data != nullptr) std::memcpy(page.data(), data, kNvmeDataBytes);
+  const NvmeDirection direction = kRst ? NvmeDirection::ToDevice : NvmeDirection::None;
+  return this->NVMe_PassThrough(handle, port, direction, command, page.data(), kNvmeDataBytes, status, dword0);
+}
+
+template <class Driver>
+std::uint32_t VarnexQuillonCommands<Driver>::NVMe_GetInternalFWVersion(platform::Handle handle,
+                                                                       NVMeStatusWord* status,
+                                                                       std::uint8_t* version, std::int32_t port) {
+  NVMeStatusWord completion = 0;
+  const std::uint32_t error = std::is_base_of_v<CHostNVMeDiskInterfaceWinIRST, Driver>
+                                  ? RstVersionRead(handle, port, &completion, version)
+                                  : InboxVersionRead(handle, &completion, version);
+  if (status != nullptr) *status = completion;
+  if (error == 0 && NvmeStatusFailed(completion)) return platform::win32::kIoDevice;
+  return error;
+}
+
+template <class Driver>
+std::uint32_t VarnexQuillonCommands<Driver>::NVMe_WriteVuData(platform::Handle handle, NVMeStatusWord* status,
+                                                              std::uint32_t subCode, const std::uint8_t* data,
+                                                              std::uint32_t length, std::int32_t port) {
+  std::vector<std::uint8_t> page(kNvmeDataBytes, 0);
+  wire::WriteLe32(page.data(), subCode);
+  if (data != nullptr) std::memcpy(page.data() + 4, data, std::min(length, kNvmeDataBytes - 4));
+  NvmeCommandDwords command {};
+  command[0] = wire::kQuillonOpcodeVendor;
+  command[10] = kDwordsPerPage;
+  return this->NVMe_PassThrough(handle, port, NvmeDirection::ToDevice, command, page.data(), kNvmeDataBytes, status,
+                                nullptr);
+}
+
+template class VarnexQuillonCommands<CHostNVMeDiskInterfaceWinInbox>;
+template class VarnexQuillonCommands<CHostNVMeDiskInterfaceWinIRST>;
+
+}  // namespace flox

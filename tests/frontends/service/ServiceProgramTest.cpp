@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -18,7 +19,13 @@ using testing::ProgramRun;
 
 class FloxService : public ::testing::Test {
  protected:
-  std::string Demo() const { return "--simulate=" + testing::SourcePath("machines/demo.json").string(); }
+  // A copy of the demo machine of its own: the tool locks the machine file it works on, and
+  // tests running at the same time must not meet at the bundled one.
+  std::string Demo() const {
+    const std::filesystem::path copy = program.folder() / "demo-machine.json";
+    if (!std::filesystem::exists(copy)) std::filesystem::copy_file(testing::SourcePath("machines/demo.json"), copy);
+    return "--simulate=" + copy.string();
+  }
   std::string LogOption() const { return "--log=" + (program.folder() / "service.txt").string(); }
   std::string Out(const char* name) const { return (program.folder() / name).string(); }
   // flox-service on a copy of tests/frontends/machines/service.json, saved after the run.

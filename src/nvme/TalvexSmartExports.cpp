@@ -63,7 +63,11 @@ std::string ValueText(std::span<const std::uint8_t> page, const Field& field) {
     case Value::Text: {
       const auto first = page.begin() + static_cast<std::ptrdiff_t>(field.offset);
       const auto last = first + static_cast<std::ptrdiff_t>(field.width);
-      return "\"" + std::string(first, std::find(first, last, 0)) + "\"";
+      // Built in place: g++ 12 warns falsely (-Wrestrict) about "\"" + std::string(...).
+      std::string quoted(1, '"');
+      quoted.append(first, std::find(first, last, 0));
+      quoted.push_back('"');
+      return quoted;
     }
     case Value::Zero: return "0";
   }

@@ -61,12 +61,16 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path) {
 bool ReplaceFile(std::wstring_view path, std::string_view bytes) {
   const std::optional<std::wstring> name = WideName(path);
   if (!name) return false;
-  const std::wstring temporary = *name + L".tmp";
+  // A temporary name of this process's own, created new: a file planted under a fixed name
+  // beside the target is never opened and written through.
+  const std::wstring temporary = *name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                                 std::to_wstring(::GetTickCount64()) + L".tmp";
   bool written = false;
   {
-    const ScopedHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const ScopedHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    written = file.Valid() && WriteAll(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
+    if (!file.Valid()) return false;  // not ours: leave it where it is
+    written = WriteAll(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
   }
   if (!written || !::MoveFileExW(temporary.c_str(), name->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ::DeleteFileW(temporary.c_str());

@@ -49,13 +49,13 @@ ListControl::~ListControl() = default;
 void ListControl::InsertColumn(int column, std::wstring_view header, int widthPixels,
                                platform::ColumnAlignment alignment) {
   std::wstring text(header);
-  LVCOLUMNW spec {};
-  spec.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-  spec.fmt = alignment == platform::ColumnAlignment::Right ? LVCFMT_RIGHT : LVCFMT_LEFT;
-  spec.cx = widthPixels;
-  spec.pszText = text.data();
-  spec.iSubItem = column;
-  ::SendMessageW(list_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&spec));
+  LVCOLUMNW heading {};
+  heading.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+  heading.fmt = alignment == platform::ColumnAlignment::Right ? LVCFMT_RIGHT : LVCFMT_LEFT;
+  heading.cx = widthPixels;
+  heading.pszText = text.data();
+  heading.iSubItem = column;
+  ::SendMessageW(list_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&heading));
 }
 
 int ListControl::GetItemCount() const { return static_cast<int>(::SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }

@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "disk/VendorSettingsFile.h"
 #include "platform/wire/VarnexVendor.h"
 
 namespace flox {
 
 inline constexpr std::uint32_t kDefaultVendorModeKey = platform::wire::kFactoryVendorModeKey;
 inline constexpr std::uint32_t kDefaultVendorEnableCode = platform::wire::kFactoryVendorEnableCode;
-inline constexpr std::wstring_view kVendorSettingsFileName = L"flox-vendor.conf";
 
 struct VendorModeSettings {
   std::uint32_t EnableCode = kDefaultVendorEnableCode;

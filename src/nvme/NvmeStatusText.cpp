@@ -16,7 +16,7 @@ struct StatusName {
 };
 
 // Generic command status (0), command specific status (1), media and data integrity
-// errors (2), with the codes of the NVMe base specification.
+// errors (2), with the status codes NVMe controllers report.
 constexpr std::array kStatusNames = {
     StatusName{0, 0x00, L"NVME_STATUS_SUCCESS_COMPLETION"},
     StatusName{0, 0x01, L"NVME_STATUS_INVALID_COMMAND_OPCODE"},

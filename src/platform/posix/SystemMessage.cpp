@@ -23,6 +23,7 @@ int ErrnoOf(std::uint32_t win32Code) {
     case win32::kSemTimeout: return ETIMEDOUT;
     case win32::kInsufficientBuffer: return ENOBUFS;
     case win32::kOperationAborted: return ECANCELED;
+    case win32::kIoPending: return EINPROGRESS;
     case win32::kIoDevice: return EIO;
     default: return 0;
   }

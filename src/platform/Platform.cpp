@@ -53,6 +53,10 @@ const IResources& Resources() {
   return Installed().resources != nullptr ? *Installed().resources : BuiltInResources();
 }
 
+IConcurrency& Concurrency() {
+  return Installed().concurrency != nullptr ? *Installed().concurrency : OsThreads();
+}
+
 ScopedServices::ScopedServices(const Services& services) : previous_(Installed()) {
   Installed() = services;
 }

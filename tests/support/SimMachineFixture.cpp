@@ -20,6 +20,7 @@ SimMachineFixture::SimMachineFixture(std::string_view json) {
   platform::Services services = platform::Current();
   services.storage = &machine_->storage();
   services.wmi = &machine_->wmi();
+  services.concurrency = &machine_->concurrency();
   services_ = std::make_unique<platform::ScopedServices>(services);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A simulated machine for one test: loaded from JSON (the test fails when it does not
-// load) and installed as the platform's storage stack and WMI for the fixture's life.
+// load) and installed as the platform's storage stack, WMI and threads (virtual lanes,
+// on the machine's virtual clock) for the fixture's life.
 // The disk lookups and the resources stay as they were installed.
 #include <filesystem>
 #include <memory>

@@ -80,7 +80,10 @@ struct AtaReply {
 };
 
 // What the drive keeps of every command it received, and how it answered, for tests and
-// for the command journal of a saved machine (CommandJournal.h).
+// for the command journal of a saved machine (CommandJournal.h). startMs and endMs are the
+// calling thread's virtual time (SimClock) when the command arrived and when the drive
+// was done with it: end - start is the drive's latency (0 for a command it never
+// answered; the caller's timeout follows it).
 struct AtaTraceEntry {
   AtaRoute route = AtaRoute::AtaPassThrough;
   AtaRegisters registers;
@@ -89,6 +92,8 @@ struct AtaTraceEntry {
   bool answered = false;  // false: the drive never answered (a timeout, a power loss)
   std::uint8_t status = 0;
   std::uint8_t error = 0;
+  std::uint64_t startMs = 0;
+  std::uint64_t endMs = 0;
 };
 
 }  // namespace flox::platform::sim

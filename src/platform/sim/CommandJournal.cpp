@@ -43,6 +43,24 @@ Json JournalJson(const std::vector<AtaTraceEntry>& trace) {
     item["count"] = r.count | (r.previousCount << 8);
     item["lba"] = lba;
     item["result"] = ResultText(entry);
+    item["start_ms"] = entry.startMs;
+    item["end_ms"] = entry.endMs;
+    journal.push_back(std::move(item));
+  }
+  return journal;
+}
+
+Json JournalJson(const std::vector<NvmeTraceEntry>& trace) {
+  Json journal = Json::array();
+  for (const NvmeTraceEntry& entry : trace) {
+    Json item = Json::object();
+    item["opcode"] = ByteText(entry.opcode);
+    item["cdw10"] = entry.cdw10;
+    item["result"] = entry.status == 0 ? std::string("ok")
+                                       : "error sct " + std::to_string(entry.status >> 9 & 7) + " sc " +
+                                             ByteText(static_cast<std::uint8_t>(entry.status >> 1));
+    item["start_ms"] = entry.startMs;
+    item["end_ms"] = entry.endMs;
     journal.push_back(std::move(item));
   }
   return journal;

@@ -296,8 +296,31 @@ VendorSettings ReadVendor(const Json& drive, const std::string& where) {
   return vendor;
 }
 
-// The device part of a drive description: identity, SMART, PPID, vendor commands and
-// command faults.
+// "timings": how long the device takes over each kind of command, in milliseconds.
+DeviceTimings ReadTimings(const Json& device, const std::string& where) {
+  DeviceTimings timings;
+  const Json* node = Find(device, "timings");
+  if (node == nullptr) return timings;
+  const std::string place = Member(where, "timings");
+  CheckKeys(*node, place,
+            {"identify_ms", "smart_ms", "segment_ms", "activation_ms", "standby_ms", "log_read_ms", "log_write_ms",
+             "comment"});
+  constexpr auto kMax = static_cast<std::int64_t>(kMaxDeviceLatencyMs);
+  const auto figure = [&](std::string_view key) {
+    return static_cast<std::uint64_t>(Integer(*node, place, key, 0, kMax, 0));
+  };
+  timings.identifyMs = figure("identify_ms");
+  timings.smartMs = figure("smart_ms");
+  timings.segmentMs = figure("segment_ms");
+  timings.activationMs = figure("activation_ms");
+  timings.standbyMs = figure("standby_ms");
+  timings.logReadMs = figure("log_read_ms");
+  timings.logWriteMs = figure("log_write_ms");
+  return timings;
+}
+
+// The device part of a drive description: identity, SMART, PPID, vendor commands,
+// command faults and latencies.
 std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& where, bool physical) {
   DriveFaults faults;
   if (const Json* node = Find(drive, "faults")) {
@@ -314,8 +337,10 @@ std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& w
   }
   // A journal a saved machine carries tells of the run that saved it; loading leaves it.
   if (const Json* journal = Find(drive, "journal")) RequireArray(*journal, Member(where, "journal"));
-  return std::make_unique<SimSataDrive>(ReadIdentify(drive, where), ReadSmart(drive, where),
-                                        ReadPpidPage(drive, where), std::move(faults), ReadVendor(drive, where));
+  auto device = std::make_unique<SimSataDrive>(ReadIdentify(drive, where), ReadSmart(drive, where),
+                                               ReadPpidPage(drive, where), std::move(faults), ReadVendor(drive, where));
+  device->SetTimings(ReadTimings(drive, where));
+  return device;
 }
 
 wchar_t ReadLetter(const Json& node, const std::string& where) {
@@ -384,7 +409,10 @@ std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::strin
 std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const std::string& where) {
   CheckKeys(node, where,
             {"driver", "model", "serial", "firmware", "sectors", "slots", "active_slot", "activate_without_reset",
-             "granularity", "max_transfer", "apst", "apst_enabled", "smart", "faults", "vendor", "comment"});
+             "granularity", "max_transfer", "apst", "apst_enabled", "smart", "faults", "vendor", "timings", "journal",
+             "comment"});
+  // A journal a saved machine carries tells of the run that saved it; loading leaves it.
+  if (const Json* journal = Find(node, "journal")) RequireArray(*journal, Member(where, "journal"));
   NvmeControllerSetup setup;
   setup.model = OptionalAnsiText(node, where, "model", 40);
   setup.serial = OptionalAnsiText(node, where, "serial", 20);
@@ -430,7 +458,9 @@ std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const st
     }
   }
   if (const Json* vendor = Find(node, "vendor")) setup.vendor = ReadNvmeVendor(*vendor, Member(where, "vendor"));
-  return std::make_unique<SimNvmeController>(std::move(setup));
+  auto controller = std::make_unique<SimNvmeController>(std::move(setup));
+  controller->SetTimings(ReadTimings(node, where));
+  return controller;
 }
 
 void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts& parts) {
@@ -441,7 +471,7 @@ void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts&
     CheckKeys(node, where,
               {"number", "present", "bus_type", "routes", "scsi", "volumes", "volume_text", "comment", "model",
                "serial", "firmware", "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw",
-               "ppid_hex", "faults", "vendor", "journal"});
+               "ppid_hex", "faults", "vendor", "timings", "journal"});
   }
   SimPhysicalDrive drive;
   drive.number = static_cast<int>(RequiredInteger(node, where, "number", 0, kMaxDeviceNumber));
@@ -515,7 +545,7 @@ void ReadMembers(const Json& node, const std::string& where, std::size_t set, st
     } else {
       CheckKeys(member, at,
                 {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
-                 "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor", "journal"});
+                 "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor", "timings", "journal"});
       entry = CsmiMember{ReadSasAddress(member, at), ReadDevice(member, at, false), set, nullptr};
     }
     for (const CsmiMember& earlier : members) {

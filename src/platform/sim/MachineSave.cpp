@@ -142,16 +142,41 @@ void UpdateEraseCounts(Json& node, const SimSataDrive& device) {
   node["vendor"]["erase_counts"] = device.vendor().settings().eraseCounts;
 }
 
+template <typename Trace>
+void UpdateJournal(Json& node, const Trace& trace, bool withJournal) {
+  if (withJournal) {
+    node["journal"] = JournalJson(trace);
+  } else {
+    node.erase("journal");
+  }
+}
+
 void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& device, bool withJournal) {
   UpdateIdentity(node, where, device);
   UpdatePpid(node, where, device);
   UpdateEraseCounts(node, device);
   DropSpentEvents(node, device);
-  if (withJournal) {
-    node["journal"] = JournalJson(device.trace());
-  } else {
-    node.erase("journal");
+  UpdateJournal(node, device.trace(), withJournal);
+}
+
+// The running firmware and its slot, where they changed; the other slots' images are not
+// kept.
+void UpdateController(Json& nvme, const SimNvmeController& controller, bool withJournal) {
+  const NvmeControllerSetup& loaded = controller.setup();
+  const std::string running = controller.firmwareRevision();
+  if ((running != loaded.firmware || nvme.contains("firmware")) &&
+      nvme.value("firmware", std::string()) != Utf8Text(running)) {
+    nvme["firmware"] = Utf8Text(running);
   }
+  if (nvme.value("active_slot", 1) != controller.activeSlot()) nvme["active_slot"] = controller.activeSlot();
+  UpdateJournal(nvme, controller.trace(), withJournal);
+}
+
+const SimNvmeController* NvmeMember(const SimCsmiPort& port, const SasAddress& address) {
+  for (const CsmiMember& member : port.members()) {
+    if (member.nvme && member.sasAddress == address) return member.nvme.get();
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -163,16 +188,7 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine, boo
     for (std::size_t i = 0; i < drives.size(); ++i) {
       const SimPhysicalDrive* drive = machine.FindDrive(drives[i]["number"].get<int>());
       if (drive->nvme) {
-        // The running firmware and its slot, where they changed; the other slots' images
-        // are not kept.
-        Json& nvme = drives[i]["nvme"];
-        const NvmeControllerSetup& loaded = drive->nvme->setup();
-        if (drive->nvme->firmwareRevision() != loaded.firmware || nvme.contains("firmware")) {
-          if (nvme.value("firmware", std::string()) != Utf8Text(drive->nvme->firmwareRevision())) {
-            nvme["firmware"] = Utf8Text(drive->nvme->firmwareRevision());
-          }
-        }
-        if (nvme.value("active_slot", 1) != drive->nvme->activeSlot()) nvme["active_slot"] = drive->nvme->activeSlot();
+        UpdateController(drives[i]["nvme"], *drive->nvme, withJournal);
         continue;
       }
       UpdateDevice(drives[i], "drives[" + std::to_string(i) + "]", *drive->drive, withJournal);
@@ -189,9 +205,12 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine, boo
         Json& members = set["drives"];
         for (std::size_t d = 0; d < members.size(); ++d) {
           const std::string at = where + ".drives[" + std::to_string(d) + "]";
-          // NVMe members keep their description as loaded.
-          if (const SimSataDrive* drive = port->FindMember(ReadSasAddress(members[d], at))) {
+          const SasAddress address = ReadSasAddress(members[d], at);
+          if (const SimSataDrive* drive = port->FindMember(address)) {
             UpdateDevice(members[d], at, *drive, withJournal);
+          } else if (const SimNvmeController* nvme = NvmeMember(*port, address)) {
+            // NVMe members keep their description as loaded, and gain their journal.
+            UpdateJournal(members[d]["nvme"], nvme->trace(), withJournal);
           }
         }
       };

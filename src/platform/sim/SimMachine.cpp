@@ -5,14 +5,31 @@
 #include "platform/sim/MachineFile.h"
 #include "platform/sim/SimStorageStack.h"
 #include "platform/sim/SimWmi.h"
+#include "platform/sim/VirtualLanes.h"
 
 namespace flox::platform::sim {
 
 SimMachine::SimMachine(MachineParts parts, std::string source)
     : parts_(std::move(parts)),
       source_(std::move(source)),
+      lanes_(std::make_unique<VirtualLanes>(clock_)),
       storage_(std::make_unique<SimStorageStack>(*this)),
-      wmi_(std::make_unique<SimWmi>(*this)) {}
+      wmi_(std::make_unique<SimWmi>(*this)) {
+  AttachClockToDevices();
+}
+
+void SimMachine::AttachClockToDevices() {
+  for (auto& [number, drive] : parts_.drives) {
+    if (drive.drive) drive.drive->AttachClock(&clock_);
+    if (drive.nvme) drive.nvme->AttachClock(&clock_);
+  }
+  for (auto& [number, port] : parts_.ports) {
+    for (const CsmiMember& member : port->members()) {
+      if (member.drive) member.drive->AttachClock(&clock_);
+      if (member.nvme) member.nvme->AttachClock(&clock_);
+    }
+  }
+}
 
 SimMachine::~SimMachine() = default;
 
@@ -57,6 +74,7 @@ bool SimMachine::Save(std::wstring_view path, std::wstring& error, bool withJour
 
 IStorageStack& SimMachine::storage() { return *storage_; }
 IWmi& SimMachine::wmi() { return *wmi_; }
+IConcurrency& SimMachine::concurrency() { return *lanes_; }
 
 SimPhysicalDrive* SimMachine::FindDrive(int number) {
   const auto it = parts_.drives.find(number);

@@ -1,8 +1,9 @@
 #pragma once
 // The simulated machine: physical drives by number, RAID adapter ports, volumes and WMI,
 // described by a JSON file (docs/simulated-machine.md) and reached through the storage
-// stack and WMI services it provides. Time is virtual: a timeout advances the machine's
-// clock instead of waiting.
+// stack, WMI and concurrency services it provides. Time is virtual and kept per thread
+// (SimClock): a timeout advances the calling thread's clock instead of waiting, and the
+// drives' latencies are spent as the time mode says.
 //
 // After a run the machine writes its state back in the same format, so that a second run
 // starts from what the drives now hold (firmware revisions, PPID pages).
@@ -14,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Concurrency.h"
 #include "platform/StorageStack.h"
 #include "platform/Wmi.h"
+#include "platform/sim/SimClock.h"
 #include "platform/sim/SimCsmiPort.h"
 #include "platform/sim/SimNvmeController.h"
 #include "platform/sim/SimSataDrive.h"
@@ -92,6 +95,8 @@ class SimMachine {
 
   IStorageStack& storage();
   IWmi& wmi();
+  // Threads for side-by-side work that keep the virtual time per thread (VirtualLanes).
+  IConcurrency& concurrency();
 
   // Listed drives, present or not; null when the file does not list the number.
   SimPhysicalDrive* FindDrive(int number);
@@ -108,13 +113,21 @@ class SimMachine {
   std::optional<int> batteryPercent() const { return parts_.batteryPercent; }
   bool capturedFromLinux() const { return parts_.capturedFromLinux; }
 
-  std::uint64_t clockMilliseconds() const { return clock_; }
-  void AdvanceClock(std::uint64_t milliseconds) { clock_ += milliseconds; }
+  // The calling thread's virtual time, and a wait the machine answers at once (a timeout).
+  std::uint64_t clockMilliseconds() const { return clock_.Now(); }
+  void AdvanceClock(std::uint64_t milliseconds) { clock_.Advance(milliseconds); }
+  // How the drives' latencies are spent: Virtual (the default), RealTime or Zero.
+  TimeMode timeMode() const { return clock_.mode(); }
+  void SetTimeMode(TimeMode mode) { clock_.SetMode(mode); }
+  SimClock& clock() { return clock_; }
 
  private:
+  void AttachClockToDevices();
+
   MachineParts parts_;
   std::string source_;
-  std::uint64_t clock_ = 0;
+  SimClock clock_;
+  std::unique_ptr<IConcurrency> lanes_;
   std::unique_ptr<SimStorageStack> storage_;
   std::unique_ptr<SimWmi> wmi_;
 };

@@ -54,6 +54,85 @@ SimNvmeController::SimNvmeController(NvmeControllerSetup setup) : setup_(std::mo
 }
 
 NvmeReply SimNvmeController::Admin(const NvmeCommand& command, std::span<std::uint8_t> data) {
+  NvmeReply reply;
+  std::uint64_t latency = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    reply = Respond(command, data);
+    latency = Note(static_cast<std::uint8_t>(command[0] & 0xFF), command[10], reply.status);
+  }
+  Spend(latency);
+  return reply;
+}
+
+std::uint16_t SimNvmeController::DownloadPiece(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  std::uint64_t latency = 0;
+  std::uint16_t status = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    status = TakePiece(offset, bytes);
+    // Noted as the image download command it stands for: dword 10 the dwords, less one.
+    const auto dwords = static_cast<std::uint32_t>((bytes.size() + 3) / 4);
+    latency = Note(kOpFirmwareDownload, dwords == 0 ? 0 : dwords - 1, status);
+  }
+  Spend(latency);
+  return status;
+}
+
+std::uint16_t SimNvmeController::ActivateDownloaded(std::uint8_t slot) {
+  std::uint64_t latency = 0;
+  std::uint16_t status = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto fault = setup_.faults.find(kOpFirmwareCommit);
+    status = fault != setup_.faults.end() ? fault->second : Commit(slot, 3);
+    latency = Note(kOpFirmwareCommit, std::uint32_t{slot} | 3u << 3, status);
+  }
+  Spend(latency);
+  return status;
+}
+
+std::string SimNvmeController::firmwareRevision() const {
+  const std::lock_guard lock(mutex_);
+  return RunningRevision();
+}
+
+std::uint8_t SimNvmeController::activeSlot() const {
+  const std::lock_guard lock(mutex_);
+  return setup_.activeSlot;
+}
+
+// Identify, the SMART / Health log, the firmware download and commit have figures of their
+// own; any other command costs a read or a write by the data direction of its opcode
+// (bits 1:0: 10b to the host, 01b to the controller), nothing without data.
+std::uint64_t SimNvmeController::Latency(std::uint8_t opcode, std::uint32_t cdw10) const {
+  switch (opcode) {
+    case kOpIdentify: return timings_.identifyMs;
+    case kOpGetLogPage: return (cdw10 & 0xFF) == kLogSmart ? timings_.smartMs : timings_.logReadMs;
+    case kOpFirmwareDownload: return timings_.segmentMs;
+    case kOpFirmwareCommit: return timings_.activationMs;
+    default: break;
+  }
+  switch (opcode & 3) {
+    case 2: return timings_.logReadMs;
+    case 1: return timings_.logWriteMs;
+    default: return 0;
+  }
+}
+
+std::uint64_t SimNvmeController::Note(std::uint8_t opcode, std::uint32_t cdw10, std::uint16_t status) {
+  const std::uint64_t latency = Latency(opcode, cdw10);
+  const std::uint64_t start = clock_ != nullptr ? clock_->Now() : 0;
+  const std::uint64_t end = start + (clock_ != nullptr ? clock_->Charged(latency) : 0);
+  trace_.push_back({opcode, cdw10, status, start, end});
+  return latency;
+}
+
+void SimNvmeController::Spend(std::uint64_t latency) {
+  if (clock_ != nullptr) clock_->Spend(latency);
+}
+
+NvmeReply SimNvmeController::Respond(const NvmeCommand& command, std::span<std::uint8_t> data) {
   const auto opcode = static_cast<std::uint8_t>(command[0] & 0xFF);
   if (const auto fault = setup_.faults.find(opcode); fault != setup_.faults.end()) return {fault->second, 0};
   switch (opcode) {
@@ -72,14 +151,14 @@ NvmeReply SimNvmeController::Admin(const NvmeCommand& command, std::span<std::ui
     case kOpFirmwareDownload: {
       const std::uint64_t bytes = (std::uint64_t{command[10]} + 1) * 4;
       if (bytes > data.size()) return {kInvalidField, 0};
-      return {DownloadPiece(std::uint64_t{command[11]} * 4, data.first(bytes)), 0};
+      return {TakePiece(std::uint64_t{command[11]} * 4, data.first(bytes)), 0};
     }
     case kOpFirmwareCommit:
       return {Commit(static_cast<std::uint8_t>(command[10] & 7), static_cast<std::uint8_t>(command[10] >> 3 & 7)), 0};
     default: break;
   }
   if (setup_.vendor) {
-    const auto standard = [this](const NvmeCommand& set, std::span<std::uint8_t> bytes) { return Admin(set, bytes); };
+    const auto standard = [this](const NvmeCommand& set, std::span<std::uint8_t> bytes) { return Respond(set, bytes); };
     if (const auto reply = setup_.vendor->Admin(command, data, standard)) return *reply;
   }
   return {kInvalidOpcode, 0};
@@ -88,7 +167,7 @@ NvmeReply SimNvmeController::Admin(const NvmeCommand& command, std::span<std::ui
 void SimNvmeController::IdentifyController(std::span<std::uint8_t> data) const {
   PutText(data, 4, 20, setup_.serial);
   PutText(data, 24, 40, setup_.model);
-  PutText(data, 64, 8, firmwareRevision());
+  PutText(data, 64, 8, RunningRevision());
   // FRMW: number of slots in bits 3:1, activation without reset in bit 4.
   data[260] = static_cast<std::uint8_t>(setup_.slotCount << 1 | (setup_.activatesWithoutReset ? 0x10 : 0));
   data[261] = 0x03;  // LPA: SMART per namespace, commands supported log
@@ -150,7 +229,7 @@ NvmeReply SimNvmeController::Features(const NvmeCommand& command, std::span<std:
   return {kSuccess, setup_.apstEnabled ? 1u : 0u};
 }
 
-std::uint16_t SimNvmeController::DownloadPiece(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+std::uint16_t SimNvmeController::TakePiece(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   if (const auto fault = setup_.faults.find(kOpFirmwareDownload); fault != setup_.faults.end()) return fault->second;
   if (offset == 0) download_.clear();
   const bool aligned = setup_.granularity == 0 || offset % setup_.granularity == 0;
@@ -160,11 +239,6 @@ std::uint16_t SimNvmeController::DownloadPiece(std::uint64_t offset, std::span<c
   }
   download_.insert(download_.end(), bytes.begin(), bytes.end());
   return kSuccess;
-}
-
-std::uint16_t SimNvmeController::ActivateDownloaded(std::uint8_t slot) {
-  if (const auto fault = setup_.faults.find(kOpFirmwareCommit); fault != setup_.faults.end()) return fault->second;
-  return Commit(slot, 3);
 }
 
 // Actions 0, 1 and 3 replace the slot's image with the one downloaded (a stand-in image

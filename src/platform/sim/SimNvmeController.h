@@ -4,13 +4,21 @@
 // Set Features 0x0C APST, Firmware Image Download 0x11 and Firmware Commit 0x10) answered
 // with NVMe status codes, and faults that make a chosen command fail with a chosen status.
 // The drivers in front of it (in-box, RST, the Linux kernel) only translate requests.
+//
+// As a SATA drive does, it answers one command at a time from any thread and spends its
+// latency (DeviceTimings) on the caller's clock afterwards, holding nothing; the getters
+// that return references are for after the run.
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/sim/DeviceTimings.h"
+#include "platform/sim/SimClock.h"
 
 namespace flox::platform::sim {
 
@@ -26,6 +34,18 @@ constexpr std::uint16_t NvmeStatus(std::uint8_t type, std::uint8_t code) {
 struct NvmeReply {
   std::uint16_t status = 0;
   std::uint32_t dword0 = 0;
+};
+
+// What the controller keeps of every command it received, for tests and the command
+// journal: the opcode (0x11 and 0x10 for the drivers' firmware download and activation
+// requests too), command dword 10, the status half-word it completed with, and the calling
+// thread's virtual time when it arrived and when the controller was done (SimClock).
+struct NvmeTraceEntry {
+  std::uint8_t opcode = 0;
+  std::uint32_t cdw10 = 0;
+  std::uint16_t status = 0;
+  std::uint64_t startMs = 0;
+  std::uint64_t endMs = 0;
 };
 
 struct NvmeSmart {
@@ -76,11 +96,28 @@ class SimNvmeController {
   const NvmeControllerSetup& setup() const { return setup_; }
   // Gives the controller the maker's vendor commands.
   void AttachVendor(std::shared_ptr<SimNvmeVendor> vendor) { setup_.vendor = std::move(vendor); }
-  const std::string& firmwareRevision() const { return slots_[setup_.activeSlot - 1]; }
+  std::string firmwareRevision() const;
   const std::vector<std::string>& slotRevisions() const { return slots_; }
-  std::uint8_t activeSlot() const { return setup_.activeSlot; }
+  std::uint8_t activeSlot() const;
+
+  // Latencies of the commands and the clock they are spent on; without a clock the
+  // controller answers at once and its trace times stay 0.
+  void SetTimings(const DeviceTimings& timings) { timings_ = timings; }
+  const DeviceTimings& timings() const { return timings_; }
+  void AttachClock(SimClock* clock) { clock_ = clock; }
+  const std::vector<NvmeTraceEntry>& trace() const { return trace_; }
 
  private:
+  // The work of Admin, for the vendor commands too, with the lock held.
+  NvmeReply Respond(const NvmeCommand& command, std::span<std::uint8_t> data);
+  std::uint16_t TakePiece(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  std::uint64_t Latency(std::uint8_t opcode, std::uint32_t cdw10) const;
+  // Notes the command in the trace (the lock held) and returns its latency, to be spent
+  // once the lock is released.
+  std::uint64_t Note(std::uint8_t opcode, std::uint32_t cdw10, std::uint16_t status);
+  void Spend(std::uint64_t latency);
+  const std::string& RunningRevision() const { return slots_[setup_.activeSlot - 1]; }
+
   void IdentifyController(std::span<std::uint8_t> data) const;
   void IdentifyNamespace(std::span<std::uint8_t> data) const;
   NvmeReply GetLogPage(const NvmeCommand& command, std::span<std::uint8_t> data) const;
@@ -92,6 +129,10 @@ class SimNvmeController {
   std::uint8_t nextResetSlot_ = 0;        // 0: none
   std::vector<std::uint8_t> download_;    // image bytes received so far
   std::array<std::uint8_t, 256> apstTable_ {};
+  DeviceTimings timings_;
+  SimClock* clock_ = nullptr;
+  std::vector<NvmeTraceEntry> trace_;
+  mutable std::mutex mutex_;  // the state above, while a command is answered
 };
 
 }  // namespace flox::platform::sim

@@ -28,6 +28,8 @@ constexpr std::uint8_t kSmartSignatureHigh = 0xC2;
 constexpr std::uint8_t kDownloadWithOffsets = 0x03;
 constexpr std::uint8_t kPpidLog = 0x9A;
 
+std::uint16_t FormFactorOf(const SectorPage& identify) { return IdentifyFormFactor(identify) & 0x000F; }
+
 std::string TrimRight(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
@@ -86,24 +88,61 @@ SimSataDrive::SimSataDrive(const SectorPage& identify, SmartSettings smart,
       vendor_(std::move(vendor)) {}
 
 std::string SimSataDrive::model() const {
+  const std::lock_guard lock(mutex_);
   return TrimRight(ReadAtaString(identify_, kIdentifyModelOffset, kIdentifyModelLength));
 }
 std::string SimSataDrive::serial() const {
+  const std::lock_guard lock(mutex_);
   return TrimRight(ReadAtaString(identify_, kIdentifySerialOffset, kIdentifySerialLength));
 }
 std::string SimSataDrive::firmwareRevision() const {
+  const std::lock_guard lock(mutex_);
   return TrimRight(ReadAtaString(identify_, kIdentifyFirmwareOffset, kIdentifyFirmwareLength));
 }
-std::uint64_t SimSataDrive::sectors() const { return IdentifySectors(identify_); }
+std::uint64_t SimSataDrive::sectors() const {
+  const std::lock_guard lock(mutex_);
+  return IdentifySectors(identify_);
+}
 std::uint16_t SimSataDrive::formFactor() const {
-  return IdentifyFormFactor(identify_) & 0x000F;
+  const std::lock_guard lock(mutex_);
+  return FormFactorOf(identify_);
+}
+bool SimSataDrive::inStandby() const {
+  const std::lock_guard lock(mutex_);
+  return standby_;
 }
 
 AtaReply SimSataDrive::Execute(AtaRoute route, const AtaCommand& command) {
-  const AtaReply reply = Respond(command);
-  trace_.push_back({route, command.registers, command.direction, static_cast<std::uint32_t>(command.data.size()),
-                    !reply.hung, reply.status, reply.error});
+  AtaReply reply;
+  std::uint64_t latency = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    imageCompleted_ = false;
+    reply = Respond(command);
+    latency = Latency(command, reply);
+    const std::uint64_t start = clock_ != nullptr ? clock_->Now() : 0;
+    const std::uint64_t end = start + (clock_ != nullptr ? clock_->Charged(latency) : 0);
+    trace_.push_back({route, command.registers, command.direction, static_cast<std::uint32_t>(command.data.size()),
+                      !reply.hung, reply.status, reply.error, start, end});
+  }
+  if (clock_ != nullptr) clock_->Spend(latency);
   return reply;
+}
+
+// What the command costs when the drive answered it; vendor commands that bring data to
+// the host count as reads, the others as writes.
+std::uint64_t SimSataDrive::Latency(const AtaCommand& command, const AtaReply& reply) const {
+  if (reply.hung) return 0;
+  switch (command.registers.command) {
+    case kCmdIdentify: return timings_.identifyMs;
+    case kCmdSmart: return timings_.smartMs;
+    case kCmdReadLogExt: return timings_.logReadMs;
+    case kCmdWriteLogExt: return timings_.logWriteMs;
+    case kCmdDownloadMicrocode: return timings_.segmentMs + (imageCompleted_ ? timings_.activationMs : 0);
+    case kCmdStandbyImmediate: return timings_.standbyMs;
+    case kCmdVendor: return command.direction == DataDirection::In ? timings_.logReadMs : timings_.logWriteMs;
+    default: return 0;
+  }
 }
 
 AtaReply SimSataDrive::Respond(const AtaCommand& command) {
@@ -178,10 +217,11 @@ AtaReply SimSataDrive::DownloadMicrocode(const AtaCommand& command) {
     return Aborted(command);
   }
   std::string revision;
-  switch (download_.TakeSegment(offset, *data, formFactor(), revision)) {
+  switch (download_.TakeSegment(offset, *data, FormFactorOf(identify_), revision)) {
     case MicrocodeDownload::Step::Rejected: return Aborted(command);
     case MicrocodeDownload::Step::MoreExpected: return Done(command);
     case MicrocodeDownload::Step::Activated:
+      imageCompleted_ = true;
       if (!faults_.activationDeferred) ActivateFirmware(revision);
       return Done(command);
   }

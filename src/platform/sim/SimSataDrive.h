@@ -4,13 +4,21 @@
 // LOG EXT of log 0x9A page 0, DOWNLOAD MICROCODE with offsets (subcommand 03h) and
 // STANDBY IMMEDIATE, the maker's vendor-unique commands (SimVendorCommands.h), and aborts
 // anything else (status 0x51, error 0x04).
+//
+// Commands may arrive from several threads at once (drives updated side by side): the
+// drive answers one at a time, and spends its latency (DeviceTimings) on the caller's
+// clock after it has answered, without holding anything. The state getters below that
+// return references are for after the run, when no command is in flight.
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/sim/AtaExchange.h"
+#include "platform/sim/DeviceTimings.h"
 #include "platform/sim/MicrocodeDownload.h"
 #include "platform/sim/PowerEvents.h"
+#include "platform/sim/SimClock.h"
 #include "platform/sim/SmartPages.h"
 #include "platform/sim/SimVendorCommands.h"
 
@@ -47,6 +55,12 @@ class SimSataDrive {
 
   AtaReply Execute(AtaRoute route, const AtaCommand& command);
 
+  // Latencies of the commands, and the clock they are spent on; without a clock the
+  // drive answers at once and its trace times stay 0.
+  void SetTimings(const DeviceTimings& timings) { timings_ = timings; }
+  const DeviceTimings& timings() const { return timings_; }
+  void AttachClock(SimClock* clock) { clock_ = clock; }
+
   // State, as a host would see it next.
   const SectorPage& identify() const { return identify_; }
   std::string model() const;            // trailing blanks removed
@@ -57,15 +71,19 @@ class SimSataDrive {
   const std::optional<SectorPage>& ppidPage() const { return ppidPage_; }
   const SmartSettings& smart() const { return smart_; }
   const DriveFaults& faults() const { return faults_; }
-  bool inStandby() const { return standby_; }
+  bool inStandby() const;
   const SimVendorCommands& vendor() const { return vendor_; }
   const PowerEvents& powerEvents() const { return power_; }
 
   const std::vector<AtaTraceEntry>& trace() const { return trace_; }
-  void ClearTrace() { trace_.clear(); }
+  void ClearTrace() {
+    const std::lock_guard lock(mutex_);
+    trace_.clear();
+  }
 
  private:
   AtaReply Respond(const AtaCommand& command);
+  std::uint64_t Latency(const AtaCommand& command, const AtaReply& reply) const;
   AtaReply Identify(const AtaCommand& command);
   AtaReply Smart(const AtaCommand& command);
   AtaReply SendPage(const AtaCommand& command, const SectorPage& page);
@@ -84,6 +102,10 @@ class SimSataDrive {
   bool standby_ = false;
   PowerEvents power_;
   std::vector<AtaTraceEntry> trace_;
+  DeviceTimings timings_;
+  SimClock* clock_ = nullptr;
+  bool imageCompleted_ = false;  // the last segment taken completed an image
+  mutable std::mutex mutex_;     // the state above, while a command is answered
 };
 
 }  // namespace flox::platform::sim

@@ -61,16 +61,28 @@ Handle SimStorageStack::Open(std::wstring_view devicePath, Access access, bool o
     else if (volume->kind == VolumeKind::Network) error = win32::kInvalidFunction;
   }
   if (error != win32::kSuccess) {
-    lastError_ = error;
+    lastError_.Set(error);
     return kInvalidHandle;
   }
+  const std::lock_guard lock(mutex_);
   const Handle handle = nextHandle_;
   nextHandle_ += 4;
   handles_.emplace(handle, OpenDevice{*path, access, overlapped});
   return handle;
 }
 
+std::size_t SimStorageStack::openHandleCount() const {
+  const std::lock_guard lock(mutex_);
+  return handles_.size();
+}
+
+std::size_t SimStorageStack::pendingRequestCount() const {
+  const std::lock_guard lock(mutex_);
+  return pending_.size();
+}
+
 void SimStorageStack::Close(Handle handle) {
+  const std::lock_guard lock(mutex_);
   handles_.erase(handle);
   std::erase_if(pending_, [&](const auto& request) { return request.second == handle; });
 }
@@ -78,11 +90,17 @@ void SimStorageStack::Close(Handle handle) {
 IoResult SimStorageStack::DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer,
                                           std::uint32_t inSize, void* outBuffer, std::uint32_t outSize,
                                           Overlapped* overlapped) {
-  const auto it = handles_.find(handle);
-  if (it == handles_.end()) return Fail(win32::kInvalidHandle);
+  OpenDevice device;
+  {
+    // A copy: another thread may close the handle while this call runs.
+    const std::lock_guard lock(mutex_);
+    const auto it = handles_.find(handle);
+    if (it == handles_.end()) return Fail(win32::kInvalidHandle);
+    device = it->second;
+  }
   if (overlapped != nullptr) overlapped->pending = false;
-  const Call call{handle, it->second, inBuffer, inSize, outBuffer, outSize, overlapped};
-  switch (it->second.path.kind) {
+  const Call call{handle, device, inBuffer, inSize, outBuffer, outSize, overlapped};
+  switch (device.path.kind) {
     case DevicePath::Kind::PhysicalDrive: return PhysicalDriveControl(call, controlCode);
     case DevicePath::Kind::ScsiPort: return ScsiPortControl(call, controlCode);
     case DevicePath::Kind::Volume: return VolumeControl(call, controlCode);
@@ -169,6 +187,7 @@ IoResult SimStorageStack::VolumeControl(const Call& call, std::uint32_t controlC
 
 IoResult SimStorageStack::Hang(const Call& call, std::uint32_t timeoutSeconds) {
   if (call.overlapped != nullptr && call.device.overlapped) {
+    const std::lock_guard lock(mutex_);
     const std::uint64_t request = nextRequest_++;
     pending_.emplace(request, call.handle);
     call.overlapped->request = request;
@@ -327,16 +346,20 @@ IoResult SimStorageStack::VolumeDiskExtents(const Call& call) {
 WaitResult SimStorageStack::Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds,
                                  std::uint32_t& bytesReturned, std::uint32_t& lastError) {
   bytesReturned = 0;
-  const auto it = pending_.find(overlapped.request);
-  if (!overlapped.pending || it == pending_.end() || it->second != handle) {
-    lastError = win32::kInvalidParameter;
-    return WaitResult::Failed;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto it = pending_.find(overlapped.request);
+    if (!overlapped.pending || it == pending_.end() || it->second != handle) {
+      lastError = win32::kInvalidParameter;
+      return WaitResult::Failed;
+    }
   }
   machine_.AdvanceClock(milliseconds);
   return WaitResult::TimedOut;
 }
 
 void SimStorageStack::CancelAndWait(Handle handle, Overlapped& overlapped) {
+  const std::lock_guard lock(mutex_);
   const auto it = pending_.find(overlapped.request);
   if (it != pending_.end() && it->second == handle) pending_.erase(it);
   overlapped.pending = false;

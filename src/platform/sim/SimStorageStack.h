@@ -8,11 +8,17 @@
 // overlapped call answers pending, each Wait advances the clock by its time-out and
 // reports TimedOut, and CancelAndWait (or closing the handle) ends the request. A hung
 // request never writes into the caller's buffers.
+//
+// Calls may come from several threads at once on different handles: the handle tables
+// are kept under a lock that no device command runs under, and the last error is the
+// calling thread's, as on Windows.
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "platform/StorageStack.h"
 #include "platform/DevicePath.h"
+#include "platform/PerThreadValue.h"
 
 namespace flox::platform::sim {
 
@@ -30,12 +36,12 @@ class SimStorageStack final : public IStorageStack {
   WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds,
                   std::uint32_t& bytesReturned, std::uint32_t& lastError) override;
   void CancelAndWait(Handle handle, Overlapped& overlapped) override;
-  std::uint32_t LastError() const override { return lastError_; }
+  std::uint32_t LastError() const override { return lastError_.Get(); }
   std::wstring LogicalDriveStrings() override;
 
   // For tests: what is still open or in flight.
-  std::size_t openHandleCount() const { return handles_.size(); }
-  std::size_t pendingRequestCount() const { return pending_.size(); }
+  std::size_t openHandleCount() const;
+  std::size_t pendingRequestCount() const;
 
  private:
   struct OpenDevice {
@@ -45,7 +51,7 @@ class SimStorageStack final : public IStorageStack {
   };
   struct Call {
     Handle handle;
-    const OpenDevice& device;
+    OpenDevice device;
     void* in;
     std::uint32_t inSize;
     void* out;
@@ -65,11 +71,12 @@ class SimStorageStack final : public IStorageStack {
   IoResult Hang(const Call& call, std::uint32_t timeoutSeconds);
 
   SimMachine& machine_;
+  mutable std::mutex mutex_;  // the tables below
   std::map<Handle, OpenDevice> handles_;
   std::map<std::uint64_t, Handle> pending_;  // hung overlapped requests by id
   Handle nextHandle_ = 0x100;
   std::uint64_t nextRequest_ = 1;
-  std::uint32_t lastError_ = win32::kSuccess;
+  PerThreadValue<std::uint32_t> lastError_{win32::kSuccess};
 };
 
 }  // namespace flox::platform::sim

@@ -21,6 +21,7 @@ Services SimulatedMachine::MachineServices() {
   Services services;
   services.storage = &machine_->storage();
   services.wmi = &machine_->wmi();
+  services.concurrency = &machine_->concurrency();
   if (capturedLookups_) services.lookups = capturedLookups_.get();
   return services;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A simulated machine as the program's machine: its storage stack and WMI installed, its
+// A simulated machine as the program's machine: its storage stack, WMI and threads installed, its
 // state kept in the --save-machine file after the run. The simulated machine answers as
 // Windows does, so it installs no lookups: discovery's Windows-style ones serve it; a
 // machine captured from Linux answers with the lookups it recorded there.

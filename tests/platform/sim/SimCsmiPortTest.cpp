@@ -31,33 +31,6 @@ constexpr const char* kMachine = R"({
 const std::uint8_t kMember0[8] = {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD4};
 const std::uint8_t kMember1[8] = {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD5};
 
-void PutHeader(std::vector<std::uint8_t>& frame, const char (&signature)[9], std::uint32_t controlCode) {
-  platform::wire::CsmiIoctlHeader header{};
-  header.HeaderLength = sizeof header;
-  std::memcpy(header.Signature, signature, 8);
-  header.Timeout = 10;
-  header.ControlCode = controlCode;
-  header.Length = static_cast<std::uint32_t>(frame.size() - sizeof header);
-  std::memcpy(frame.data(), &header, sizeof header);
-}
-
-// The STP PASSTHRU frame of the CSMI transport for a command with a register FIS (C bit set).
-std::vector<std::uint8_t> StpFrame(const std::uint8_t (&address)[8], const AtaCall& call, std::uint32_t flags) {
-  std::vector<std::uint8_t> frame(platform::wire::kCsmiStpFrameOverhead + call.data.size(), 0);
-  PutHeader(frame, "CSMISAS\0", 25);
-  CsmiStpPassThroughBuffer head{};
-  std::memcpy(&head, frame.data(), sizeof head);
-  std::memcpy(head.DestinationSASAddress, address, 8);
-  const std::uint8_t fis[20] = {0x27, 0x80, call.command, call.features, call.lbaLow, call.lbaMid, call.lbaHigh, 0x40,
-                                0, 0, 0, 0, call.count};
-  std::memcpy(head.CommandFIS, fis, sizeof fis);
-  head.Flags = flags;
-  head.DataLength = static_cast<std::uint32_t>(call.data.size());
-  std::memcpy(frame.data(), &head, offsetof(CsmiStpPassThroughBuffer, Data));
-  std::copy(call.data.begin(), call.data.end(), frame.begin() + platform::wire::kCsmiStpDataOffset);
-  return frame;
-}
-
 CsmiStpPassThroughBuffer Head(const std::vector<std::uint8_t>& frame) {
   CsmiStpPassThroughBuffer head{};
   std::memcpy(&head, frame.data(), sizeof head);
@@ -68,13 +41,6 @@ std::uint32_t Read32(const std::vector<std::uint8_t>& frame, std::size_t offset)
   std::uint32_t value = 0;
   std::memcpy(&value, frame.data() + offset, 4);
   return value;
-}
-
-// One miniport request with the frame as input and output.
-platform::IoResult SendOn(platform::IStorageStack& storage, std::vector<std::uint8_t>& frame, const OpenDevice& port) {
-  return storage.DeviceIoControl(port.get(), platform::ioctl::kScsiMiniport, frame.data(),
-                                 static_cast<std::uint32_t>(frame.size()), frame.data(),
-                                 static_cast<std::uint32_t>(frame.size()), nullptr);
 }
 
 class CsmiPort : public ::testing::Test {
@@ -126,13 +92,13 @@ TEST_F(CsmiPort, ACommandTheMemberAbortsShowsErrInTheStatusFis) {
 
 TEST_F(CsmiPort, RaidInfoAndRaidConfigDescribeOneSetOfThePortsMembers) {
   std::vector<std::uint8_t> info(128, 0);
-  PutHeader(info, "CSMIARY\0", 10);
+  PutCsmiHeader(info, "CSMIARY\0", 10);
   ASSERT_TRUE(Send(info, port_).ok);
   EXPECT_EQ(Read32(info, 28), 1u) << "RAID sets";
   EXPECT_EQ(Read32(info, 32), 2u) << "drives per set";
 
   std::vector<std::uint8_t> config(1 * 2 * 136 + 200, 0);
-  PutHeader(config, "CSMIARY\0", 11);
+  PutCsmiHeader(config, "CSMIARY\0", 11);
   ASSERT_TRUE(Send(config, port_).ok);
   EXPECT_EQ(Read32(config, 20), 0u);
   EXPECT_EQ(config[40], 1) << "RAID type";
@@ -158,7 +124,7 @@ std::vector<std::uint8_t> Zeros(std::size_t count) { return std::vector<std::uin
 
 TEST_F(CsmiPort, RaidInfoAndRaidConfigComeBackByteForByteInTheCsmiLayout) {
   std::vector<std::uint8_t> info(sizeof(platform::wire::CsmiRaidInfoBuffer), 0);
-  PutHeader(info, "CSMIARY\0", platform::wire::kCsmiControlCodeGetRaidInfo);
+  PutCsmiHeader(info, "CSMIARY\0", platform::wire::kCsmiControlCodeGetRaidInfo);
   ASSERT_TRUE(Send(info, port_).ok);
   EXPECT_EQ(info, Bytes({{0x1C, 0, 0, 0},                 // header length
                          Text(std::string_view("CSMIARY\0", 8)),
@@ -171,7 +137,7 @@ TEST_F(CsmiPort, RaidInfoAndRaidConfigComeBackByteForByteInTheCsmiLayout) {
                          Zeros(92)}));
 
   std::vector<std::uint8_t> config(platform::wire::CsmiRaidConfigBufferSize(1 * 2), 0);
-  PutHeader(config, "CSMIARY\0", platform::wire::kCsmiControlCodeGetRaidConfig);
+  PutCsmiHeader(config, "CSMIARY\0", platform::wire::kCsmiControlCodeGetRaidConfig);
   ASSERT_TRUE(Send(config, port_).ok);
   ASSERT_EQ(config.size(), 472u);
   EXPECT_EQ(config, Bytes({{0x1C, 0, 0, 0},
@@ -211,7 +177,7 @@ TEST_F(CsmiPort, AFisWithoutTheCommandBitRunsNoCommand) {
 
 TEST_F(CsmiPort, RequestsThePortDoesNotCarryFailAsTheDriverWould) {
   std::vector<std::uint8_t> rst(platform::wire::kCsmiStpFrameOverhead + 4096 + 96, 0);
-  PutHeader(rst, "IntelNvm", 0xF0002808);
+  PutCsmiHeader(rst, "IntelNvm", 0xF0002808);
   const auto notSupported = Send(rst, port_);
   EXPECT_FALSE(notSupported.ok);
   EXPECT_EQ(notSupported.lastError, platform::win32::kNotSupported);
@@ -256,7 +222,7 @@ class FaultyCsmiPorts : public ::testing::Test {
   }
   std::vector<std::uint8_t> RaidRequest(std::uint32_t controlCode, std::size_t size, std::uint32_t set = 0) {
     std::vector<std::uint8_t> buffer(size, 0);
-    PutHeader(buffer, "CSMIARY\0", controlCode);
+    PutCsmiHeader(buffer, "CSMIARY\0", controlCode);
     std::memcpy(buffer.data() + 28, &set, 4);
     return buffer;
   }

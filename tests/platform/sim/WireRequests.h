@@ -3,11 +3,13 @@
 // builds them, so that the simulated machine is tested exactly as the system drives it.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/StorageStack.h"
 #include "platform/wire/Ata.h"
+#include "platform/wire/Csmi.h"
 #include "platform/wire/Scsi.h"
 
 namespace flox::testing {
@@ -135,6 +137,42 @@ inline platform::IoResult SendSat(platform::IStorageStack& stack, platform::Hand
                                   platform::wire::ScsiPassThroughDirectWithSense& request) {
   return stack.DeviceIoControl(handle, platform::ioctl::kScsiPassThroughDirect, &request, sizeof request, &request,
                                sizeof request, nullptr);
+}
+
+// The IOCTL header of a CSMI request frame: the signature, the control code and the length
+// of what follows.
+inline void PutCsmiHeader(std::vector<std::uint8_t>& frame, const char (&signature)[9], std::uint32_t controlCode) {
+  platform::wire::CsmiIoctlHeader header{};
+  header.HeaderLength = sizeof header;
+  std::memcpy(header.Signature, signature, 8);
+  header.Timeout = 10;
+  header.ControlCode = controlCode;
+  header.Length = static_cast<std::uint32_t>(frame.size() - sizeof header);
+  std::memcpy(frame.data(), &header, sizeof header);
+}
+
+// The STP PASSTHRU frame of the CSMI transport for a command with a register FIS (C bit set).
+inline std::vector<std::uint8_t> StpFrame(const std::uint8_t (&address)[8], const AtaCall& call, std::uint32_t flags) {
+  std::vector<std::uint8_t> frame(platform::wire::kCsmiStpFrameOverhead + call.data.size(), 0);
+  PutCsmiHeader(frame, "CSMISAS\0", 25);
+  platform::wire::CsmiStpPassThroughBuffer head{};
+  std::memcpy(&head, frame.data(), sizeof head);
+  std::memcpy(head.DestinationSASAddress, address, 8);
+  const std::uint8_t fis[20] = {0x27, 0x80, call.command, call.features, call.lbaLow, call.lbaMid, call.lbaHigh, 0x40,
+                                0, 0, 0, 0, call.count};
+  std::memcpy(head.CommandFIS, fis, sizeof fis);
+  head.Flags = flags;
+  head.DataLength = static_cast<std::uint32_t>(call.data.size());
+  std::memcpy(frame.data(), &head, offsetof(platform::wire::CsmiStpPassThroughBuffer, Data));
+  std::copy(call.data.begin(), call.data.end(), frame.begin() + platform::wire::kCsmiStpDataOffset);
+  return frame;
+}
+
+// One miniport request with the frame as input and output.
+inline platform::IoResult SendOn(platform::IStorageStack& storage, std::vector<std::uint8_t>& frame, const OpenDevice& port) {
+  return storage.DeviceIoControl(port.get(), platform::ioctl::kScsiMiniport, frame.data(),
+                                 static_cast<std::uint32_t>(frame.size()), frame.data(),
+                                 static_cast<std::uint32_t>(frame.size()), nullptr);
 }
 
 }  // namespace flox::testing

@@ -27,36 +27,47 @@ LinuxStorageStack::LinuxStorageStack(ISystemCalls& calls, const DriveMap& drives
     : calls_(calls), drives_(drives) {}
 
 Handle LinuxStorageStack::Open(std::wstring_view devicePath, Access access, bool overlapped) {
-  lastError_ = win32::kSuccess;
+  lastError_.Set(win32::kSuccess);
   const std::optional<int> number = PhysicalDriveNumberOf(devicePath);
   const DriveEntry* drive = number ? drives_.Find(*number) : nullptr;
   if (drive == nullptr) {
-    lastError_ = win32::kFileNotFound;
+    lastError_.Set(win32::kFileNotFound);
     return kInvalidHandle;
   }
   const int mode = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
   const int fd = calls_.Open(drive->deviceNode, mode | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    lastError_ = Win32ErrorFromErrno(-fd);
+    lastError_.Set(Win32ErrorFromErrno(-fd));
     return kInvalidHandle;
   }
+  const std::lock_guard lock(mutex_);
   open_[fd] = {*drive, overlapped};
   return fd;
 }
 
 void LinuxStorageStack::Close(Handle handle) {
-  std::erase_if(timedOut_, [&](const auto& request) { return request.second == handle; });
-  if (open_.erase(handle) != 0) calls_.Close(static_cast<int>(handle));
+  {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(timedOut_, [&](const auto& request) { return request.second == handle; });
+    if (open_.erase(handle) == 0) return;
+  }
+  calls_.Close(static_cast<int>(handle));
 }
 
 IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer,
                                             std::uint32_t inSize, void* outBuffer,
                                             std::uint32_t outSize, Overlapped* overlapped) {
   if (overlapped != nullptr) overlapped->pending = false;
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return Failed(win32::kInvalidHandle);
+  OpenDrive opened;
+  {
+    // A copy, so that no lock is held across the request.
+    const std::lock_guard lock(mutex_);
+    const auto found = open_.find(handle);
+    if (found == open_.end()) return Failed(win32::kInvalidHandle);
+    opened = found->second;
+  }
   const int fd = static_cast<int>(handle);
-  const DriveEntry& drive = found->second.drive;
+  const DriveEntry& drive = opened.drive;
   IoResult result;
   switch (controlCode) {
     case ioctl::kStorageQueryProperty:
@@ -80,11 +91,12 @@ IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t control
       return Failed(win32::kInvalidFunction);
   }
   const bool timedOut = !result.ok && result.lastError == win32::kSemTimeout;
-  if (timedOut && overlapped != nullptr && found->second.overlapped) return TimedOut(handle, *overlapped);
+  if (timedOut && overlapped != nullptr && opened.overlapped) return TimedOut(handle, *overlapped);
   return result;
 }
 
 IoResult LinuxStorageStack::TimedOut(Handle handle, Overlapped& overlapped) {
+  const std::lock_guard lock(mutex_);
   const std::uint64_t request = nextRequest_++;
   timedOut_.emplace(request, handle);
   overlapped.request = request;
@@ -185,6 +197,7 @@ WaitResult LinuxStorageStack::Wait(Handle handle, Overlapped& overlapped, std::u
                                    std::uint32_t& bytesReturned, std::uint32_t& lastError) {
   // The kernel already waited the request's own timeout before it gave up.
   bytesReturned = 0;
+  const std::lock_guard lock(mutex_);
   const auto found = timedOut_.find(overlapped.request);
   if (!overlapped.pending || found == timedOut_.end() || found->second != handle) {
     lastError = win32::kInvalidParameter;
@@ -194,12 +207,13 @@ WaitResult LinuxStorageStack::Wait(Handle handle, Overlapped& overlapped, std::u
 }
 
 void LinuxStorageStack::CancelAndWait(Handle handle, Overlapped& overlapped) {
+  const std::lock_guard lock(mutex_);
   const auto found = timedOut_.find(overlapped.request);
   if (found != timedOut_.end() && found->second == handle) timedOut_.erase(found);
   overlapped.pending = false;
 }
 
-std::uint32_t LinuxStorageStack::LastError() const { return lastError_; }
+std::uint32_t LinuxStorageStack::LastError() const { return lastError_.Get(); }
 
 std::wstring LinuxStorageStack::LogicalDriveStrings() { return {}; }
 

@@ -20,9 +20,15 @@
 // (ERROR_IO_PENDING), the next Wait reports the time-out and CancelAndWait ends it (the
 // kernel let go of the buffers when SG_IO returned); without one the call fails with
 // ERROR_SEM_TIMEOUT. Nothing else is ever pending.
+//
+// Several threads may call at once on different handles: the handle tables are kept under
+// a lock that is never held across a system call to a drive, and the last error is the
+// calling thread's, as on Windows.
 #include <map>
+#include <mutex>
 #include <optional>
 
+#include "platform/PerThreadValue.h"
 #include "platform/StorageStack.h"
 #include "platform/linux/DriveMap.h"
 #include "platform/linux/SystemCalls.h"
@@ -64,10 +70,11 @@ class LinuxStorageStack final : public IStorageStack {
 
   ISystemCalls& calls_;
   const DriveMap& drives_;
+  std::mutex mutex_;  // the tables below
   std::map<Handle, OpenDrive> open_;  // handle (the descriptor) → the drive behind it
   std::map<std::uint64_t, Handle> timedOut_;  // requests answered pending, by id
   std::uint64_t nextRequest_ = 1;
-  std::uint32_t lastError_ = win32::kSuccess;
+  PerThreadValue<std::uint32_t> lastError_{win32::kSuccess};
 };
 
 }  // namespace flox::platform::linux_

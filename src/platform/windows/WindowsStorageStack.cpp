@@ -31,7 +31,7 @@ Handle WindowsStorageStack::Open(std::wstring_view devicePath, Access access, bo
   HANDLE handle = ::CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    lastOpenError_ = ::GetLastError();
+    lastOpenError_.Set(::GetLastError());
     return kInvalidHandle;
   }
   return reinterpret_cast<Handle>(handle);
@@ -68,6 +68,7 @@ IoResult WindowsStorageStack::DeviceIoControl(Handle handle, std::uint32_t contr
   }
   result.lastError = ::GetLastError();
   if (result.lastError == ERROR_IO_PENDING) {
+    const std::lock_guard lock(mutex_);
     overlapped->request = nextRequest_++;
     overlapped->pending = true;
     pending_.emplace(overlapped->request, std::move(request));
@@ -78,18 +79,18 @@ IoResult WindowsStorageStack::DeviceIoControl(Handle handle, std::uint32_t contr
 WaitResult WindowsStorageStack::Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds,
                                      std::uint32_t& bytesReturned, std::uint32_t& lastError) {
   bytesReturned = 0;
-  const auto found = pending_.find(overlapped.request);
-  if (!overlapped.pending || found == pending_.end()) {
+  PendingRequest* found = overlapped.pending ? FindPending(overlapped.request) : nullptr;
+  if (found == nullptr) {
     lastError = ERROR_INVALID_PARAMETER;
     return WaitResult::Failed;
   }
-  OVERLAPPED& native = found->second->overlapped;
+  OVERLAPPED& native = found->overlapped;
   switch (::WaitForSingleObject(native.hEvent, milliseconds)) {
     case WAIT_OBJECT_0: {
       DWORD bytes = 0;
       const bool ok = ::GetOverlappedResult(ToNative(handle), &native, &bytes, FALSE) != FALSE;
       const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
-      pending_.erase(found);
+      ErasePending(overlapped.request);
       overlapped.pending = false;
       if (!ok) {
         lastError = error;
@@ -107,19 +108,29 @@ WaitResult WindowsStorageStack::Wait(Handle handle, Overlapped& overlapped, std:
 }
 
 void WindowsStorageStack::CancelAndWait(Handle handle, Overlapped& overlapped) {
-  const auto found = pending_.find(overlapped.request);
-  if (found != pending_.end()) {
-    OVERLAPPED& native = found->second->overlapped;
+  if (PendingRequest* found = FindPending(overlapped.request)) {
+    OVERLAPPED& native = found->overlapped;
     ::CancelIoEx(ToNative(handle), &native);
     // Waiting for the outcome is what tells that the driver has let go of the buffers.
     DWORD bytes = 0;
     ::GetOverlappedResult(ToNative(handle), &native, &bytes, TRUE);
-    pending_.erase(found);
+    ErasePending(overlapped.request);
   }
   overlapped.pending = false;
 }
 
-std::uint32_t WindowsStorageStack::LastError() const { return lastOpenError_; }
+WindowsStorageStack::PendingRequest* WindowsStorageStack::FindPending(std::uint64_t request) {
+  const std::lock_guard lock(mutex_);
+  const auto found = pending_.find(request);
+  return found == pending_.end() ? nullptr : found->second.get();
+}
+
+void WindowsStorageStack::ErasePending(std::uint64_t request) {
+  const std::lock_guard lock(mutex_);
+  pending_.erase(request);
+}
+
+std::uint32_t WindowsStorageStack::LastError() const { return lastOpenError_.Get(); }
 
 std::wstring WindowsStorageStack::LogicalDriveStrings() {
   wchar_t buffer[256] = {};

@@ -12,7 +12,7 @@ trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq flox >/dev/null
 work=$(mktemp -d)
 /usr/bin/flox --version
 status=0
-/usr/bin/flox /s --simulate=/usr/share/flox/machines/demo.json /log="$work/demo.log" /report="$work/report.json" || status=$?
+/usr/bin/flox /s --simulate=/usr/share/flox/machines/demo.json --fast /log="$work/demo.log" /report="$work/report.json" || status=$?
 [[ $status -eq 184 ]] || { echo "the demo run ended with $status, expected 184 (3000: one drive refuses)"; exit 1; }
 grep -q "Healthy Drive" "$work/demo.log" || { echo "the demo run logged no drive"; exit 1; }
 [[ -s "$work/report.json" ]] || { echo "the demo run wrote no report"; exit 1; }

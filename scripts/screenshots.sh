@@ -20,7 +20,7 @@ for name in agreement main-window main-window-after-run run-summary; do rm -f "$
 # The exit code is the run's outcome (the demo machine fails one drive on purpose); what
 # matters here is the pictures.
 QT_QPA_PLATFORM=offscreen build/default/frontends/qt/flox-gui \
-  --simulate="$work/demo.json" /log="$work/VARNEX.txt" --screenshots="$out" >/dev/null || true
+  --simulate="$work/demo.json" --fast /log="$work/VARNEX.txt" --screenshots="$out" >/dev/null || true
 for name in agreement main-window main-window-after-run run-summary; do
   [[ -s "$out/$name.png" ]] || { echo "missing $out/$name.png" >&2; exit 1; }
 done

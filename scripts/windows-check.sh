@@ -89,7 +89,7 @@ silent_run() {
   cp "$exe" "$dir/flox.exe"
   cp "$work/$name.json" "$dir/machine.json"
   cp "$work/$name.json" "$dir/machine-linux.json"
-  (cd "$dir" && timeout "$limit" wine cmd /c "flox.exe /s --simulate=machine.json /log=run.txt & echo %ERRORLEVEL% > code.txt" \
+  (cd "$dir" && timeout "$limit" wine cmd /c "flox.exe /s --simulate=machine.json --fast /log=run.txt & echo %ERRORLEVEL% > code.txt" \
     >/dev/null 2>&1) || true
   local code
   code="$(tr -d ' \r\n' <"$dir/code.txt" 2>/dev/null || echo missing)"
@@ -97,7 +97,7 @@ silent_run() {
     fail "$name: flox.exe /s ended with $code, expected $expected"
     return
   fi
-  "$linux_flox" /s --simulate="$dir/machine-linux.json" /log="$dir/linux.txt" >/dev/null 2>&1 || true
+  "$linux_flox" /s --simulate="$dir/machine-linux.json" --fast /log="$dir/linux.txt" >/dev/null 2>&1 || true
   # The first 20 characters of a line are its timestamp.
   if ! diff <(cut -c21- "$dir/run.txt") <(cut -c21- "$dir/linux.txt") >"$dir/log.diff"; then
     fail "$name: the log differs from the Linux build's:"
@@ -125,7 +125,7 @@ self_test() {
   cp "$exe" "$dir/flox.exe"
   cp "$root/machines/demo.json" "$dir/machine.json"
   (cd "$dir" && timeout "$limit" wine cmd /c \
-    "flox.exe --simulate=machine.json /log=run.txt --self-test=. & echo %ERRORLEVEL% > code.txt" \
+    "flox.exe --simulate=machine.json --fast /log=run.txt --self-test=. & echo %ERRORLEVEL% > code.txt" \
     >/dev/null 2>&1) || true
   local code
   code="$(tr -d ' \r\n' <"$dir/code.txt" 2>/dev/null || echo missing)"

@@ -14,4 +14,9 @@ namespace flox::machines {
 // The machine the options name; null with the reason when it cannot be used.
 std::unique_ptr<platform::IMachine> OpenMachine(const LaunchOptions& options, std::wstring& error);
 
+// The simulated machine of --simulate=FILE as a front end runs it: its drives take the time
+// their machine file gives them for real (a person sees the progress move), or none with
+// --fast; --save-machine and --journal say what it keeps.
+std::unique_ptr<platform::IMachine> OpenSimulatedMachine(const LaunchOptions& options, std::wstring& error);
+
 }  // namespace flox::machines

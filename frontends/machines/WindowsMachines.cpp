@@ -1,6 +1,5 @@
 #include "machines/Machines.h"
 
-#include "platform/sim/SimulatedMachine.h"
 #include "platform/windows/WindowsMachine.h"
 
 namespace flox::machines {
@@ -8,7 +7,7 @@ namespace flox::machines {
 std::unique_ptr<platform::IMachine> OpenMachine(const LaunchOptions& options, std::wstring& error) {
   error.clear();
   if (options.SimulateFile) {
-    return platform::sim::SimulatedMachine::FromFile(*options.SimulateFile, options.SaveMachineFile, error);
+    return OpenSimulatedMachine(options, error);
   }
   return std::make_unique<platform::windows::WindowsMachine>();
 }

@@ -56,6 +56,8 @@ ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
       options.Version = true;
     } else if (argument == L"--yes" || argument == L"-y") {
       options.Yes = true;
+    } else if (argument == L"--fast") {
+      options.Fast = true;
     } else if (TakeFileOption(options, argument, L"--simulate", options.SimulateFile) ||
                TakeFileOption(options, argument, L"--save-machine", options.SaveMachineFile) ||
                TakeFileOption(options, argument, L"--log", options.LogFile)) {

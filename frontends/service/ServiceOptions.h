@@ -1,6 +1,6 @@
 #pragma once
 // The command line of flox-service:
-//   flox-service [--simulate=FILE [--save-machine=FILE]] [--log=FILE]
+//   flox-service [--simulate=FILE [--fast] [--save-machine=FILE]] [--log=FILE]
 //                [--drive=N COMMAND [ARGUMENTS] [--yes]]
 // Program options may stand anywhere. After the command name, other "--name=VALUE"
 // options belong to the command (defects --type=T); before it they are usage errors.
@@ -17,6 +17,7 @@ struct ServiceOptions {
   std::optional<std::wstring> SaveMachineFile;
   std::optional<std::wstring> LogFile;
   std::optional<std::int32_t> Drive;
+  bool Fast = false;  // the simulated drives take no time (LaunchOptions::Fast)
   bool Yes = false;
   bool Help = false;
   bool Version = false;

@@ -42,13 +42,15 @@ struct ScanScope {
 
 std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
   std::wstring text =
-      L"Usage: flox-service [--simulate=FILE [--save-machine=FILE]] [--log=FILE]\n"
+      L"Usage: flox-service [--simulate=FILE [--fast] [--save-machine=FILE]] [--log=FILE]\n"
       L"                    [--drive=N COMMAND [ARGUMENTS] [--yes]]\n"
       L"\n"
       L"Service diagnostics for the maker's drives. Without a command, lists the drives\n"
       L"with the numbers flox shows in its No column.\n"
       L"\n"
       L"  --simulate=FILE      work on the simulated machine described by FILE\n"
+      L"  --fast               the simulated drives answer at once instead of taking their\n"
+      L"                       time (no effect on real drives)\n"
       L"  --save-machine=FILE  afterwards, write the simulated machine's state to FILE\n"
       L"  --log=FILE           log file (default: VARNEX.txt beside the program)\n"
       L"  --drive=N            the drive to work on\n"
@@ -88,6 +90,7 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   LaunchOptions machineOptions;
   machineOptions.SimulateFile = options.SimulateFile;
   machineOptions.SaveMachineFile = options.SaveMachineFile;
+  machineOptions.Fast = options.Fast;
   std::wstring error;
   if (!session.Open(machineOptions, error)) {
     err << "flox-service: " << Utf8(error) << '\n';

@@ -46,6 +46,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.Version = true;
     } else if (argument == L"--journal") {
       options.SaveJournal = true;
+    } else if (argument == L"--fast") {
+      options.Fast = true;
     } else if (auto file = FileOption(argument, kSimulate, options.Error)) {
       options.SimulateFile = std::move(file);
     } else if (auto file = FileOption(argument, kSaveMachine, options.Error)) {
@@ -76,7 +78,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
 
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
-      L"Usage: %s [/s] [/log=FILE | /l=FILE] [/report=FILE] [--simulate=FILE [--save-machine=FILE [--journal]]]\n"
+      L"Usage: %s [/s] [/log=FILE | /l=FILE] [/report=FILE] [--simulate=FILE [--fast] [--save-machine=FILE [--journal]]]\n"
       L"       %s --capture-machine=FILE [--anonymize]\n"
       L"\n"
       L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"
@@ -93,6 +95,8 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       (it may be the --simulate file itself)\n"
       L"  --journal            the saved machine also lists every command each drive\n"
       L"                       received in the run\n"
+      L"  --fast               the simulated drives answer at once instead of taking their\n"
+      L"                       time (no effect on real drives)\n"
       L"  --capture-machine=FILE\n"
       L"                       do not update anything: read every drive of this computer\n"
       L"                       (IDENTIFY, SMART and the PPID log only) and write them to\n"

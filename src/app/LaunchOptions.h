@@ -22,6 +22,9 @@ struct LaunchOptions {
   std::optional<std::wstring> SaveMachineFile;
   // --journal: the saved machine keeps every command each drive received in the run.
   bool SaveJournal = false;
+  // --fast: a simulated machine's drives answer at once instead of taking the time their
+  // machine file gives them; nothing changes on real drives.
+  bool Fast = false;
   // --capture-machine=FILE: record the drives of this computer as a machine file there
   // instead of running the tool.
   std::optional<std::wstring> CaptureMachineFile;

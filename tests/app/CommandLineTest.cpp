@@ -120,6 +120,16 @@ TEST(LaunchOptions, SavingNeedsASimulatedMachine) {
   EXPECT_FALSE(ParseLaunchOptions({L"--save-machine=out.json"}).Error.empty());
 }
 
+// --fast only ever takes time out of simulated drives; on the drives of this computer it
+// changes nothing, so a script may pass it either way.
+TEST(LaunchOptions, FastIsReadWithOrWithoutASimulatedMachine) {
+  EXPECT_TRUE(ParseLaunchOptions({L"--simulate=m.json", L"--fast"}).Fast);
+  const LaunchOptions alone = ParseLaunchOptions({L"/s", L"--fast"});
+  EXPECT_TRUE(alone.Fast);
+  EXPECT_EQ(alone.Error, L"");
+  EXPECT_FALSE(ParseLaunchOptions({L"--simulate=m.json"}).Fast);
+}
+
 TEST(LaunchOptions, ACaptureIsOfThisComputerAndOnlyACaptureIsAnonymized) {
   const LaunchOptions capture = ParseLaunchOptions({L"--capture-machine=cap.json", L"--anonymize"});
   EXPECT_EQ(capture.CaptureMachineFile, L"cap.json");

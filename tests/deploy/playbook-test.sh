@@ -26,7 +26,7 @@ ansible_python_interpreter=$(command -v python3)
 flox_install=binary
 flox_binary_source=$flox
 flox_binary=$work/bin/flox
-flox_extra_args=--simulate={{ flox_machine }}
+flox_extra_args="--simulate={{ flox_machine }} --fast"
 flox_fetch_dir=$work/results
 INVENTORY
 mkdir -p "$work/bin"

@@ -127,11 +127,33 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase {"empty.json", 1, 0}),
     [](const auto& info) { return "Machine" + std::to_string(info.index); });
 
+// Drives that would take a day over every command: --fast runs them at once, and the
+// journal shows that no command took any time. Without --fast the run would sleep for
+// days, so the suite's timeout is what would catch a --fast that does not reach the drives.
+TEST_F(Flox, FastRunsAMachineOfDayLongLatenciesWithoutSpendingAny) {
+  const std::filesystem::path machine = program.folder() / "slow.json";
+  std::ofstream(machine) << R"({"drives": [{"number": 0, "model": "Varnex QX211 SATA 256GB", "serial": "SLOW",
+    "firmware": "N1550X07", "sectors": 500118192, "form_factor": 3, "scsi": {"port": 0, "bus": 0},
+    "ppid_text": "KR0PN1234567890ABCDEA00 ",
+    "timings": {"identify_ms": 86400000, "smart_ms": 86400000, "segment_ms": 86400000, "activation_ms": 86400000,
+                "standby_ms": 86400000, "log_read_ms": 86400000, "log_write_ms": 86400000}}]})";
+  const ProgramRun run = program.Run(
+      {"/s", "--simulate=" + machine.string(), "--fast", "--save-machine=" + machine.string(), "--journal", LogOption()});
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  const nlohmann::json saved = ReadMachine(machine);
+  const nlohmann::json& drive = saved["drives"][0];
+  EXPECT_EQ(drive["firmware"], "N1550X08");
+  EXPECT_EQ(drive["timings"]["activation_ms"], 86400000) << "the figures stay in the machine";
+  ASSERT_GT(drive["journal"].size(), 38u) << "identify, 38 segments, SMART, standby, PPID";
+  for (const nlohmann::json& entry : drive["journal"]) EXPECT_EQ(entry["start_ms"], entry["end_ms"]) << entry.dump();
+}
+
 TEST_F(Flox, ASilentRunOnTheDemoMachineUpdatesTheRaidMembersThroughCsmiToo) {
   const std::filesystem::path machine = program.folder() / "demo.json";
   std::filesystem::copy_file(testing::SourcePath("machines/demo.json"), machine);
   const ProgramRun run = program.Run(
-      {"/s", "--simulate=" + machine.string(), "--save-machine=" + machine.string(), LogOption()});
+      {"/s", "--simulate=" + machine.string(), "--fast", "--save-machine=" + machine.string(), LogOption()});
   EXPECT_EQ(run.status, 3000 % 256) << "drive 5 refuses its download";
   EXPECT_EQ(ResultLines(program.LogMessages(log)),
             (std::vector<std::string> {"#1, VX2110000100, KR0PN1234567890ABCDEA02 , Healthy Drive",

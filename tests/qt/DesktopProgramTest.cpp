@@ -37,7 +37,7 @@ TEST(DesktopProgram, ASilentRunNeedsNoDisplayAndEndsWith3000WhenOneDriveFails) {
   ASSERT_TRUE(directory.isValid());
   const QString machine = directory.filePath(QStringLiteral("demo.json"));
   std::filesystem::copy_file(FLOX_DEMO_MACHINE, machine.toStdString());
-  const Finished run = RunGui({QStringLiteral("--simulate=") + machine,
+  const Finished run = RunGui({QStringLiteral("--simulate=") + machine, QStringLiteral("--fast"),
                                QStringLiteral("/log=") + directory.filePath("VARNEX.txt"),
                                QStringLiteral("/s")});
   EXPECT_EQ(run.exitCode, 3000 % 256);

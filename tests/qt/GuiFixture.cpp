@@ -98,7 +98,7 @@ GuiTest::~GuiTest() {
 }
 
 int GuiTest::Run(const std::vector<std::wstring>& extraArguments, gui::DesktopGeometry desktop) {
-  std::vector<std::wstring> arguments {L"--simulate=" + machineFile, L"/log=" + log.path().wstring()};
+  std::vector<std::wstring> arguments {L"--simulate=" + machineFile, L"--fast", L"/log=" + log.path().wstring()};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   gui::QtToolkit toolkit(desktop);
   toolkit.SetObserver(&user);

@@ -42,7 +42,7 @@ class FloxService : public ::testing::Test {
 };
 
 TEST_F(FloxService, WithoutACommandListsTheDrivesWithTheNumbersOfFloxsNoColumn) {
-  const ProgramRun run = program.Run({Demo(), LogOption()});
+  const ProgramRun run = program.Run({Demo(), "--fast", LogOption()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("0   SATA  Varnex QX211 SATA 256GB     VX2110000100"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("3   SATA  Varnex QX211 SATA 512GB     VX2110000103"), std::string::npos) << run.out;
@@ -65,7 +65,7 @@ TEST_F(FloxService, CommandLineMistakesEndWithTwoAndMissingDrivesWithOne) {
       {{"--drive=9", "version"}, 1, "drive 9 names 2 drives"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments {Demo(), LogOption()};
+    std::vector<std::string> arguments {Demo(), "--fast", LogOption()};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ProgramRun run = program.Run(arguments);
     EXPECT_EQ(run.status, c.status) << c.message << '\n' << run.err;
@@ -81,7 +81,7 @@ TEST_F(FloxService, HelpListsTheCommandsAndTheExitCodes) {
 }
 
 TEST_F(FloxService, TheVendorSmartRecordOfADemoDriveGoesIntoTheNamedFile) {
-  const ProgramRun run = program.Run({Demo(), LogOption(), "--drive=0", "smart-ext-csv", Out("out.csv")});
+  const ProgramRun run = program.Run({Demo(), "--fast", LogOption(), "--drive=0", "smart-ext-csv", Out("out.csv")});
   EXPECT_EQ(run.status, 0) << run.err;
   std::ifstream file(Out("out.csv"), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

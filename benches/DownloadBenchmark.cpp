@@ -5,8 +5,8 @@
 // (the tool's share and the drive's), so the counters separate the two.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -22,7 +22,6 @@
 namespace {
 
 namespace platform = flox::platform;
-using Clock = std::chrono::steady_clock;
 
 // A storage stack whose every pass-through is done the moment it is asked, without looking
 // at the data: what remains of a download over it is the tool's own work.
@@ -49,7 +48,13 @@ class NullStorageStack final : public platform::IStorageStack {
   std::wstring LogicalDriveStrings() override { return {}; }
 };
 
-double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+// This thread's CPU time: the work measured is single-threaded and never waits, so this is
+// its cost, whatever else the machine's cores are doing meanwhile.
+double ThreadCpuSeconds() {
+  timespec now {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 void DownloadAgainstMemcpy(benchmark::State& state, flox::TransportKind transport) {
   const auto machine = flox::bench::LoadMachine(flox::bench::QX211Machine(1));
@@ -82,27 +87,27 @@ void DownloadAgainstMemcpy(benchmark::State& state, flox::TransportKind transpor
   const auto target = std::make_unique<std::uint8_t[]>(image.size());
   std::memset(target.get(), 0, image.size());
 
-  Clock::duration memcpyTime {}, toolTime {}, toolAndDriveTime {};
+  double memcpyTime = 0, toolTime = 0, toolAndDriveTime = 0;
   for (auto _ : state) {
     auto forNull = copyOfImage();
     auto forDrive = copyOfImage();
 
-    const auto start = Clock::now();
+    const double start = ThreadCpuSeconds();
     std::memcpy(target.get(), image.data(), image.size());
     benchmark::ClobberMemory();
-    const auto copied = Clock::now();
+    const double copied = ThreadCpuSeconds();
     std::int32_t alone = 0;
     {
       const platform::ScopedServices installed(atOnce);
       alone = flox::DownloadMicrocodeSegmented(disk.get(), std::move(forNull), length, nullptr);
     }
-    const auto sentAlone = Clock::now();
+    const double sentAlone = ThreadCpuSeconds();
     std::int32_t withDrive = 0;
     {
       const platform::ScopedServices installed(simulated);
       withDrive = flox::DownloadMicrocodeSegmented(disk.get(), std::move(forDrive), length, nullptr);
     }
-    const auto sentToDrive = Clock::now();
+    const double sentToDrive = ThreadCpuSeconds();
 
     if (alone == 0 || withDrive == 0) {
       state.SkipWithError("a download failed");
@@ -113,12 +118,13 @@ void DownloadAgainstMemcpy(benchmark::State& state, flox::TransportKind transpor
     toolAndDriveTime += sentToDrive - sentAlone;
   }
   const double iterations = static_cast<double>(state.iterations());
-  if (iterations == 0 || memcpyTime.count() == 0) return;
-  state.counters["memcpy_us"] = 1e6 * Seconds(memcpyTime) / iterations;
-  state.counters["tool_us"] = 1e6 * Seconds(toolTime) / iterations;
-  state.counters["tool_and_drive_us"] = 1e6 * Seconds(toolAndDriveTime) / iterations;
-  state.counters["tool_per_memcpy"] = Seconds(toolTime) / Seconds(memcpyTime);
-  state.counters["tool_and_drive_per_memcpy"] = Seconds(toolAndDriveTime) / Seconds(memcpyTime);
+  if (iterations == 0 || memcpyTime <= 0) return;
+  state.counters["memcpy_us"] = 1e6 * memcpyTime / iterations;
+  state.counters["tool_us"] = 1e6 * toolTime / iterations;
+  state.counters["tool_and_drive_us"] = 1e6 * toolAndDriveTime / iterations;
+  state.counters["tool_per_memcpy"] = toolTime / memcpyTime;
+  state.counters["tool_and_drive_per_memcpy"] = toolAndDriveTime / memcpyTime;
+  state.counters["drive_per_memcpy"] = (toolAndDriveTime - toolTime) / memcpyTime;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image.size()));
 }
 

@@ -6,10 +6,10 @@ packages=(
   g++ cmake make
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
+  libbenchmark-dev
   qt6-base-dev
   xvfb xauth
 )
-if [[ "${FLOX_WITH_BENCHMARKS:-0}" == 1 ]]; then packages+=(libbenchmark-dev); fi
 # The Windows build (cross compiler, resource compiler, artwork conversion) and its checks
 # under wine; only scripts/windows-check.sh asks for them.
 if [[ "${FLOX_WITH_WINDOWS:-0}" == 1 ]]; then

@@ -1,9 +1,9 @@
 #include "platform/sim/MicrocodeDownload.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sim/Crc32.h"
-#include "platform/sim/StandInFirmware.h"
 
 namespace flox::platform::sim {
 namespace {
@@ -16,6 +16,13 @@ bool HeaderFits(const StandInFirmwareHeader& header, std::uint16_t formFactor) {
          header.ImageLength <= kMaxFirmwareImageBytes;
 }
 
+// Carries the CRC-32 of Crc32.h on over bytes that arrive in pieces; the state starts at
+// all ones and the checksum is the state with all bits flipped.
+std::uint32_t ContinueCrc32(std::uint32_t state, const std::uint8_t* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) state = detail::kCrc32Table[(state ^ bytes[i]) & 0xFF] ^ (state >> 8);
+  return state;
+}
+
 }  // namespace
 
 int MicrocodeDownload::NextSegmentNumber(std::uint32_t blockOffset) const {
@@ -23,9 +30,9 @@ int MicrocodeDownload::NextSegmentNumber(std::uint32_t blockOffset) const {
 }
 
 void MicrocodeDownload::Discard() {
-  image_.clear();
-  image_.shrink_to_fit();
-  imageLength_ = 0;
+  header_ = {};
+  expectedBytes_ = 0;
+  crcState_ = 0;
   nextBlock_ = 0;
   segmentsTaken_ = 0;
 }
@@ -39,26 +46,33 @@ MicrocodeDownload::Step MicrocodeDownload::TakeSegment(std::uint32_t blockOffset
     if (blocks.size() < sizeof header) return Step::Rejected;
     std::memcpy(&header, blocks.data(), sizeof header);
     if (!HeaderFits(header, formFactor)) return Step::Rejected;
-    imageLength_ = header.ImageLength;
-    image_.assign((imageLength_ + kBlock - 1) / kBlock * kBlock, 0);
+    header_ = header;
+    expectedBytes_ = (header.ImageLength + kBlock - 1) / kBlock * kBlock;
+    crcState_ = 0xFFFFFFFFu;
   } else if (!inProgress() || blockOffset != nextBlock_) {
     Discard();  // out of order or a gap: the host must start again at block 0
     return Step::Rejected;
   }
 
   const std::uint64_t start = std::uint64_t{blockOffset} * kBlock;
-  if (start + blocks.size() > image_.size()) {
+  const std::uint64_t end = start + blocks.size();
+  if (end > expectedBytes_) {
     Discard();
     return Step::Rejected;
   }
-  std::memcpy(image_.data() + start, blocks.data(), blocks.size());
+  // The checksum covers the bytes after the header up to the image's length; the zeros
+  // that pad the last block are not part of it.
+  const std::uint64_t checkedFrom = std::max<std::uint64_t>(start, sizeof(StandInFirmwareHeader));
+  const std::uint64_t checkedTo = std::min<std::uint64_t>(end, header_.ImageLength);
+  if (checkedFrom < checkedTo) {
+    crcState_ = ContinueCrc32(crcState_, blocks.data() + (checkedFrom - start), checkedTo - checkedFrom);
+  }
   nextBlock_ = blockOffset + static_cast<std::uint32_t>(blocks.size() / kBlock);
   ++segmentsTaken_;
-  if (std::uint64_t{nextBlock_} * kBlock < image_.size()) return Step::MoreExpected;
+  if (end < expectedBytes_) return Step::MoreExpected;
 
-  StandInFirmwareHeader header{};
-  std::memcpy(&header, image_.data(), sizeof header);
-  const std::uint32_t crc = Crc32(image_.data() + sizeof header, imageLength_ - sizeof header);
+  const StandInFirmwareHeader header = header_;
+  const std::uint32_t crc = crcState_ ^ 0xFFFFFFFFu;
   Discard();
   if (crc != header.Crc32) return Step::Rejected;
   revision.assign(header.Revision, sizeof header.Revision);

@@ -3,10 +3,15 @@
 // must arrive in order from block 0 without gaps, the first one must start with a stand-in
 // image header meant for this drive, and once the last block is in, the whole image must
 // pass its CRC-32 before the drive activates it. Anything wrong discards the download.
+//
+// The drive keeps the header and a running CRC-32 rather than the image itself: its RAM is
+// not the host's, and a run over many simulated drives should cost the memory the tool
+// needs, not a copy of the image per drive as well.
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
+
+#include "platform/sim/StandInFirmware.h"
 
 namespace flox::platform::sim {
 
@@ -27,11 +32,12 @@ class MicrocodeDownload {
   int NextSegmentNumber(std::uint32_t blockOffset) const;
 
   void Discard();
-  bool inProgress() const { return !image_.empty(); }
+  bool inProgress() const { return expectedBytes_ != 0; }
 
  private:
-  std::vector<std::uint8_t> image_;  // room for the whole image, blocks rounded up
-  std::uint32_t imageLength_ = 0;
+  StandInFirmwareHeader header_ {};  // of the download in progress
+  std::uint32_t expectedBytes_ = 0;  // the whole image, blocks rounded up; 0 when none is in progress
+  std::uint32_t crcState_ = 0;       // CRC-32 so far of the bytes after the header, before its final XOR
   std::uint32_t nextBlock_ = 0;
   int segmentsTaken_ = 0;
 };

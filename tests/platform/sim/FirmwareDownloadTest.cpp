@@ -2,11 +2,14 @@
 // image meant for the drive, activation after the last block.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <span>
 #include <vector>
 
 #include "platform/Resources.h"
+#include "platform/sim/Crc32.h"
+#include "platform/sim/StandInFirmware.h"
 #include "platform/sim/WireRequests.h"
 #include "support/SimMachineFixture.h"
 
@@ -114,6 +117,47 @@ TEST_F(FirmwareDownload, AGapOrASegmentOutOfOrderAbortsAndTheDownloadStartsOver)
   EXPECT_FALSE(send(alone));
   EXPECT_EQ(Download(image, send), 0) << "a fresh download from block 0 is taken";
   EXPECT_EQ(Firmware(0), "N1550X08");
+}
+
+// An M.2 stand-in image of 1000 bytes: its last block carries 24 bytes that are not part of
+// it, which the host sends whatever they hold.
+std::vector<std::uint8_t> ShortImageInTwoBlocks(std::uint8_t pad) {
+  using platform::sim::StandInFirmwareHeader;
+  constexpr std::uint32_t kLength = 1000;
+  std::vector<std::uint8_t> blocks(1024, pad);
+  for (std::uint32_t i = sizeof(StandInFirmwareHeader); i < kLength; ++i) blocks[i] = static_cast<std::uint8_t>(i * 7);
+  StandInFirmwareHeader header {};
+  std::memcpy(header.Magic, platform::sim::kStandInMagic, sizeof header.Magic);
+  std::memcpy(header.Revision, "N1550X09", sizeof header.Revision);
+  header.FormFactor = 7;
+  header.ImageLength = kLength;
+  header.Crc32 = platform::sim::Crc32(blocks.data() + sizeof header, kLength - sizeof header);
+  std::memcpy(blocks.data(), &header, sizeof header);
+  return blocks;
+}
+
+TEST_F(FirmwareDownload, TheChecksumCoversTheImageUpToItsLengthWhicheverWayTheBlocksArrive) {
+  struct Case {
+    std::uint32_t segmentBlocks;
+    std::size_t damagedByte;  // 0: none
+    bool activated;
+  };
+  for (const Case& c : {Case {2, 0, true}, Case {1, 0, true}, Case {1, 999, false}, Case {1, 32, false},
+                        Case {2, 1000, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.segmentBlocks << " block(s) a segment, byte " << c.damagedByte);
+    SimMachineFixture fixture {kMachine};
+    OpenDevice m2 {fixture.storage(), L"\\\\.\\PhysicalDrive0"};
+    std::vector<std::uint8_t> image = ShortImageInTwoBlocks(0xEE);
+    if (c.damagedByte != 0) image[c.damagedByte] ^= 0x01;
+    bool taken = true;
+    for (std::uint32_t offset = 0; offset < 2 && taken; offset += c.segmentBlocks) {
+      AtaCall call = DownloadCall(image.data(), image.size(), offset, c.segmentBlocks);
+      const AtaAnswer answer = SendAta(fixture.storage(), m2.get(), call);
+      taken = answer.io.ok && answer.status == 0x50;
+    }
+    EXPECT_EQ(taken, c.activated);
+    EXPECT_EQ(fixture.machine().Drive(0)->firmwareRevision(), c.activated ? "N1550X09" : "N1550X07");
+  }
 }
 
 TEST_F(FirmwareDownload, ADriveToldToFailAtSegmentThreeFailsThereInEveryAttempt) {

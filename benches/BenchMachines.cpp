@@ -34,7 +34,7 @@ bool RunSilently(platform::sim::SimMachine& machine) {
   const std::filesystem::path log = std::filesystem::temp_directory_path() / "flox-benchmark-log.txt";
   bool allUpdated = false;
   {
-    platform::ScopedServices installed({&machine.storage(), &machine.wmi(), nullptr, nullptr, nullptr});
+    platform::ScopedServices installed({&machine.storage(), &machine.wmi(), nullptr, nullptr, &machine.concurrency()});
     testing::FakeToolkit toolkit;
     CFLOX_WindowsApp app(toolkit);
     app.InitInstance(L"/s /log=" + log.wstring());

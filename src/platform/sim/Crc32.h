@@ -22,10 +22,17 @@ constexpr std::array<std::uint32_t, 256> MakeCrc32Table() {
 inline constexpr std::array<std::uint32_t, 256> kCrc32Table = MakeCrc32Table();
 }  // namespace detail
 
+// The CRC over bytes that arrive in pieces: start from kCrc32Start, carry the state over
+// each piece in order, and finish with Crc32Finish.
+inline constexpr std::uint32_t kCrc32Start = 0xFFFFFFFFu;
+inline std::uint32_t ContinueCrc32(std::uint32_t state, const std::uint8_t* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) state = detail::kCrc32Table[(state ^ bytes[i]) & 0xFF] ^ (state >> 8);
+  return state;
+}
+inline constexpr std::uint32_t Crc32Finish(std::uint32_t state) { return state ^ 0xFFFFFFFFu; }
+
 inline std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t length) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < length; ++i) crc = detail::kCrc32Table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return Crc32Finish(ContinueCrc32(kCrc32Start, bytes, length));
 }
 
 }  // namespace flox::platform::sim

@@ -16,13 +16,6 @@ bool HeaderFits(const StandInFirmwareHeader& header, std::uint16_t formFactor) {
          header.ImageLength <= kMaxFirmwareImageBytes;
 }
 
-// Carries the CRC-32 of Crc32.h on over bytes that arrive in pieces; the state starts at
-// all ones and the checksum is the state with all bits flipped.
-std::uint32_t ContinueCrc32(std::uint32_t state, const std::uint8_t* bytes, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) state = detail::kCrc32Table[(state ^ bytes[i]) & 0xFF] ^ (state >> 8);
-  return state;
-}
-
 }  // namespace
 
 int MicrocodeDownload::NextSegmentNumber(std::uint32_t blockOffset) const {
@@ -48,7 +41,7 @@ MicrocodeDownload::Step MicrocodeDownload::TakeSegment(std::uint32_t blockOffset
     if (!HeaderFits(header, formFactor)) return Step::Rejected;
     header_ = header;
     expectedBytes_ = (header.ImageLength + kBlock - 1) / kBlock * kBlock;
-    crcState_ = 0xFFFFFFFFu;
+    crcState_ = kCrc32Start;
   } else if (!inProgress() || blockOffset != nextBlock_) {
     Discard();  // out of order or a gap: the host must start again at block 0
     return Step::Rejected;
@@ -72,7 +65,7 @@ MicrocodeDownload::Step MicrocodeDownload::TakeSegment(std::uint32_t blockOffset
   if (end < expectedBytes_) return Step::MoreExpected;
 
   const StandInFirmwareHeader header = header_;
-  const std::uint32_t crc = crcState_ ^ 0xFFFFFFFFu;
+  const std::uint32_t crc = Crc32Finish(crcState_);
   Discard();
   if (crc != header.Crc32) return Step::Rejected;
   revision.assign(header.Revision, sizeof header.Revision);

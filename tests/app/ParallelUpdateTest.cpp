@@ -19,6 +19,7 @@
 #include "app/DriveList.h"
 #include "app/ProcessState.h"
 #include "platform/Platform.h"
+#include "platform/SerializedStorageStack.h"
 
 namespace flox {
 namespace {
@@ -28,52 +29,45 @@ using testing::DriveJson;
 using testing::DriveText;
 using testing::SmartWithVerdictValues;
 
-// The installed storage stack served to one caller at a time (the simulated drives are not
-// made for callers on several threads at once), noting for every command a drive takes
-// which drive and which thread sent it, in the order the drives took them.
-class OneCallerAtATime final : public platform::IStorageStack {
+// The installed storage stack served one call at a time (the simulated drives are not made
+// for callers on several threads at once), noting for every command a drive takes which
+// drive and which thread sent it, in the order the drives took them.
+class CommandsByDrive final : public platform::IStorageStack {
  public:
   struct Command {
     std::string drive;
     std::thread::id thread;
   };
 
-  OneCallerAtATime(platform::IStorageStack& inner, std::map<std::string, const SimSataDrive*> drives)
-      : inner_(inner), drives_(std::move(drives)) {
+  CommandsByDrive(platform::IStorageStack& inner, std::map<std::string, const SimSataDrive*> drives)
+      : serialized_(inner), drives_(std::move(drives)) {
     for (const auto& [name, drive] : drives_) seen_[name] = drive->trace().size();
   }
 
   platform::Handle Open(std::wstring_view path, platform::Access access, bool overlapped) override {
-    const std::lock_guard lock(mutex_);
-    const platform::Handle handle = inner_.Open(path, access, overlapped);
-    lastError_ = inner_.LastError();
-    return handle;
+    return serialized_.Open(path, access, overlapped);
   }
-  void Close(platform::Handle handle) override {
-    const std::lock_guard lock(mutex_);
-    inner_.Close(handle);
-  }
+  void Close(platform::Handle handle) override { serialized_.Close(handle); }
   platform::IoResult DeviceIoControl(platform::Handle handle, std::uint32_t code, void* in, std::uint32_t inSize,
                                      void* out, std::uint32_t outSize, platform::Overlapped* overlapped) override {
     const std::lock_guard lock(mutex_);
-    const platform::IoResult result = inner_.DeviceIoControl(handle, code, in, inSize, out, outSize, overlapped);
-    NoteCommands();
+    const platform::IoResult result = serialized_.DeviceIoControl(handle, code, in, inSize, out, outSize, overlapped);
+    for (const auto& [name, drive] : drives_) {
+      for (std::size_t& seen = seen_[name]; seen < drive->trace().size(); ++seen) {
+        commands_.push_back({name, std::this_thread::get_id()});
+      }
+    }
     return result;
   }
   platform::WaitResult Wait(platform::Handle handle, platform::Overlapped& overlapped, std::uint32_t milliseconds,
                             std::uint32_t& bytes, std::uint32_t& lastError) override {
-    const std::lock_guard lock(mutex_);
-    return inner_.Wait(handle, overlapped, milliseconds, bytes, lastError);
+    return serialized_.Wait(handle, overlapped, milliseconds, bytes, lastError);
   }
   void CancelAndWait(platform::Handle handle, platform::Overlapped& overlapped) override {
-    const std::lock_guard lock(mutex_);
-    inner_.CancelAndWait(handle, overlapped);
+    serialized_.CancelAndWait(handle, overlapped);
   }
-  std::uint32_t LastError() const override { return lastError_; }
-  std::wstring LogicalDriveStrings() override {
-    const std::lock_guard lock(mutex_);
-    return inner_.LogicalDriveStrings();
-  }
+  std::uint32_t LastError() const override { return serialized_.LastError(); }
+  std::wstring LogicalDriveStrings() override { return serialized_.LogicalDriveStrings(); }
 
   // Read once the run is over.
   const std::vector<Command>& commands() const { return commands_; }
@@ -86,16 +80,7 @@ class OneCallerAtATime final : public platform::IStorageStack {
   }
 
  private:
-  void NoteCommands() {
-    for (const auto& [name, drive] : drives_) {
-      for (std::size_t& seen = seen_[name]; seen < drive->trace().size(); ++seen) {
-        commands_.push_back({name, std::this_thread::get_id()});
-      }
-    }
-  }
-
-  static inline thread_local std::uint32_t lastError_ = 0;
-  platform::IStorageStack& inner_;
+  platform::SerializedStorageStack serialized_;
   std::map<std::string, const SimSataDrive*> drives_;
   std::map<std::string, std::size_t> seen_;
   std::vector<Command> commands_;
@@ -144,11 +129,11 @@ struct Outcome {
 
 class ParallelUpdate : public testing::AppTest {
  protected:
-  // After the start-up: the run's commands go through OneCallerAtATime and its threads
+  // After the start-up: the run's commands go through CommandsByDrive and its threads
   // through CountingConcurrency.
   void Watch(std::map<std::string, const SimSataDrive*> drives) {
     watched_.reset();
-    storage_ = std::make_unique<OneCallerAtATime>(platform::Storage(), std::move(drives));
+    storage_ = std::make_unique<CommandsByDrive>(platform::Storage(), std::move(drives));
     platform::Services services = platform::Current();
     services.storage = storage_.get();
     services.concurrency = &threads;
@@ -203,7 +188,7 @@ class ParallelUpdate : public testing::AppTest {
   }
 
   CountingConcurrency threads;
-  std::unique_ptr<OneCallerAtATime> storage_;
+  std::unique_ptr<CommandsByDrive> storage_;
   std::unique_ptr<platform::ScopedServices> watched_;
 };
 

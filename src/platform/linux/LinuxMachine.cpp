@@ -21,7 +21,7 @@ LinuxMachine::LinuxMachine(ISystemCalls& calls)
 
 Services LinuxMachine::MachineServices() {
   Services services;
-  if (calls_.EffectiveUserId() == 0) services.storage = &storage_;
+  if (calls_.EffectiveUserId() == 0) services.storage = &serializedStorage_;
   services.lookups = &lookups_;
   return services;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/Machine.h"
+#include "platform/SerializedStorageStack.h"
 #include "platform/linux/DriveMap.h"
 #include "platform/linux/LinuxLookups.h"
 #include "platform/linux/LinuxStorageStack.h"
@@ -74,6 +75,9 @@ class LinuxMachine final : public IMachine {
   ISystemCalls& calls_;
   DriveMap drives_;
   LinuxStorageStack storage_;
+  // What the program is given: the stack keeps its open drives in one table, so drives
+  // updated side by side reach it one call at a time.
+  SerializedStorageStack serializedStorage_ {storage_};
   LinuxLookups lookups_;
   FileLock lock_;
 };

@@ -19,7 +19,7 @@ std::unique_ptr<SimulatedMachine> SimulatedMachine::FromFile(std::wstring_view p
 
 Services SimulatedMachine::MachineServices() {
   Services services;
-  services.storage = &machine_->storage();
+  services.storage = &storage_;
   services.wmi = &machine_->wmi();
   if (capturedLookups_) services.lookups = capturedLookups_.get();
   return services;

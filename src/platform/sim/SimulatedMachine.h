@@ -9,6 +9,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/Machine.h"
+#include "platform/SerializedStorageStack.h"
 #include "platform/sim/SimCapturedLookups.h"
 #include "platform/sim/SimMachine.h"
 
@@ -43,6 +44,9 @@ class SimulatedMachine final : public IMachine {
 
  private:
   std::unique_ptr<SimMachine> machine_;
+  // The simulated drives answer one caller at a time: drives updated side by side take
+  // turns command by command.
+  SerializedStorageStack storage_ {machine_->storage()};
   std::optional<std::wstring> saveFile_;
   bool keepJournal_ = false;
   std::wstring lockPath_;  // empty: not read from a file

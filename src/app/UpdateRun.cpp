@@ -1,9 +1,11 @@
 // The update run: every ticked row gets its drive's firmware image; a drive that took it
 // is checked, put to standby, has its PPID revision rewritten and gets one log line. Rows
 // go top to bottom, or with "/parallel" side by side where the drives are independent.
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/DriveList.h"

@@ -87,14 +87,18 @@ class CommandsByDrive final : public platform::IStorageStack {
   std::mutex mutex_;
 };
 
-// Plain threads, with the number of tasks of every call kept.
+// The installed threads, with the number of tasks of every call kept.
 class CountingConcurrency final : public platform::IConcurrency {
  public:
+  explicit CountingConcurrency(platform::IConcurrency& inner) : inner_(inner) {}
   void RunTogether(std::vector<std::function<void()>> tasks, const std::function<void()>& meanwhile) override {
     taskCounts.push_back(tasks.size());
-    platform::OsThreads().RunTogether(std::move(tasks), meanwhile);
+    inner_.RunTogether(std::move(tasks), meanwhile);
   }
   std::vector<std::size_t> taskCounts;
+
+ private:
+  platform::IConcurrency& inner_;
 };
 
 // A RAID adapter port 2 whose volume is physical drive 1, with members M1 and M2 in one
@@ -134,11 +138,14 @@ class ParallelUpdate : public testing::AppTest {
   void Watch(std::map<std::string, const SimSataDrive*> drives) {
     watched_.reset();
     storage_ = std::make_unique<CommandsByDrive>(platform::Storage(), std::move(drives));
+    threads_ = std::make_unique<CountingConcurrency>(platform::Concurrency());
     platform::Services services = platform::Current();
     services.storage = storage_.get();
-    services.concurrency = &threads;
+    services.concurrency = threads_.get();
     watched_ = std::make_unique<platform::ScopedServices>(services);
   }
+  // The number of tasks of every RunTogether since Watch.
+  std::vector<std::size_t> TaskCounts() const { return threads_ ? threads_->taskCounts : std::vector<std::size_t> {}; }
   std::map<std::string, const SimSataDrive*> Drives(std::initializer_list<int> direct) {
     std::map<std::string, const SimSataDrive*> drives;
     for (const int number : direct) drives["SN" + std::to_string(number)] = Machine().Drive(number);
@@ -187,7 +194,7 @@ class ParallelUpdate : public testing::AppTest {
     return outcome;
   }
 
-  CountingConcurrency threads;
+  std::unique_ptr<CountingConcurrency> threads_;
   std::unique_ptr<CommandsByDrive> storage_;
   std::unique_ptr<platform::ScopedServices> watched_;
 };
@@ -202,16 +209,17 @@ TEST_F(ParallelUpdate, AMixedMachineEndsExactlyAsInTurnWithTheListTouchedOnlyByT
   DriveText noSmart {5, "SN5"};
   noSmart.extra = "\"faults\": {\"abort\": [\"0xB0:0xD0\"]}";
   Load(RaidMachine({percent, failing, m2, worn, noSmart}, R"("faults": {"download_fail_at_segment": 3})"));
+  auto drives = Drives({2, 3, 4, 5});
+  drives["SN0"] = Machine().Drive(0);
   StartUp();
+  Watch(drives);
   const Outcome inTurn = Run();
   ASSERT_EQ(inTurn.summary, L"Done firmware update : Success(5), Fail(3).");
-  ASSERT_TRUE(threads.taskCounts.empty());
+  ASSERT_TRUE(TaskCounts().empty());
 
   // The same machine again, now side by side: what the first run wrote is written again.
   List().columns.clear();  // a window of its own would start without them
   StartUp(L"/parallel");
-  auto drives = Drives({2, 3, 4, 5});
-  drives["SN0"] = Machine().Drive(0);
   Watch(drives);
   const Outcome together = Run();
 
@@ -223,7 +231,7 @@ TEST_F(ParallelUpdate, AMixedMachineEndsExactlyAsInTurnWithTheListTouchedOnlyByT
   EXPECT_EQ(together.logLines, inTurn.logLines);
   EXPECT_EQ(List().thread.strayCalls, 0);
   // Direct drives one worker each, the port's three members one worker.
-  EXPECT_EQ(threads.taskCounts, (std::vector<std::size_t> {6}));
+  EXPECT_EQ(TaskCounts(), (std::vector<std::size_t> {6}));
   std::set<std::thread::id> workers;
   for (const auto& command : storage_->commands()) workers.insert(command.thread);
   EXPECT_EQ(workers.size(), 6u);
@@ -240,7 +248,7 @@ TEST_F(ParallelUpdate, MembersBehindOnePortGoOneAfterAnotherInRowOrderOnOneWorke
 
   Run();
 
-  EXPECT_EQ(threads.taskCounts, (std::vector<std::size_t> {3}));
+  EXPECT_EQ(TaskCounts(), (std::vector<std::size_t> {3}));
   const std::set<std::thread::id> raidWorker = storage_->ThreadsOf("M1");
   ASSERT_EQ(raidWorker.size(), 1u);
   EXPECT_EQ(storage_->ThreadsOf("M2"), raidWorker);
@@ -280,7 +288,7 @@ TEST_P(ParallelAlone, RunsInTurnWithoutWorkers) {
 
   EXPECT_EQ(window->RunUpdate(), run.result);
 
-  EXPECT_TRUE(threads.taskCounts.empty());
+  EXPECT_TRUE(TaskCounts().empty());
   std::vector<std::string> lines;
   for (const std::string& line : ResultLines()) lines.push_back(line.substr(0, line.find(", ", 4)));
   EXPECT_EQ(lines, run.lines);

@@ -13,6 +13,13 @@ bool IsLogOption(std::wstring_view token) {
   return token.starts_with(L"/log=") || token.starts_with(L"/l=");
 }
 
+// A switch is a token of its own: "/sx" or "/parallel=1" is not the switch.
+bool HasSwitch(std::wstring_view commandLine, std::wstring_view name) {
+  const auto tokens = SplitCommandLine(commandLine);
+  return std::any_of(tokens.begin(), tokens.end(),
+                     [name](std::wstring_view token) { return platform::EqualsIgnoringCase(token, name); });
+}
+
 }  // namespace
 
 std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine) {
@@ -29,11 +36,9 @@ std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine) {
   }
 }
 
-bool HasSilentOption(std::wstring_view commandLine) {
-  const auto tokens = SplitCommandLine(commandLine);
-  return std::any_of(tokens.begin(), tokens.end(),
-                     [](std::wstring_view token) { return platform::EqualsIgnoringCase(token, L"/s"); });
-}
+bool HasSilentOption(std::wstring_view commandLine) { return HasSwitch(commandLine, L"/s"); }
+
+bool HasParallelOption(std::wstring_view commandLine) { return HasSwitch(commandLine, L"/parallel"); }
 
 std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
                                         const std::wstring& defaultPath) {

@@ -1,6 +1,7 @@
 #pragma once
-// The command line of the tool: "/s" for an unattended run, "/log=" or "/l=" for the log
-// file, "/report=" for the JSON report of the run. Tokens are separated by single spaces; there is no quoting, so a value cannot hold
+// The command line of the tool: "/s" for an unattended run, "/parallel" to update
+// independent drives at the same time, "/log=" or "/l=" for the log file, "/report=" for the
+// JSON report of the run. Tokens are separated by single spaces; there is no quoting, so a value cannot hold
 // a space and two spaces in a row make an empty token that matches nothing.
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine);
 
 // True when a token is "/s" as a whole, in any letter case.
 bool HasSilentOption(std::wstring_view commandLine);
+
+// True when a token is "/parallel" as a whole, in any letter case.
+bool HasParallelOption(std::wstring_view commandLine);
 
 // The log file path the command line chooses. Tokens are examined in order; one that
 // starts with "/log=" or "/l=" (letter case as written) carries the text between its first

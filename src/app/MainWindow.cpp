@@ -7,6 +7,7 @@
 #include "app/DialogTemplates.h"
 #include "app/DriveList.h"
 #include "app/ProcessState.h"
+#include "app/RowDisplay.h"
 #include "app/StringTable.h"
 #include "ata/AtaCommands.h"
 #include "discovery/DiskManager.h"
@@ -171,7 +172,7 @@ platform::CellStyle CFLOX_WindowsDlg::OnCustomDrawCell(int row, int column) {
   const platform::CellStyle style = DriveListCellStyle(
       List().GetItemText(row, kColumnUpdate), column, List().GetItemText(row, column));
   if (style.skipDefaultDrawing) {
-    if (platform::IProgressBarControl* bar = EnsureProgressBar(row)) {
+    if (platform::IProgressBarControl* bar = EnsureProgressBar(List(), row)) {
       bar->Move(List().GetCellRect(row, kColumnProgress));
       bar->RepaintNow();
     }
@@ -238,17 +239,6 @@ DriveReport& CFLOX_WindowsDlg::RowReport(int row) {
 platform::IListView& CFLOX_WindowsDlg::List() const { return window_->DriveList(); }
 
 bool CFLOX_WindowsDlg::IsTicked(int row) const { return List().GetCheck(row); }
-
-platform::IProgressBarControl* CFLOX_WindowsDlg::EnsureProgressBar(int row) {
-  platform::IListView& list = List();
-  if (platform::IProgressBarControl* bar = list.GetProgressBar(row)) return bar;
-  if (row >= list.GetItemCount()) return nullptr;
-  platform::IProgressBarControl* bar = list.CreateProgressBar(row, ProgressBarControlId(row));
-  if (bar == nullptr) return nullptr;
-  bar->Move(list.GetCellRect(row, kColumnProgress));
-  bar->RepaintNow();
-  return bar;
-}
 
 void CFLOX_WindowsDlg::EnableRunButtons(bool enabled) {
   window_->EnableControl(IDC_START, enabled);

@@ -64,8 +64,10 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
  private:
   platform::IListView& List() const;
   bool IsTicked(int row) const;
-  // Creates the row's progress bar in its cell when it has none yet.
-  platform::IProgressBarControl* EnsureProgressBar(int row);
+  // The ticked rows among the first rows of the list, top to bottom, one at a time.
+  void UpdateRowsInTurn(int rows);
+  // The same rows side by side ("/parallel"), grouped as ParallelUpdateGroups says.
+  void UpdateRowsTogether(int rows);
   void EnableRunButtons(bool enabled);
   void ShowMessage(std::wstring text);
   // The report's record of a row; a spare one for a row it does not have.

@@ -1,82 +1,65 @@
-// The update run: every ticked row, top to bottom, gets its drive's firmware image; a drive
-// that took it is checked, put to standby, has its PPID revision rewritten and gets one log
-// line.
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <memory>
+// The update run: every ticked row gets its drive's firmware image; a drive that took it
+// is checked, put to standby, has its PPID revision rewritten and gets one log line. Rows
+// go top to bottom, or with "/parallel" side by side where the drives are independent.
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/DriveList.h"
+#include "app/DriveUpdate.h"
 #include "app/MainWindow.h"
+#include "app/RowDisplay.h"
+#include "app/RunMailbox.h"
 #include "app/UpdateRun.h"
-#include "ata/AtaCommands.h"
+#include "ata/CommandErrors.h"
 #include "discovery/DiskManager.h"
-#include "disk/CommandAddress.h"
 #include "disk/Disk.h"
-#include "disk/MicrocodeSegments.h"
-#include "discovery/IdentifyText.h"
-#include "firmware/DownloadMicrocode.h"
-#include "firmware/FirmwareImage.h"
 #include "firmware/SupportModelInfo.h"
-#include "health/HealthVerdict.h"
-#include "health/SmartInfo.h"
-#include "log/Format.h"
 #include "log/LogFile.h"
-#include "platform/wire/Identify.h"
+#include "platform/Platform.h"
 
 namespace flox {
 namespace {
 
-// Copies a page the disk handed out into a table area; never more than the area holds,
-// whatever length the disk reported.
-void LoadPage(std::array<std::uint8_t, kSmartPageSize>& area, const std::vector<std::uint8_t>& page,
-              std::int32_t reportedLength) {
-  const std::size_t length = std::min<std::size_t>(
-      {area.size(), page.size(), static_cast<std::size_t>(std::max(reportedLength, 0))});
-  std::memcpy(area.data(), page.data(), length);
-}
-
-// Passes the download's progress on to the row's bar and remembers where it last stood:
-// the bar stands at the start block of each segment once that segment has been sent, so
-// after a failure it names the segment that failed.
-class SegmentTracker final : public platform::IProgressBar {
- public:
-  explicit SegmentTracker(platform::IProgressBar* bar) : bar_(bar) {}
-  void SetRange(std::uint16_t lower, std::uint16_t upper) override {
-    if (bar_ != nullptr) bar_->SetRange(lower, upper);
-  }
-  void SetPos(std::int32_t position) override {
-    last_ = position;
-    if (bar_ != nullptr) bar_->SetPos(position);
-  }
-  void RepaintNow() override {
-    if (bar_ != nullptr) bar_->RepaintNow();
-  }
-  // The 1-based segment the bar last stood at; none when the transfer never started.
-  std::optional<std::uint32_t> Segment() const {
-    if (!last_ || *last_ < 0) return std::nullopt;
-    return static_cast<std::uint32_t>(*last_) / kMicrocodeSegmentBlocks + 1;
-  }
-
- private:
-  platform::IProgressBar* bar_;
-  std::optional<std::int32_t> last_;
-};
-
-// The firmware revision the drive reports now; none when IDENTIFY cannot be read.
-std::optional<std::wstring> RevisionNow(CDisk& disk) {
-  std::vector<std::uint8_t> page;
-  std::int32_t length = 0;
-  if (!disk.GetIdentify(page, length) || page.size() < platform::wire::kIdentifyPageSize) return std::nullopt;
-  return ExtractIdentifyText(std::span(page).subspan(platform::wire::kIdentifyFirmwareOffset, platform::wire::kIdentifyFirmwareLength),
-                             IdentifyTextLayout::AtaSwapped);
+// What the window does when a drive is done: the log line of a drive that went through,
+// numbered in the order drives finish, and the repaint that shows the finished row.
+void FinishDrive(platform::IListView& list, DriveReport& facts, const std::optional<DriveResultLine>& line,
+                 std::int32_t& logSequence) {
+  if (!line) return;
+  // The finished line goes out literally: a '%' in a serial number or PPID stays as it is.
+  WriteLogLine(ResultLogText(logSequence, *line));
+  facts.logSequence = logSequence;
+  ++logSequence;
+  list.RepaintNow();
 }
 
 }  // namespace
 
 bool IsPpidRevisionToWrite(std::wstring_view revision) {
   return !revision.empty() && revision != L"0";
+}
+
+std::vector<std::vector<int>> ParallelUpdateGroups(std::span<const int> rows, const CDiskManager& manager) {
+  std::vector<std::vector<int>> groups;
+  // The disk record does not say which RAID set a member belongs to; the port it sits
+  // behind is the safe superset: members of different sets on one port wait for each
+  // other too.
+  std::map<std::int32_t, std::size_t> groupOfPort;
+  for (const int row : rows) {
+    const CDisk* disk = manager.GetDisk(row);
+    if (disk != nullptr && disk->Transport == TRANSPORT_CSMI) {
+      const auto [at, isNew] = groupOfPort.try_emplace(disk->ScsiPort, groups.size());
+      if (!isNew) {
+        groups[at->second].push_back(row);
+        continue;
+      }
+    }
+    groups.push_back({row});
+  }
+  return groups;
 }
 
 std::int32_t CFLOX_WindowsDlg::RunUpdate() {
@@ -95,10 +78,6 @@ std::int32_t CFLOX_WindowsDlg::RunUpdate() {
 
   updating_ = 1;
   EnableRunButtons(false);
-  std::int32_t logSequence = 1;
-  CDiskManager* manager = CDiskManager::GetInstance();
-  CVarnexSupportModelInfo* models = CVarnexSupportModelInfo::GetInstance();
-
   report_->ran = true;
   for (int row = 0; row < rows; ++row) {
     DriveReport& facts = RowReport(row);
@@ -107,88 +86,70 @@ std::int32_t CFLOX_WindowsDlg::RunUpdate() {
     facts.firmwareBefore = list.GetItemText(row, kColumnFw);
     facts.ppidBefore = list.GetItemText(row, kColumnPpid);
   }
-
-  for (int row = 0; row < rows; ++row) {
-    if (!IsTicked(row)) continue;
-    DriveReport& facts = RowReport(row);
-    const auto started = std::chrono::steady_clock::now();
-    auto fail = [&](FailureStage stage) {
-      list.SetItemText(row, kColumnUpdate, kStatusFail);
-      facts.status = kStatusFail;
-      facts.failureStage = stage;
-      facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    };
-
-    CDisk* disk = manager->GetDisk(row);
-    if (disk == nullptr) {
-      fail(FailureStage::Lookup);
-      continue;
-    }
-    SupportModelRow model;
-    if (models->FindModel(disk, model) == -1) {
-      fail(FailureStage::Lookup);
-      continue;
-    }
-    facts.firmwareTarget = model.TargetFWRev;
-    SegmentTracker bar(EnsureProgressBar(row));
-    std::uint32_t length = 0;
-    std::unique_ptr<std::uint8_t[]> image = LoadFirmwareImage(model, length);
-    if (!image) {
-      fail(FailureStage::Image);
-      continue;
-    }
-    if (DownloadMicrocodeSegmented(manager->GetDisk(row), std::move(image), length, &bar) == 0) {
-      fail(FailureStage::Download);
-      facts.failedSegment = bar.Segment();
-      list.RepaintNow();
-      continue;
-    }
-    list.SetItemText(row, kColumnUpdate, kStatusSuccess);
-    list.SetItemText(row, kColumnFw, model.TargetFWRev);
-    // The download's status is the drive's word; the revision it reports now is the proof.
-    facts.downloaded = true;
-    facts.firmwareAfter = RevisionNow(*disk);
-
-    std::vector<std::uint8_t> smart;
-    std::vector<std::uint8_t> thresholds;
-    std::int32_t smartLength = 0;
-    std::int32_t thresholdsLength = 0;
-    if (!disk->GetSMARTData(smart, smartLength, thresholds, thresholdsLength)) {
-      fail(FailureStage::Smart);
-      continue;
-    }
-    CSataSMARTInfo smartInfo;
-    LoadPage(smartInfo.Data, smart, smartLength);
-    LoadPage(smartInfo.Thresholds, thresholds, thresholdsLength);
-    smartInfo.Parse(disk->GetCustomerCode());
-    list.SetItemText(row, kColumnHealth, EvaluateHealth(smartInfo.Data));
-    facts.health = list.GetItemText(row, kColumnHealth);
-    facts.healthInputs = HealthVerdictInputs(smartInfo.Data);
-
-    CSataStandbyImmediate standby;
-    AddressCommand(standby, *disk);
-    standby.Execute();
-
-    if (IsPpidRevisionToWrite(model.PpidRevision)) disk->NORDA_Set_ePPID(model.PpidRevision);
-    std::wstring ppid;
-    disk->NORDA_Get_ePPID(ppid);
-    list.SetItemText(row, kColumnPpid, ppid);
-    facts.ppidAfter = ppid;
-
-    // The finished line goes out literally: a '%' in a serial number or PPID stays as it is.
-    WriteLogLine(FormatText(L"#%d, %s, %s, %s", logSequence, disk->GetSerialNumber(), ppid,
-                            list.GetItemText(row, kColumnHealth)));
-    facts.logSequence = logSequence;
-    ++logSequence;
-    facts.status = kStatusSuccess;
-    facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    list.RepaintNow();
+  if (HasParallelOption(commandLine_)) {
+    UpdateRowsTogether(rows);
+  } else {
+    UpdateRowsInTurn(rows);
   }
 
   window_->RepaintNow();
   if (ShowRunSummary() == 0) EnableRunButtons(true);
   updating_ = 0;
   return 1;
+}
+
+void CFLOX_WindowsDlg::UpdateRowsInTurn(int rows) {
+  const CDiskManager& manager = *CDiskManager::GetInstance();
+  const CVarnexSupportModelInfo& models = *CVarnexSupportModelInfo::GetInstance();
+  std::int32_t logSequence = 1;
+  for (int row = 0; row < rows; ++row) {
+    if (!IsTicked(row)) continue;
+    ListRowDisplay display(List(), row);
+    DriveReport& facts = RowReport(row);
+    const std::optional<DriveResultLine> line = UpdateDrive(manager, models, row, facts, display);
+    FinishDrive(List(), facts, line, logSequence);
+  }
+}
+
+void CFLOX_WindowsDlg::UpdateRowsTogether(int rows) {
+  // Both are created here, on the window's thread: the workers only read them.
+  const CDiskManager& manager = *CDiskManager::GetInstance();
+  const CVarnexSupportModelInfo& models = *CVarnexSupportModelInfo::GetInstance();
+  std::vector<int> ticked;
+  for (int row = 0; row < rows; ++row) {
+    if (IsTicked(row)) ticked.push_back(row);
+  }
+  const std::vector<std::vector<int>> groups = ParallelUpdateGroups(ticked, manager);
+  // One group alone (a single row, or one RAID set) has nothing to go side by side with.
+  if (groups.size() < 2) {
+    UpdateRowsInTurn(rows);
+    return;
+  }
+
+  // Each worker fills its rows' own copies of the report; the window's thread takes them
+  // back as the drives finish.
+  std::vector<DriveReport> working(static_cast<std::size_t>(rows));
+  for (const int row : ticked) working[static_cast<std::size_t>(row)] = RowReport(row);
+  platform::IListView& list = List();
+  RunMailbox mailbox(groups.size());
+  std::int32_t logSequence = 1;
+  std::vector<std::function<void()>> tasks;
+  for (const std::vector<int>& group : groups) {
+    tasks.emplace_back([&, group] {
+      for (const int row : group) {
+        DriveReport& facts = working[static_cast<std::size_t>(row)];
+        PostedRowDisplay display(mailbox, ListRowDisplay(list, row));
+        std::optional<DriveResultLine> line = UpdateDrive(manager, models, row, facts, display);
+        mailbox.Post([&, row, line = std::move(line)] {
+          DriveReport& finished = RowReport(row);
+          finished = std::move(working[static_cast<std::size_t>(row)]);
+          FinishDrive(list, finished, line, logSequence);
+        });
+      }
+      mailbox.WorkerFinished();
+    });
+  }
+  platform::Concurrency().RunTogether(std::move(tasks), [&] { mailbox.ApplyUntilAllFinished(); });
 }
 
 }  // namespace flox

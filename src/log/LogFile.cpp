@@ -1,6 +1,7 @@
 #include "log/LogFile.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -26,6 +27,11 @@ void WriteLogLine(std::wstring_view message) {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
   line += text;
   line += "\r\n";
+  // Drives updated side by side log their failures from threads of their own: one writer
+  // at a time, so that a line is never split by another (a write may go out in pieces, and
+  // a short write is taken back by cutting the file to where the line began).
+  static std::mutex oneWriter;
+  const std::lock_guard lock(oneWriter);
   platform::AppendToSharedFile(path, line);
 }
 

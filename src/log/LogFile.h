@@ -4,7 +4,8 @@
 // system code page. The file is opened and closed for every line and shared with other
 // writers; each line goes out in one write and is synced before the call returns. A line
 // that cannot be written is dropped without notice, and a CR or LF inside a message is
-// written as '?', so that one call is always one line.
+// written as '?', so that one call is always one line. Callers on several threads are
+// served one line at a time.
 #include <string>
 #include <string_view>
 

@@ -8,7 +8,8 @@
 //     IProgressBarControl;
 //   - what the logic answers: IMainWindowEvents, IAgreementEvents (the handlers a front end
 //     calls when something happens in a window).
-// Everything runs on one thread. A "repaint now" brings the control up to date before it
+// Every call comes from one thread, the window's (a parallel run's workers hand what they
+// would show over to it). A "repaint now" brings the control up to date before it
 // returns, without processing input: a run blocks the window and the only thing that
 // changes on screen is what the run repaints.
 #include <cstdint>

@@ -50,6 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase {L"/log=/var/log/flox.txt /S", true, L"/var/log/flox.txt"}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
+TEST(ParallelOption, IsTheWholeTokenInAnyLetterCase) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"/parallel", true},        {L"/PARALLEL", true},      {L"/s /Parallel /log=a.txt", true},
+      {L"/parallel=1", false},     {L"/parallel/s", false},   {L"x/parallel", false},
+      {L"/par", false},            {L"/p", false},            {L"", false},
+  };
+  for (const auto& [line, parallel] : cases) EXPECT_EQ(HasParallelOption(line), parallel) << line;
+  EXPECT_FALSE(HasSilentOption(L"/parallel"));  // it does not make a run unattended
+}
+
 TEST(CommandLine, TheDefaultLogFileIsVarnexTxtBesideTheProgram) {
   const std::wstring path = DefaultLogFilePath();
   EXPECT_TRUE(path.ends_with(L"/VARNEX.txt")) << path;

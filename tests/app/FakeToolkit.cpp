@@ -3,6 +3,7 @@
 namespace flox::testing {
 
 int FakeListView::InsertItem(int row, std::wstring_view text) {
+  thread.Note();
   Row item;
   item.cells.resize(columns.empty() ? 11 : columns.size());
   item.cells[0] = text;
@@ -12,19 +13,22 @@ int FakeListView::InsertItem(int row, std::wstring_view text) {
 }
 
 void FakeListView::SetItemText(int row, int column, std::wstring_view text) {
+  thread.Note();
   if (Exists(row) && column >= 0 && column < static_cast<int>(rows[row].cells.size())) {
     rows[row].cells[column] = text;
   }
 }
 
 std::wstring FakeListView::GetItemText(int row, int column) const {
+  thread.Note();
   if (!Exists(row) || column < 0 || column >= static_cast<int>(rows[row].cells.size())) return {};
   return rows[row].cells[column];
 }
 
 platform::IProgressBarControl* FakeListView::CreateProgressBar(int row, int id) {
   if (!Exists(row)) return nullptr;
-  rows[row].bar = std::make_unique<FakeProgressBar>(id);
+  thread.Note();
+  rows[row].bar = std::make_unique<FakeProgressBar>(id, &thread);
   return rows[row].bar.get();
 }
 

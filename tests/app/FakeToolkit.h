@@ -2,24 +2,39 @@
 // A toolkit that keeps everything the application logic does to its windows in plain
 // fields, so that tests can read the list, the buttons and the message boxes, and can
 // answer the agreement and the message boxes from the test.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/DialogToolkit.h"
 
 namespace flox::testing {
 
+// Counts the calls made on another thread than the one that created the control: the
+// list and its bars belong to the window's thread.
+class OwnerThread {
+ public:
+  void Note() const {
+    if (std::this_thread::get_id() != owner_) ++strayCalls;
+  }
+  mutable std::atomic<int> strayCalls {0};
+
+ private:
+  std::thread::id owner_ = std::this_thread::get_id();
+};
+
 class FakeProgressBar final : public platform::IProgressBarControl {
  public:
-  explicit FakeProgressBar(int id) : id(id) {}
-  void SetRange(std::uint16_t low, std::uint16_t high) override { lower = low, upper = high; }
-  void SetPos(std::int32_t value) override { position = value; }
-  void RepaintNow() override { ++repaints; }
-  void Move(const platform::Rect& rect) override { bounds = rect; }
+  explicit FakeProgressBar(int id, const OwnerThread* owner = nullptr) : id(id), owner_(owner) {}
+  void SetRange(std::uint16_t low, std::uint16_t high) override { Note(), lower = low, upper = high; }
+  void SetPos(std::int32_t value) override { Note(), position = value; }
+  void RepaintNow() override { Note(), ++repaints; }
+  void Move(const platform::Rect& rect) override { Note(), bounds = rect; }
 
   int id;
   int lower = 0;
@@ -27,6 +42,12 @@ class FakeProgressBar final : public platform::IProgressBarControl {
   int position = 0;
   int repaints = 0;
   platform::Rect bounds;
+
+ private:
+  void Note() const {
+    if (owner_ != nullptr) owner_->Note();
+  }
+  const OwnerThread* owner_;
 };
 
 class FakeListView final : public platform::IListView {
@@ -43,28 +64,33 @@ class FakeListView final : public platform::IListView {
   };
 
   void InsertColumn(int, std::wstring_view header, int width, platform::ColumnAlignment alignment) override {
+    thread.Note();
     columns.push_back({std::wstring(header), width, alignment});
   }
-  int GetItemCount() const override { return static_cast<int>(rows.size()); }
+  int GetItemCount() const override { return thread.Note(), static_cast<int>(rows.size()); }
   int InsertItem(int row, std::wstring_view text) override;
   void SetItemText(int row, int column, std::wstring_view text) override;
   std::wstring GetItemText(int row, int column) const override;
-  bool GetCheck(int row) const override { return Exists(row) && rows[row].checked; }
+  bool GetCheck(int row) const override { return thread.Note(), Exists(row) && rows[row].checked; }
   void SetCheck(int row, bool checked) override {
+    thread.Note();
     if (Exists(row)) rows[row].checked = checked;
   }
   platform::IProgressBarControl* GetProgressBar(int row) const override {
+    thread.Note();
     return Exists(row) ? rows[row].bar.get() : nullptr;
   }
   platform::IProgressBarControl* CreateProgressBar(int row, int id) override;
   void DestroyProgressBar(int row) override {
+    thread.Note();
     if (Exists(row)) rows[row].bar.reset();
   }
   platform::Rect GetCellRect(int row, int column) const override {
+    thread.Note();
     return {column * 100, row * 20, column * 100 + 100, row * 20 + 20};
   }
-  void DeleteAllItems() override { rows.clear(); }
-  void RepaintNow() override { ++repaints; }
+  void DeleteAllItems() override { thread.Note(), rows.clear(); }
+  void RepaintNow() override { thread.Note(), ++repaints; }
 
   FakeProgressBar* Bar(int row) const { return Exists(row) ? rows[row].bar.get() : nullptr; }
   // Appends a row with a status and a tick, as a fill would leave it.
@@ -73,6 +99,7 @@ class FakeListView final : public platform::IListView {
   std::vector<Column> columns;
   std::vector<Row> rows;
   int repaints = 0;
+  OwnerThread thread;  // counts calls on the list and its bars from other threads
 
  private:
   bool Exists(int row) const { return row >= 0 && row < GetItemCount(); }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "support/TestLogFile.h"
@@ -60,6 +64,29 @@ TEST(LogFile, ModuleDirectoryIsThePathUpToItsLastSeparator) {
   const std::wstring directory = GetModuleDirectory();
   EXPECT_FALSE(directory.empty());
   EXPECT_NE(directory.back(), L'/');
+}
+
+TEST(LogFile, LinesFromSeveralThreadsAtOnceComeOutWhole) {
+  testing::TestLogFile log;
+  constexpr int kThreads = 4;
+  constexpr int kLines = 50;
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < kThreads; ++writer) {
+    writers.emplace_back([writer] {
+      // Long lines, so that a line written in pieces would show.
+      for (int line = 0; line < kLines; ++line) WriteLog(L"%d-%d %S", writer, line, std::string(8000, 'x'));
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+
+  std::set<std::string> lines;
+  for (const std::string& message : log.Messages()) lines.insert(message);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
+  for (int writer = 0; writer < kThreads; ++writer) {
+    for (int line = 0; line < kLines; ++line) {
+      EXPECT_TRUE(lines.contains(std::to_string(writer) + "-" + std::to_string(line) + " " + std::string(8000, 'x')));
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include "app/DriveUpdate.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "app/DriveList.h"
+#include "app/UpdateRun.h"
+#include "ata/AtaCommands.h"
+#include "discovery/DiskManager.h"
+#include "discovery/IdentifyText.h"
+#include "disk/CommandAddress.h"
+#include "disk/Disk.h"
+#include "disk/MicrocodeSegments.h"
+#include "firmware/DownloadMicrocode.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/SupportModelInfo.h"
+#include "health/HealthVerdict.h"
+#include "health/SmartInfo.h"
+#include "log/Format.h"
+#include "platform/wire/Identify.h"
+
+namespace flox {
+namespace {
+
+// Copies a page the disk handed out into a table area; never more than the area holds,
+// whatever length the disk reported.
+void LoadPage(std::array<std::uint8_t, kSmartPageSize>& area, const std::vector<std::uint8_t>& page,
+              std::int32_t reportedLength) {
+  const std::size_t length = std::min<std::size_t>(
+      {area.size(), page.size(), static_cast<std::size_t>(std::max(reportedLength, 0))});
+  std::memcpy(area.data(), page.data(), length);
+}
+
+// Passes the download's progress on to the row's bar and remembers where it last stood:
+// the bar stands at the start block of each segment once that segment has been sent, so
+// after a failure it names the segment that failed.
+class SegmentTracker final : public platform::IProgressBar {
+ public:
+  explicit SegmentTracker(platform::IProgressBar& bar) : bar_(bar) {}
+  void SetRange(std::uint16_t lower, std::uint16_t upper) override { bar_.SetRange(lower, upper); }
+  void SetPos(std::int32_t position) override {
+    last_ = position;
+    bar_.SetPos(position);
+  }
+  void RepaintNow() override { bar_.RepaintNow(); }
+  // The 1-based segment the bar last stood at; none when the transfer never started.
+  std::optional<std::uint32_t> Segment() const {
+    if (!last_ || *last_ < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(*last_) / kMicrocodeSegmentBlocks + 1;
+  }
+
+ private:
+  platform::IProgressBar& bar_;
+  std::optional<std::int32_t> last_;
+};
+
+// The firmware revision the drive reports now; none when IDENTIFY cannot be read.
+std::optional<std::wstring> RevisionNow(CDisk& disk) {
+  std::vector<std::uint8_t> page;
+  std::int32_t length = 0;
+  if (!disk.GetIdentify(page, length) || page.size() < platform::wire::kIdentifyPageSize) return std::nullopt;
+  return ExtractIdentifyText(std::span(page).subspan(platform::wire::kIdentifyFirmwareOffset, platform::wire::kIdentifyFirmwareLength),
+                             IdentifyTextLayout::AtaSwapped);
+}
+
+}  // namespace
+
+std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CVarnexSupportModelInfo& models,
+                                           int row, DriveReport& facts, IRowDisplay& display) {
+  const auto started = std::chrono::steady_clock::now();
+  auto tookSoFar = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+  auto fail = [&](FailureStage stage) -> std::optional<DriveResultLine> {
+    display.SetText(kColumnUpdate, kStatusFail);
+    facts.status = kStatusFail;
+    facts.failureStage = stage;
+    facts.seconds = tookSoFar();
+    return std::nullopt;
+  };
+
+  CDisk* disk = manager.GetDisk(row);
+  if (disk == nullptr) return fail(FailureStage::Lookup);
+  SupportModelRow model;
+  if (models.FindModel(disk, model) == -1) return fail(FailureStage::Lookup);
+  facts.firmwareTarget = model.TargetFWRev;
+  display.ShowProgressBar();
+  SegmentTracker bar(display);
+  std::uint32_t length = 0;
+  std::unique_ptr<std::uint8_t[]> image = LoadFirmwareImage(model, length);
+  if (!image) return fail(FailureStage::Image);
+  if (DownloadMicrocodeSegmented(manager.GetDisk(row), std::move(image), length, &bar) == 0) {
+    fail(FailureStage::Download);
+    facts.failedSegment = bar.Segment();
+    display.RepaintList();
+    return std::nullopt;
+  }
+  display.SetText(kColumnUpdate, kStatusSuccess);
+  display.SetText(kColumnFw, model.TargetFWRev);
+  // The download's status is the drive's word; the revision it reports now is the proof.
+  facts.downloaded = true;
+  facts.firmwareAfter = RevisionNow(*disk);
+
+  std::vector<std::uint8_t> smart;
+  std::vector<std::uint8_t> thresholds;
+  std::int32_t smartLength = 0;
+  std::int32_t thresholdsLength = 0;
+  if (!disk->GetSMARTData(smart, smartLength, thresholds, thresholdsLength)) return fail(FailureStage::Smart);
+  CSataSMARTInfo smartInfo;
+  LoadPage(smartInfo.Data, smart, smartLength);
+  LoadPage(smartInfo.Thresholds, thresholds, thresholdsLength);
+  smartInfo.Parse(disk->GetCustomerCode());
+  const std::wstring health(EvaluateHealth(smartInfo.Data));
+  display.SetText(kColumnHealth, health);
+  facts.health = health;
+  facts.healthInputs = HealthVerdictInputs(smartInfo.Data);
+
+  CSataStandbyImmediate standby;
+  AddressCommand(standby, *disk);
+  standby.Execute();
+
+  if (IsPpidRevisionToWrite(model.PpidRevision)) disk->NORDA_Set_ePPID(model.PpidRevision);
+  std::wstring ppid;
+  disk->NORDA_Get_ePPID(ppid);
+  display.SetText(kColumnPpid, ppid);
+  facts.ppidAfter = ppid;
+  facts.status = kStatusSuccess;
+  facts.seconds = tookSoFar();
+  return DriveResultLine {disk->GetSerialNumber(), ppid, health};
+}
+
+std::wstring ResultLogText(std::int32_t sequence, const DriveResultLine& line) {
+  return FormatText(L"#%d, %s, %s, %s", sequence, line.serial, line.ppid, line.health);
+}
+
+}  // namespace flox

@@ -30,14 +30,16 @@ std::unique_ptr<platform::sim::SimMachine> LoadMachine(const std::string& json) 
   return platform::sim::SimMachine::FromJsonText(json, error);
 }
 
-bool RunSilently(platform::sim::SimMachine& machine) {
+bool RunSilently(platform::sim::SimMachine& machine, std::wstring_view options) {
   const std::filesystem::path log = std::filesystem::temp_directory_path() / "flox-benchmark-log.txt";
   bool allUpdated = false;
   {
     platform::ScopedServices installed({&machine.storage(), &machine.wmi(), nullptr, nullptr, &machine.concurrency()});
     testing::FakeToolkit toolkit;
     CFLOX_WindowsApp app(toolkit);
-    app.InitInstance(L"/s /log=" + log.wstring());
+    std::wstring commandLine = L"/s /log=" + log.wstring();
+    if (!options.empty()) commandLine += L" " + std::wstring(options);
+    app.InitInstance(commandLine);
     allUpdated = app.ExitInstance() == kExitAllUpdated;
     CVarnexSupportModelInfo::DestroyInstance();
     CDiskManager::DestroyInstance();

@@ -25,8 +25,9 @@ std::string QX211Machine(int drives, std::string_view timings = {});
 // Loads a machine file's text; null when it does not load.
 std::unique_ptr<platform::sim::SimMachine> LoadMachine(const std::string& json);
 
-// Runs the program with "/s" over the machine, its log in a scratch file, and leaves
-// nothing process-wide behind. True when every drive was updated (exit code 0).
-bool RunSilently(platform::sim::SimMachine& machine);
+// Runs the program with "/s" (and the options given, such as "/parallel") over the
+// machine, its log in a scratch file, and leaves nothing process-wide behind. True when
+// every drive was updated (exit code 0).
+bool RunSilently(platform::sim::SimMachine& machine, std::wstring_view options = {});
 
 }  // namespace flox::bench

@@ -78,7 +78,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
 
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
-      L"Usage: %s [/s] [/log=FILE | /l=FILE] [/report=FILE] [--simulate=FILE [--fast] [--save-machine=FILE [--journal]]]\n"
+      L"Usage: %s [/s] [/parallel] [/log=FILE | /l=FILE] [/report=FILE] [--simulate=FILE [--fast] [--save-machine=FILE [--journal]]]\n"
       L"       %s --capture-machine=FILE [--anonymize]\n"
       L"\n"
       L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"

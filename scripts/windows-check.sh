@@ -3,7 +3,8 @@
 # platform code under wine, and checks flox.exe under wine on simulated machines:
 #   - silent runs whose exit code must arrive whole at a Windows caller: 3000 when one
 #     drive fails (the bundled demo machine), 0 when every drive succeeds, 1 when no drive
-#     is supported; the log lines must be those of the Linux build, each ending in CR LF;
+#     is supported, and 3000 again with /parallel on worker threads; the log lines must be
+#     those of the Linux build, each ending in CR LF;
 #   - the dialog self-test (flox.exe --self-test=DIR): ticks, Start, the row texts and
 #     colours read back from the window's pixels, the progress bar inside its cell; it
 #     saves screenshots of the agreement and of the main window before and after the run
@@ -82,24 +83,30 @@ cp "$root/machines/demo.json" "$work/one-fails.json"
 
 # One silent run of flox.exe through cmd, which hands the whole exit code to %ERRORLEVEL%
 # (wine's own exit status keeps only its low 8 bits).
+# A third argument adds a tool option (/parallel); the machine is the file of the name
+# before the first "-with-" ("one-fails-with-parallel" runs one-fails.json).
 silent_run() {
-  local name="$1" expected="$2"
+  local name="$1" expected="$2" option="${3:-}"
   local dir="$work/$name"
   mkdir -p "$dir"
   cp "$exe" "$dir/flox.exe"
-  cp "$work/$name.json" "$dir/machine.json"
-  cp "$work/$name.json" "$dir/machine-linux.json"
-  (cd "$dir" && timeout "$limit" wine cmd /c "flox.exe /s --simulate=machine.json --fast /log=run.txt & echo %ERRORLEVEL% > code.txt" \
+  cp "$work/${name%%-with-*}.json" "$dir/machine.json"
+  cp "$work/${name%%-with-*}.json" "$dir/machine-linux.json"
+  (cd "$dir" && timeout "$limit" wine cmd /c "flox.exe /s $option --simulate=machine.json --fast /log=run.txt & echo %ERRORLEVEL% > code.txt" \
     >/dev/null 2>&1) || true
   local code
   code="$(tr -d ' \r\n' <"$dir/code.txt" 2>/dev/null || echo missing)"
   if [[ "$code" != "$expected" ]]; then
-    fail "$name: flox.exe /s ended with $code, expected $expected"
+    fail "$name: flox.exe /s $option ended with $code, expected $expected"
     return
   fi
-  "$linux_flox" /s --simulate="$dir/machine-linux.json" --fast /log="$dir/linux.txt" >/dev/null 2>&1 || true
-  # The first 20 characters of a line are its timestamp.
-  if ! diff <(cut -c21- "$dir/run.txt") <(cut -c21- "$dir/linux.txt") >"$dir/log.diff"; then
+  "$linux_flox" /s $option --simulate="$dir/machine-linux.json" --fast /log="$dir/linux.txt" >/dev/null 2>&1 || true
+  # The first 20 characters of a line are its timestamp. Drives updated side by side log in
+  # the order they finish, which may differ from run to run: then the lines are compared
+  # without their numbers, as sets.
+  local as_run=(cat)
+  [[ -n "$option" ]] && as_run=(sh -c "sed -E 's/^#[0-9]+, /#, /' | sort")
+  if ! diff <(cut -c21- "$dir/run.txt" | "${as_run[@]}") <(cut -c21- "$dir/linux.txt" | "${as_run[@]}") >"$dir/log.diff"; then
     fail "$name: the log differs from the Linux build's:"
     cat "$dir/log.diff" >&2
     return
@@ -117,6 +124,7 @@ silent_run() {
 silent_run one-fails 3000
 silent_run all-succeed 0
 silent_run none-supported 1
+silent_run one-fails-with-parallel 3000 /parallel
 
 # The dialog self-test on the demo machine; its screenshot goes beside the Qt ones.
 self_test() {

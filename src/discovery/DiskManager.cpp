@@ -119,15 +119,20 @@ void CDiskManager::ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int3
   Retain(CreateIdentifiedSataDisk(request, info));
 }
 
+const std::uint8_t* CDiskManager::IdentifyNvmeByEitherRoute(CIOCTLWin32& io, CCMD_Param& request,
+                                                            std::int32_t& transport) {
+  transport = TRANSPORT_NVME_INBOX;
+  const std::uint8_t* identify = IdentifyNvmeInBox(io, request);
+  if (identify != nullptr) return identify;
+  request.Release();
+  transport = TRANSPORT_NVME_IRST;
+  return IdentifyNvmeRst(io, request);
+}
+
 std::int32_t CDiskManager::ScanNvmeDrive(CIOCTLWin32& io, CCMD_Param& request) {
   std::int32_t transport = TRANSPORT_NVME_INBOX;
-  const std::uint8_t* identify = IdentifyNvmeInBox(io, request);
-  if (identify == nullptr) {
-    request.Release();
-    transport = TRANSPORT_NVME_IRST;
-    identify = IdentifyNvmeRst(io, request);
-    if (identify == nullptr) return CMD_OK;  // neither route: the next drive, nothing logged
-  }
+  const std::uint8_t* identify = IdentifyNvmeByEitherRoute(io, request, transport);
+  if (identify == nullptr) return CMD_OK;  // neither route: the next drive, nothing logged
   DiskScanInfo info;
   info.Transport = transport;
   info.BusType = static_cast<std::int32_t>(wire::bus::kNvme);

@@ -59,6 +59,10 @@ class CDiskManager {
   // the disk is classified and dropped (or kept aside). 3 when the identify copy cannot be
   // allocated, else 0.
   std::int32_t ScanNvmeDrive(CIOCTLWin32& io, CCMD_Param& request);
+  // Identify through the in-box driver, else through RST; transport names the route that
+  // answered. Null when neither did.
+  static const std::uint8_t* IdentifyNvmeByEitherRoute(CIOCTLWin32& io, CCMD_Param& request,
+                                                       std::int32_t& transport);
   void KeepNvmeDisk(std::unique_ptr<CDisk> disk);
   // The RST attempt on a RAID member before its STP pass-through: kNvmeMemberAbsent when
   // the member does not answer it, kNvmeMemberRetained, kNvmeMemberEndsSearch when it is an

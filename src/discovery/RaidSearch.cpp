@@ -29,6 +29,19 @@ constexpr std::int32_t kNoRaidSet = 20;
 constexpr std::int32_t kRaidBusType = static_cast<std::int32_t>(platform::wire::bus::kRaid);
 constexpr std::size_t kMemberPathByte = 2;
 
+// What a RAID member reached by transport carries: its SAS address, its set's RAID type and
+// the volume of the RAID volume's drive.
+DiskScanInfo RaidMemberInfo(std::int32_t transport, const CCMD_Param& request, const RaidConfigAnswer& answer,
+                            const std::wstring& volumeText) {
+  DiskScanInfo info;
+  info.Transport = transport;
+  info.BusType = kRaidBusType;
+  info.SasAddress = request.sasAddress;
+  info.RaidType = answer.RaidType();
+  info.VolumeText = volumeText;
+  return info;
+}
+
 }  // namespace
 
 std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t driveNumber, std::int32_t scsiPort,
@@ -42,12 +55,7 @@ std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t driveNumber
   // An NVMe drive behind the volume answers the in-box driver or the RST driver; a failed
   // NVMe route writes no log line.
   std::int32_t nvmeTransport = TRANSPORT_NVME_INBOX;
-  const std::uint8_t* nvmeIdentify = IdentifyNvmeInBox(io, request);
-  if (nvmeIdentify == nullptr) {
-    request.Release();
-    nvmeTransport = TRANSPORT_NVME_IRST;
-    nvmeIdentify = IdentifyNvmeRst(io, request);
-  }
+  const std::uint8_t* nvmeIdentify = IdentifyNvmeByEitherRoute(io, request, nvmeTransport);
   if (nvmeIdentify != nullptr) {
     DiskScanInfo info;
     info.Transport = nvmeTransport;
@@ -96,13 +104,8 @@ std::int32_t CDiskManager::SearchNvmeMember(CIOCTLWin32& io, CCMD_Param& request
   request.scsiBus = request.sasAddress[kMemberPathByte];
   const std::uint8_t* identify = IdentifyNvmeRst(io, request);
   if (identify == nullptr) return kNvmeMemberAbsent;
-  DiskScanInfo info;
-  info.Transport = TRANSPORT_NVME_RAID;
-  info.BusType = kRaidBusType;
-  info.SasAddress = request.sasAddress;
-  info.RaidType = answer.RaidType();
-  info.VolumeText = volumeText;
-  std::unique_ptr<CDisk> disk = CreateIdentifiedNvmeDisk(identify, request, info);
+  std::unique_ptr<CDisk> disk =
+      CreateIdentifiedNvmeDisk(identify, request, RaidMemberInfo(TRANSPORT_NVME_RAID, request, answer, volumeText));
   if (!disk) return CMD_ERR_NOMEM;
   if (!IsProductName(disk->GetModelName())) {
     // The first member of another model ends the whole search.
@@ -157,13 +160,8 @@ std::int32_t CDiskManager::SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNum
       request.transport = TRANSPORT_CSMI;
       if (io.IdentifyByCsmi(request) != CMD_OK) continue;  // skipped without a log line
 
-      DiskScanInfo info;
-      info.Transport = TRANSPORT_CSMI;
-      info.BusType = kRaidBusType;
-      info.SasAddress = request.sasAddress;
-      info.RaidType = answer.RaidType();
-      info.VolumeText = volumeText;
-      std::unique_ptr<CDisk> disk = CreateIdentifiedSataDisk(request, info);
+      std::unique_ptr<CDisk> disk =
+          CreateIdentifiedSataDisk(request, RaidMemberInfo(TRANSPORT_CSMI, request, answer, volumeText));
       if (!disk) return CMD_ERR_NOMEM;
       // The first member of another model ends the whole search.
       if (!IsProductName(disk->GetModelName())) return 0;

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <span>
 
-#include "health/SmartInfo.h"
+#include "platform/wire/SmartPage.h"
 
 namespace flox {
 
 // Exchanges the two bytes of those words in place; everything else stays as the drive
 // sent it. Applying it twice gives the page back.
-void SwapSmartDataWords(std::span<std::uint8_t, kSmartPageSize> page);
+void SwapSmartDataWords(std::span<std::uint8_t, platform::wire::kSmartPageSize> page);
 
 }  // namespace flox

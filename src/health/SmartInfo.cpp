@@ -6,13 +6,8 @@
 namespace flox {
 namespace {
 
-// Within a position after the flag word exchange: id, flags high, flags low, current,
-// worst, six raw bytes (least significant first), reserved.
-constexpr std::size_t kId = 0;
-constexpr std::size_t kFlagsLow = 2;
-constexpr std::size_t kCurrent = 3;
-constexpr std::size_t kWorst = 4;
-constexpr std::size_t kThreshold = 1;  // in the threshold page
+// After the flag word exchange the word's low byte follows its high byte.
+constexpr std::size_t kFlagsLow = platform::wire::kSmartAttributeFlags + 1;
 constexpr std::uint8_t kFlagUpdatedOnline = 0x02;
 
 }  // namespace
@@ -21,17 +16,17 @@ std::int32_t CSataSMARTInfo::Parse(std::int32_t customerCode) {
   Count = 0;
   for (std::size_t position = 0; position < kSmartAttributeCount; ++position) {
     const std::uint8_t* attribute = Data.data() + SmartAttributeOffset(position);
-    const std::uint8_t id = attribute[kId];
+    const std::uint8_t id = attribute[platform::wire::kSmartAttributeId];
     if (id == 0) continue;
     const std::uint8_t flags = attribute[kFlagsLow];
     const std::uint8_t* raw = attribute + kSmartAttributeRawOffset;
 
     SmartAttributeEntry& entry = Entries[static_cast<std::size_t>(Count)];
     entry.IdText = FormatText(L"%02X (%d)", id, id);
-    entry.CurrentText = FormatText(L"%d", attribute[kCurrent]);
-    entry.WorstText = FormatText(L"%d", attribute[kWorst]);
+    entry.CurrentText = FormatText(L"%d", attribute[platform::wire::kSmartAttributeCurrent]);
+    entry.WorstText = FormatText(L"%d", attribute[platform::wire::kSmartAttributeWorst]);
     entry.ThresholdText =
-        FormatText(L"%d", Thresholds[SmartAttributeOffset(position) + kThreshold]);
+        FormatText(L"%d", Thresholds[SmartAttributeOffset(position) + platform::wire::kSmartAttributeThreshold]);
     entry.FlagsText = FormatText(L"%04X", flags);
     entry.Name = GetSmartAttributeName(id, customerCode);
     entry.UpdateText = (flags & kFlagUpdatedOnline) != 0 ? L"Always" : L"Offline";

@@ -5,21 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/wire/SmartPage.h"
+
 namespace flox {
 
 // Page layout of SMART READ DATA / READ THRESHOLDS.
-inline constexpr std::size_t kSmartPageSize = 512;
-inline constexpr std::size_t kSmartAttributeCount = 30;
-inline constexpr std::size_t kSmartAttributeFirstByte = 2;
-inline constexpr std::size_t kSmartAttributeSize = 12;
-// Within a position: the raw value, least significant byte first.
-inline constexpr std::size_t kSmartAttributeRawOffset = 5;
-inline constexpr std::size_t kSmartAttributeRawBytes = 6;
-
-// Byte offset of attribute position i in either page.
-constexpr std::size_t SmartAttributeOffset(std::size_t position) {
-  return kSmartAttributeFirstByte + kSmartAttributeSize * position;
-}
+using platform::wire::kSmartAttributeCount;
+using platform::wire::kSmartAttributeFirstByte;
+using platform::wire::kSmartAttributeRawBytes;
+using platform::wire::kSmartAttributeRawOffset;
+using platform::wire::kSmartAttributeSize;
+using platform::wire::kSmartPageSize;
+using platform::wire::SmartAttributeOffset;
 
 struct SmartAttributeEntry {
   std::wstring IdText;         // "%02X (%d)"

@@ -4,8 +4,12 @@
 
 #include <set>
 
+#include "platform/wire/SmartPage.h"
+
 namespace flox {
 namespace {
+
+using platform::wire::kSmartPageSize;
 
 TEST(SmartPage, OnlyTheRevisionCapabilityTimeAndFlagWordsAreExchanged) {
   std::array<std::uint8_t, kSmartPageSize> page {};

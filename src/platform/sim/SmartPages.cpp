@@ -3,21 +3,10 @@
 #include <algorithm>
 
 #include "platform/wire/LittleEndian.h"
+#include "platform/wire/SmartPage.h"
 
 namespace flox::platform::sim {
 namespace {
-
-constexpr std::size_t kFirstPosition = 2;
-constexpr std::size_t kPositionSize = 12;
-// Within a position: id, flag word, current, worst, six raw bytes; in the thresholds page
-// the threshold follows the id.
-constexpr std::size_t kId = 0;
-constexpr std::size_t kFlags = 1;
-constexpr std::size_t kThreshold = 1;
-constexpr std::size_t kCurrent = 3;
-constexpr std::size_t kWorst = 4;
-constexpr std::size_t kRaw = 5;
-constexpr std::size_t kRawBytes = 6;
 
 void PutRevision(SectorPage& page, std::uint16_t revision) { wire::WriteLe16(page.data(), revision); }
 
@@ -40,12 +29,12 @@ SectorPage BuildSmartDataPage(const SmartSettings& smart) {
   PutRevision(page, smart.revision);
   for (std::size_t i = 0; i < UsedPositions(smart); ++i) {
     const SmartAttribute& attribute = smart.attributes[i];
-    std::uint8_t* entry = page.data() + kFirstPosition + kPositionSize * i;
-    entry[kId] = attribute.id;
-    wire::WriteLe16(entry + kFlags, attribute.flags);
-    entry[kCurrent] = attribute.current;
-    entry[kWorst] = attribute.worst;
-    wire::WriteLe(entry + kRaw, kRawBytes, attribute.raw);
+    std::uint8_t* entry = page.data() + wire::SmartAttributeOffset(i);
+    entry[wire::kSmartAttributeId] = attribute.id;
+    wire::WriteLe16(entry + wire::kSmartAttributeFlags, attribute.flags);
+    entry[wire::kSmartAttributeCurrent] = attribute.current;
+    entry[wire::kSmartAttributeWorst] = attribute.worst;
+    wire::WriteLe(entry + wire::kSmartAttributeRawOffset, wire::kSmartAttributeRawBytes, attribute.raw);
   }
   page[362] = 0x00;  // off-line data collection never started
   page[368] = 0x03;  // SMART capability: saves data on power-saving mode entry, autosave
@@ -59,9 +48,9 @@ SectorPage BuildSmartThresholdsPage(const SmartSettings& smart) {
   SectorPage page{};
   PutRevision(page, smart.revision);
   for (std::size_t i = 0; i < UsedPositions(smart); ++i) {
-    std::uint8_t* entry = page.data() + kFirstPosition + kPositionSize * i;
-    entry[kId] = smart.attributes[i].id;
-    entry[kThreshold] = smart.attributes[i].threshold;
+    std::uint8_t* entry = page.data() + wire::SmartAttributeOffset(i);
+    entry[wire::kSmartAttributeId] = smart.attributes[i].id;
+    entry[wire::kSmartAttributeThreshold] = smart.attributes[i].threshold;
   }
   SealChecksum(page);
   return page;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/sim/AtaExchange.h"
+#include "platform/wire/SmartPage.h"
 
 namespace flox::platform::sim {
 
-inline constexpr std::size_t kSmartPositions = 30;
+inline constexpr std::size_t kSmartPositions = wire::kSmartAttributeCount;
 inline constexpr std::uint64_t kMaxSmartRaw = 0xFFFFFFFFFFFFull;
 
 struct SmartAttribute {

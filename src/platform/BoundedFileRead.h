@@ -2,7 +2,10 @@
 // Reading a file that must not exceed a size the caller sets: the size is looked at before
 // anything is read, so that an oversized file costs neither the time to read it nor the
 // memory to hold it.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,5 +22,13 @@ enum class BoundedReadResult {
 // maxBytes + 1 bytes.
 BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes,
                                    std::vector<std::uint8_t>& bytes);
+
+// The reading itself, the same on every system once the file is open and its size known
+// to be at most maxBytes: readChunk fills the buffer it is given with up to the count asked
+// for and returns how many bytes it put there (0 at the end of the file), or nothing when
+// the read failed. sizeHint is what the system said the file holds.
+using ReadChunk = std::function<std::optional<std::size_t>(std::uint8_t* into, std::size_t wanted)>;
+BoundedReadResult ReadChunksOfAtMost(std::uint64_t sizeHint, std::uint64_t maxBytes, std::vector<std::uint8_t>& bytes,
+                                     const ReadChunk& readChunk);
 
 }  // namespace flox::platform

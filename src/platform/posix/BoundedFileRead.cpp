@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -14,8 +12,6 @@
 
 namespace flox::platform {
 namespace {
-
-constexpr std::size_t kChunkBytes = 64 * 1024;
 
 class FileDescriptor {
  public:
@@ -48,27 +44,14 @@ BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxByte
     return BoundedReadResult::TooLarge;
   }
 
-  // One byte beyond the limit is enough to tell that the file has grown past it.
-  const std::uint64_t ceiling = maxBytes == std::numeric_limits<std::uint64_t>::max() ? maxBytes : maxBytes + 1;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  while (bytes.size() < ceiling) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, ceiling - bytes.size()));
-    const std::size_t filled = bytes.size();
-    bytes.resize(filled + wanted);
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, wanted);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(filled);
-      continue;
-    }
-    if (got < 0) {
-      bytes.clear();
-      return BoundedReadResult::CannotOpen;
-    }
-    bytes.resize(filled + static_cast<std::size_t>(got));
-    if (got == 0) return BoundedReadResult::Read;
-  }
-  bytes.clear();
-  return BoundedReadResult::TooLarge;
+  return ReadChunksOfAtMost(static_cast<std::uint64_t>(info.st_size), maxBytes, bytes,
+                            [&file](std::uint8_t* into, std::size_t wanted) -> std::optional<std::size_t> {
+                              for (;;) {
+                                const ssize_t got = ::read(file.get(), into, wanted);
+                                if (got >= 0) return static_cast<std::size_t>(got);
+                                if (errno != EINTR) return std::nullopt;
+                              }
+                            });
 }
 
 }  // namespace flox::platform

@@ -1,7 +1,5 @@
 #include "platform/BoundedFileRead.h"
 
-#include <algorithm>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -9,10 +7,6 @@
 #include "platform/windows/Win32.h"
 
 namespace flox::platform {
-
-namespace {
-constexpr std::size_t kChunkBytes = 64 * 1024;
-}  // namespace
 
 BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes,
                                    std::vector<std::uint8_t>& bytes) {
@@ -25,23 +19,14 @@ BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxByte
   LARGE_INTEGER size {};
   if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return BoundedReadResult::CannotOpen;
   if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) return BoundedReadResult::TooLarge;
-  // One byte beyond the limit is enough to tell that the file has grown past it.
-  const std::uint64_t ceiling = maxBytes == std::numeric_limits<std::uint64_t>::max() ? maxBytes : maxBytes + 1;
-  bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  while (bytes.size() < ceiling) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, ceiling - bytes.size()));
-    const std::size_t filled = bytes.size();
-    bytes.resize(filled + wanted);
-    DWORD got = 0;
-    if (!::ReadFile(file.Get(), bytes.data() + filled, static_cast<DWORD>(wanted), &got, nullptr)) {
-      bytes.clear();
-      return BoundedReadResult::CannotOpen;
-    }
-    bytes.resize(filled + got);
-    if (got == 0) return BoundedReadResult::Read;
-  }
-  bytes.clear();
-  return BoundedReadResult::TooLarge;
+  return ReadChunksOfAtMost(static_cast<std::uint64_t>(size.QuadPart), maxBytes, bytes,
+                            [&file](std::uint8_t* into, std::size_t wanted) -> std::optional<std::size_t> {
+                              DWORD got = 0;
+                              if (!::ReadFile(file.Get(), into, static_cast<DWORD>(wanted), &got, nullptr)) {
+                                return std::nullopt;
+                              }
+                              return static_cast<std::size_t>(got);
+                            });
 }
 
 }  // namespace flox::platform

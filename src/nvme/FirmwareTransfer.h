@@ -10,9 +10,9 @@
 
 namespace flox {
 
-// The adapter's largest transfer (storage adapter property); false when the query fails or
-// reports 0.
-bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit);
+// The adapter's largest transfer (storage adapter property); false with the message set
+// when the query fails or reports 0.
+bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit, std::wstring& message);
 
 // Reads a firmware file; false with the message set when it cannot.
 bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& image, std::wstring& message);
@@ -31,6 +31,11 @@ std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const 
 // request; the driver's return code (the header's ReturnCode) comes back.
 std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
                                   std::uint32_t& returnCode);
+
+// Sends a filled activation request: 1 with the driver's return code, or 0 with the
+// message of the failed request.
+std::uint32_t SendActivateRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
+                                  std::uint32_t* returnCode, std::wstring& message);
 
 // An empty image is not sent: a commit after it would activate whatever the controller
 // last received. Sets "Empty firmware image" and returns 0.

@@ -41,7 +41,6 @@ void FillFirmwareHead(std::vector<std::uint8_t>& buffer, std::int32_t port, std:
   std::memcpy(buffer.data(), &head, sizeof(head));
 }
 
-
 }  // namespace
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_PassThrough(platform::Handle handle, std::int32_t port,
@@ -136,10 +135,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFW(platform::Handle ha
                                                              DownloadProgress progress) {
   if (length == 0) return RefuseEmptyImage(message);
   std::uint32_t limit = 0;
-  if (!AdapterTransferLimit(handle, limit)) {
-    message = L"Can not get STORAGE_ADAPTER_DESCRIPTOR";
-    return 0;
-  }
+  if (!AdapterTransferLimit(handle, limit, message)) return 0;
   const auto send = [&](std::uint32_t offset, std::uint32_t piece, std::uint32_t& code) -> std::uint32_t {
     std::vector<std::uint8_t> buffer;
     if (!AllocateRequest(std::uint64_t{piece} + wire::kRstFirmwareImageOffset, buffer)) {
@@ -166,13 +162,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_ActivateFW(platform::Handle ha
   FillFirmwareHead(buffer, port, wire::kFirmwareFunctionActivate, sizeof(wire::FirmwareActivate));
   wire::FirmwareActivate activate {1, sizeof(wire::FirmwareActivate), slot, {}};
   std::memcpy(buffer.data() + wire::kRstFirmwareDataOffset, &activate, sizeof(activate));
-  std::uint32_t code = 0;
-  if (const std::uint32_t error = SendFirmwareRequest(handle, buffer, code); error != 0) {
-    message = IoctlFailedMessage(error);
-    return 0;
-  }
-  if (returnCode != nullptr) *returnCode = code;
-  return 1;
+  return SendActivateRequest(handle, buffer, returnCode, message);
 }
 
 }  // namespace flox

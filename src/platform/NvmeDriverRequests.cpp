@@ -47,6 +47,34 @@ std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQ
   }
 }
 
+std::uint32_t ParseProtocolCommand(void* buffer, std::uint32_t inSize, std::uint32_t outSize,
+                                   ProtocolCommandRequest& request) {
+  if (buffer == nullptr || inSize < wire::kProtocolCommandDataOffset || outSize < inSize) {
+    return win32::kInvalidParameter;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  wire::StorageProtocolCommand head {};
+  std::memcpy(&head, bytes, sizeof(head));
+  if (head.ProtocolType != wire::kProtocolTypeNvme) return win32::kNotSupported;
+  if (head.CommandLength != sizeof(NvmeAdminCommand) ||
+      (head.DataToDeviceTransferLength != 0 && head.DataFromDeviceTransferLength != 0)) {
+    return win32::kInvalidParameter;
+  }
+  const bool toDevice = head.DataToDeviceTransferLength != 0;
+  const std::uint64_t offset = toDevice ? head.DataToDeviceBufferOffset : head.DataFromDeviceBufferOffset;
+  const std::uint32_t length = toDevice ? head.DataToDeviceTransferLength : head.DataFromDeviceTransferLength;
+  if (offset + length > inSize) return win32::kInvalidParameter;
+  std::memcpy(request.command.data(), bytes + wire::kProtocolCommandCommandOffset, sizeof(request.command));
+  request.data = {bytes + offset, length};
+  return win32::kSuccess;
+}
+
+void CompleteProtocolCommand(void* buffer, std::uint16_t status, std::uint32_t dword0) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, ErrorCode), status);
+  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, FixedProtocolReturnData), dword0);
+}
+
 std::optional<FirmwareRequest> ParseFirmwareRequest(std::span<std::uint8_t> buffer) {
   if (buffer.size() < wire::kInboxFirmwareDataOffset) return std::nullopt;
   const std::uint32_t controlCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ControlCode));

@@ -118,27 +118,13 @@ IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::ui
 
 IoResult NvmeProtocolCommand(ISystemCalls& calls, const DriveEntry& drive, void* buffer, std::uint32_t inSize,
                              std::uint32_t outSize) {
-  if (buffer == nullptr || inSize < wire::kProtocolCommandDataOffset || outSize < inSize) {
-    return Failed(win32::kInvalidParameter);
+  ProtocolCommandRequest request;
+  if (const std::uint32_t error = ParseProtocolCommand(buffer, inSize, outSize, request); error != win32::kSuccess) {
+    return Failed(error);
   }
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  wire::StorageProtocolCommand head {};
-  std::memcpy(&head, bytes, sizeof(head));
-  if (head.ProtocolType != wire::kProtocolTypeNvme) return Failed(win32::kNotSupported);
-  if (head.CommandLength != sizeof(NvmeAdminCommand) ||
-      (head.DataToDeviceTransferLength != 0 && head.DataFromDeviceTransferLength != 0)) {
-    return Failed(win32::kInvalidParameter);
-  }
-  const bool toDevice = head.DataToDeviceTransferLength != 0;
-  const std::uint64_t offset = toDevice ? head.DataToDeviceBufferOffset : head.DataFromDeviceBufferOffset;
-  const std::uint32_t length = toDevice ? head.DataToDeviceTransferLength : head.DataFromDeviceTransferLength;
-  if (offset + length > inSize) return Failed(win32::kInvalidParameter);
-  NvmeAdminCommand command {};
-  std::memcpy(command.data(), bytes + wire::kProtocolCommandCommandOffset, sizeof(command));
-  const AdminResult result = RunAdmin(calls, drive, command, {bytes + offset, length});
+  const AdminResult result = RunAdmin(calls, drive, request.command, request.data);
   if (result.error != win32::kSuccess) return Failed(result.error);
-  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, ErrorCode), result.status);
-  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, FixedProtocolReturnData), result.dword0);
+  CompleteProtocolCommand(buffer, result.status, result.dword0);
   return Succeeded(inSize);
 }
 

@@ -18,7 +18,6 @@ namespace wire = platform::wire;
 IoResult Fail(std::uint32_t error) { return {false, 0, error}; }
 IoResult Succeed(std::uint32_t bytes) { return {true, bytes, win32::kSuccess}; }
 
-
 bool Failed(std::uint16_t status) { return (status & 0x0FFE) != 0; }
 
 bool SignatureIs(const std::uint8_t* buffer, const char (&signature)[8]) {
@@ -77,25 +76,11 @@ IoResult InboxProtocolQuery(SimNvmeController& controller, const void* in, std::
 
 IoResult InboxProtocolCommand(SimNvmeController& controller, void* buffer, std::uint32_t inSize,
                               std::uint32_t outSize) {
-  wire::StorageProtocolCommand head {};
-  if (buffer == nullptr || inSize < wire::kProtocolCommandDataOffset || outSize < inSize) {
-    return Fail(win32::kInvalidParameter);
-  }
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  std::memcpy(&head, bytes, sizeof(head));
-  if (head.ProtocolType != wire::kProtocolTypeNvme || head.CommandLength != 64 ||
-      (head.DataToDeviceTransferLength != 0 && head.DataFromDeviceTransferLength != 0)) {
-    return Fail(win32::kInvalidParameter);
-  }
-  const bool toDevice = head.DataToDeviceTransferLength != 0;
-  const std::uint64_t offset = toDevice ? head.DataToDeviceBufferOffset : head.DataFromDeviceBufferOffset;
-  const std::uint32_t length = toDevice ? head.DataToDeviceTransferLength : head.DataFromDeviceTransferLength;
-  if (offset + length > inSize) return Fail(win32::kInvalidParameter);
-  NvmeCommand command {};
-  std::memcpy(command.data(), bytes + wire::kProtocolCommandCommandOffset, sizeof(command));
-  const NvmeReply reply = controller.Admin(command, {bytes + offset, length});
-  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, ErrorCode), reply.status);
-  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, FixedProtocolReturnData), reply.dword0);
+  // The simulated driver refuses every malformed command alike, another protocol included.
+  ProtocolCommandRequest request;
+  if (ParseProtocolCommand(buffer, inSize, outSize, request) != win32::kSuccess) return Fail(win32::kInvalidParameter);
+  const NvmeReply reply = controller.Admin(request.command, request.data);
+  CompleteProtocolCommand(buffer, reply.status, reply.dword0);
   return Succeed(inSize);
 }
 

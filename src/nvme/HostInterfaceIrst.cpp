@@ -49,6 +49,20 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_PassThrough(platform::Handle h
                                                               std::uint32_t length, NVMeStatusWord* status,
                                                               std::uint32_t* dword0) {
   if (direction == NvmeDirection::None) length = 0;
+  return Exchange(handle, port, command, data, length, direction == NvmeDirection::ToDevice,
+                  direction == NvmeDirection::FromDevice, status, dword0);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::PassThroughBothWays(platform::Handle handle, std::int32_t port,
+                                                                 const NvmeCommandDwords& command, std::uint8_t* data,
+                                                                 std::uint32_t length, NVMeStatusWord* status) {
+  return Exchange(handle, port, command, data, length, true, true, status, nullptr);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::Exchange(platform::Handle handle, std::int32_t port,
+                                                      const NvmeCommandDwords& command, std::uint8_t* data,
+                                                      std::uint32_t length, bool copyIn, bool copyOut,
+                                                      NVMeStatusWord* status, std::uint32_t* dword0) {
   std::vector<std::uint8_t> buffer;
   if (!AllocateRequest(std::uint64_t{length} + wire::kRstNvmeHeaderSize, buffer)) {
     return platform::win32::kNotEnoughMemory;
@@ -66,16 +80,12 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_PassThrough(platform::Handle h
   wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataOffset),
                   static_cast<std::uint32_t>(wire::kRstNvmeHeaderSize));
   wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataLength), length);
-  if (direction == NvmeDirection::ToDevice && length != 0) {
-    std::memcpy(buffer.data() + wire::kRstNvmeHeaderSize, data, length);
-  }
+  if (copyIn && length != 0) std::memcpy(buffer.data() + wire::kRstNvmeHeaderSize, data, length);
   const auto size = static_cast<std::uint32_t>(buffer.size());
   const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
                                                                     buffer.data(), size, buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
-  if (direction == NvmeDirection::FromDevice && length != 0) {
-    std::memcpy(data, buffer.data() + wire::kRstNvmeHeaderSize, length);
-  }
+  if (copyOut && length != 0) std::memcpy(data, buffer.data() + wire::kRstNvmeHeaderSize, length);
   if (status != nullptr) *status = wire::ReadLe16(buffer.data() + wire::kRstCompletionStatusOffset);
   if (dword0 != nullptr) *dword0 = wire::ReadLe32(buffer.data() + wire::kRstCompletionDword0Offset);
   return 0;

@@ -1,8 +1,10 @@
 #include "platform/NvmeDriverRequests.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/wire/LittleEndian.h"
+#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform {
 namespace {
@@ -45,6 +47,26 @@ std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQ
     default:
       return std::nullopt;
   }
+}
+
+IoResult AnswerAdapterDescriptor(std::uint32_t maxTransfer, void* out, std::uint32_t outSize) {
+  if (out == nullptr || outSize < 8) return {false, 0, win32::kInsufficientBuffer};
+  wire::StorageAdapterDescriptor descriptor {};
+  descriptor.Version = sizeof(descriptor);
+  descriptor.Size = sizeof(descriptor);
+  descriptor.MaximumTransferLength = maxTransfer;
+  descriptor.BusType = static_cast<std::uint8_t>(wire::bus::kNvme);
+  const std::uint32_t bytes = std::min<std::uint32_t>(outSize, sizeof(descriptor));
+  std::memcpy(out, &descriptor, bytes);
+  return {true, bytes, win32::kSuccess};
+}
+
+void CompleteProtocolQuery(void* out, const wire::StorageProtocolQuery& query, std::uint32_t dword0) {
+  wire::StorageProtocolQuery descriptor = query;
+  descriptor.PropertyId = sizeof(descriptor);  // Version
+  descriptor.QueryType = sizeof(descriptor);   // Size
+  descriptor.Protocol.FixedProtocolReturnData = dword0;
+  std::memcpy(out, &descriptor, sizeof(descriptor));
 }
 
 std::uint32_t ParseProtocolCommand(void* buffer, std::uint32_t inSize, std::uint32_t outSize,

@@ -20,6 +20,14 @@ using NvmeAdminCommand = std::array<std::uint32_t, 16>;
 // namespace 1. Nothing when the query is of another kind.
 std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQuery& query);
 
+// The answer to the storage adapter property of an NVMe adapter whose largest transfer is
+// maxTransfer, cut to outSize (at least 8 bytes).
+IoResult AnswerAdapterDescriptor(std::uint32_t maxTransfer, void* out, std::uint32_t outSize);
+
+// Puts the head of a protocol-specific query's answer (the query as asked, with its version,
+// size and the command's dword 0) at the start of out.
+void CompleteProtocolQuery(void* out, const wire::StorageProtocolQuery& query, std::uint32_t dword0);
+
 // The admin command of a storage protocol command and the data area it reads or writes,
 // in a buffer that is answered in place.
 struct ProtocolCommandRequest {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "platform/linux/ErrnoToWin32.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
-#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform::linux_ {
 namespace {
@@ -80,14 +78,7 @@ IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* o
     const std::uint32_t unit = granularity * 4096u;
     if (limit >= unit) limit = limit / unit * unit;
   }
-  wire::StorageAdapterDescriptor descriptor {};
-  descriptor.Version = sizeof(descriptor);
-  descriptor.Size = sizeof(descriptor);
-  descriptor.MaximumTransferLength = limit;
-  descriptor.BusType = static_cast<std::uint8_t>(wire::bus::kNvme);
-  const std::uint32_t bytes = std::min<std::uint32_t>(outSize, sizeof(descriptor));
-  std::memcpy(out, &descriptor, bytes);
-  return Succeeded(bytes);
+  return AnswerAdapterDescriptor(limit, out, outSize);
 }
 
 }  // namespace
@@ -108,11 +99,7 @@ IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::ui
   const AdminResult result = RunAdmin(calls, drive, *command, {bytes + wire::kProtocolQueryDataOffset, length});
   if (result.error != win32::kSuccess) return Failed(result.error);
   if (StatusFailed(result.status)) return Failed(win32::kIoDevice);
-  wire::StorageProtocolQuery descriptor = query;
-  descriptor.PropertyId = sizeof(descriptor);  // Version
-  descriptor.QueryType = sizeof(descriptor);   // Size
-  descriptor.Protocol.FixedProtocolReturnData = result.dword0;
-  std::memcpy(bytes, &descriptor, sizeof(descriptor));
+  CompleteProtocolQuery(bytes, query, result.dword0);
   return Succeeded(static_cast<std::uint32_t>(end));
 }
 

@@ -1,14 +1,11 @@
 #include "platform/sim/SimNvmeDrivers.h"
 
-#include <algorithm>
 #include <cstring>
 #include <span>
-#include <vector>
 
 #include "platform/NvmeDriverRequests.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
-#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform::sim {
 namespace {
@@ -39,15 +36,7 @@ IoResult FirmwareFunction(SimNvmeController& controller, std::uint8_t* bytes, st
 }  // namespace
 
 IoResult AdapterDescriptor(std::uint32_t maxTransfer, void* out, std::uint32_t outSize) {
-  if (out == nullptr || outSize < 8) return Fail(win32::kInsufficientBuffer);
-  wire::StorageAdapterDescriptor descriptor {};
-  descriptor.Version = sizeof(descriptor);
-  descriptor.Size = sizeof(descriptor);
-  descriptor.MaximumTransferLength = maxTransfer;
-  descriptor.BusType = static_cast<std::uint8_t>(wire::bus::kNvme);
-  const std::uint32_t bytes = std::min<std::uint32_t>(outSize, sizeof(descriptor));
-  std::memcpy(out, &descriptor, bytes);
-  return Succeed(bytes);
+  return AnswerAdapterDescriptor(maxTransfer, out, outSize);
 }
 
 IoResult InboxProtocolQuery(SimNvmeController& controller, const void* in, std::uint32_t inSize, void* out,
@@ -66,11 +55,7 @@ IoResult InboxProtocolQuery(SimNvmeController& controller, const void* in, std::
   const NvmeReply reply =
       controller.Admin(*command, {bytes + wire::kProtocolQueryDataOffset, protocol.ProtocolDataLength});
   if (Failed(reply.status)) return Fail(win32::kIoDevice);
-  wire::StorageProtocolQuery descriptor = query;
-  descriptor.PropertyId = sizeof(descriptor);  // Version
-  descriptor.QueryType = sizeof(descriptor);   // Size
-  descriptor.Protocol.FixedProtocolReturnData = reply.dword0;
-  std::memcpy(bytes, &descriptor, sizeof(descriptor));
+  CompleteProtocolQuery(bytes, query, reply.dword0);
   return Succeed(static_cast<std::uint32_t>(end));
 }
 

@@ -54,6 +54,15 @@ bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& i
   return false;
 }
 
+std::uint32_t DownloadFirmwareFile(CHostDiskInterface& driver, platform::Handle handle, const std::wstring& filePath,
+                                   std::uint32_t* returnCode, std::wstring& message, std::int32_t port,
+                                   DownloadProgress progress) {
+  std::vector<std::uint8_t> image;
+  if (!ReadFirmwareFile(filePath, image, message)) return 0;
+  return driver.NVMe_DownloadFW(handle, image.data(), static_cast<std::uint32_t>(image.size()), returnCode, message,
+                                port, progress);
+}
+
 std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const SendFirmwarePiece& send,
                                std::uint32_t* returnCode, std::wstring& message, DownloadProgress progress) {
   for (std::uint32_t offset = 0; offset < length;) {

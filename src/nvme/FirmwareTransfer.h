@@ -17,6 +17,11 @@ bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit, std::ws
 // Reads a firmware file; false with the message set when it cannot.
 bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& image, std::wstring& message);
 
+// Reads a firmware file and downloads it with the driver's NVMe_DownloadFW.
+std::uint32_t DownloadFirmwareFile(CHostDiskInterface& driver, platform::Handle handle, const std::wstring& filePath,
+                                   std::uint32_t* returnCode, std::wstring& message, std::int32_t port,
+                                   DownloadProgress progress);
+
 // Sends one piece of the image (offset, size): 0 for success or the failed request's
 // system error; the driver's return code comes back through returnCode.
 using SendFirmwarePiece =

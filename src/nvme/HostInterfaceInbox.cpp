@@ -140,11 +140,8 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_PassThrough(platform::Handle 
 std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_DownloadFWFile(platform::Handle handle,
                                                                   const std::wstring& filePath,
                                                                   std::uint32_t* returnCode, std::wstring& message,
-                                                                  std::int32_t, DownloadProgress progress) {
-  std::vector<std::uint8_t> image;
-  if (!ReadFirmwareFile(filePath, image, message)) return 0;
-  return NVMe_DownloadFW(handle, image.data(), static_cast<std::uint32_t>(image.size()), returnCode, message, -1,
-                         progress);
+                                                                  std::int32_t port, DownloadProgress progress) {
+  return DownloadFirmwareFile(*this, handle, filePath, returnCode, message, port, progress);
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_DownloadFW(platform::Handle handle, const std::uint8_t* image,

@@ -133,10 +133,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFWFile(platform::Handl
                                                                  const std::wstring& filePath,
                                                                  std::uint32_t* returnCode, std::wstring& message,
                                                                  std::int32_t port, DownloadProgress progress) {
-  std::vector<std::uint8_t> image;
-  if (!ReadFirmwareFile(filePath, image, message)) return 0;
-  return NVMe_DownloadFW(handle, image.data(), static_cast<std::uint32_t>(image.size()), returnCode, message, port,
-                         progress);
+  return DownloadFirmwareFile(*this, handle, filePath, returnCode, message, port, progress);
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFW(platform::Handle handle, const std::uint8_t* image,

@@ -24,7 +24,7 @@ std::int32_t Blocks(std::uint64_t bytes) { return static_cast<std::int32_t>((byt
 
 }  // namespace
 
-bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit) {
+bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit, std::wstring& message) {
   wire::StoragePropertyQuery query {};
   query.PropertyId = wire::kStorageAdapterProperty;
   wire::StorageAdapterDescriptor descriptor {};
@@ -32,6 +32,7 @@ bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit) {
       handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query), &descriptor, sizeof(descriptor),
       nullptr);
   limit = io.ok ? descriptor.MaximumTransferLength : 0;
+  if (limit == 0) message = L"Can not get STORAGE_ADAPTER_DESCRIPTOR";
   return limit != 0;
 }
 
@@ -51,6 +52,15 @@ bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& i
   }
   message = L"Read firmware file failed";
   return false;
+}
+
+std::uint32_t DownloadFirmwareFile(CHostDiskInterface& driver, platform::Handle handle, const std::wstring& filePath,
+                                   std::uint32_t* returnCode, std::wstring& message, std::int32_t port,
+                                   DownloadProgress progress) {
+  std::vector<std::uint8_t> image;
+  if (!ReadFirmwareFile(filePath, image, message)) return 0;
+  return driver.NVMe_DownloadFW(handle, image.data(), static_cast<std::uint32_t>(image.size()), returnCode, message,
+                                port, progress);
 }
 
 std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const SendFirmwarePiece& send,
@@ -82,6 +92,17 @@ std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint
   if (!io.ok) return io.lastError;
   returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
   return 0;
+}
+
+std::uint32_t SendActivateRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
+                                  std::uint32_t* returnCode, std::wstring& message) {
+  std::uint32_t code = 0;
+  if (const std::uint32_t error = SendFirmwareRequest(handle, buffer, code); error != 0) {
+    message = IoctlFailedMessage(error);
+    return 0;
+  }
+  if (returnCode != nullptr) *returnCode = code;
+  return 1;
 }
 
 std::uint32_t RefuseEmptyImage(std::wstring& message) {

@@ -10,12 +10,17 @@
 
 namespace flox {
 
-// The adapter's largest transfer (storage adapter property); false when the query fails or
-// reports 0.
-bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit);
+// The adapter's largest transfer (storage adapter property); false with the message set
+// when the query fails or reports 0.
+bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit, std::wstring& message);
 
 // Reads a firmware file; false with the message set when it cannot.
 bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& image, std::wstring& message);
+
+// Reads a firmware file and downloads it with the driver's NVMe_DownloadFW.
+std::uint32_t DownloadFirmwareFile(CHostDiskInterface& driver, platform::Handle handle, const std::wstring& filePath,
+                                   std::uint32_t* returnCode, std::wstring& message, std::int32_t port,
+                                   DownloadProgress progress);
 
 // Sends one piece of the image (offset, size): 0 for success or the failed request's
 // system error; the driver's return code comes back through returnCode.
@@ -31,6 +36,11 @@ std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const 
 // request; the driver's return code (the header's ReturnCode) comes back.
 std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
                                   std::uint32_t& returnCode);
+
+// Sends a filled activation request: 1 with the driver's return code, or 0 with the
+// message of the failed request.
+std::uint32_t SendActivateRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
+                                  std::uint32_t* returnCode, std::wstring& message);
 
 // An empty image is not sent: a commit after it would activate whatever the controller
 // last received. Sets "Empty firmware image" and returns 0.

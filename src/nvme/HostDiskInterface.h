@@ -172,7 +172,17 @@ class CHostNVMeDiskInterfaceWinIRST : public CHostDiskInterface {
                                  const NvmeCommandDwords& command, std::uint8_t* data, std::uint32_t length,
                                  NVMeStatusWord* status, std::uint32_t* dword0) override;
 
+ protected:
+  // One command whose data area carries length bytes to the controller and brings its
+  // answer back in the same place; status may be null.
+  std::uint32_t PassThroughBothWays(platform::Handle handle, std::int32_t port, const NvmeCommandDwords& command,
+                                    std::uint8_t* data, std::uint32_t length, NVMeStatusWord* status);
+
  private:
+  // The "IntelNvm" request behind both pass-throughs; data is copied in and out as asked.
+  std::uint32_t Exchange(platform::Handle handle, std::int32_t port, const NvmeCommandDwords& command,
+                         std::uint8_t* data, std::uint32_t length, bool copyIn, bool copyOut, NVMeStatusWord* status,
+                         std::uint32_t* dword0);
   // A standard command that reads data: the system error, or 1117 when the command
   // completed with a failed NVMe status.
   std::uint32_t ReadCommand(platform::Handle handle, std::int32_t port, const NvmeCommandDwords& command,

@@ -140,11 +140,8 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_PassThrough(platform::Handle 
 std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_DownloadFWFile(platform::Handle handle,
                                                                   const std::wstring& filePath,
                                                                   std::uint32_t* returnCode, std::wstring& message,
-                                                                  std::int32_t, DownloadProgress progress) {
-  std::vector<std::uint8_t> image;
-  if (!ReadFirmwareFile(filePath, image, message)) return 0;
-  return NVMe_DownloadFW(handle, image.data(), static_cast<std::uint32_t>(image.size()), returnCode, message, -1,
-                         progress);
+                                                                  std::int32_t port, DownloadProgress progress) {
+  return DownloadFirmwareFile(*this, handle, filePath, returnCode, message, port, progress);
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_DownloadFW(platform::Handle handle, const std::uint8_t* image,
@@ -153,10 +150,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_DownloadFW(platform::Handle h
                                                               DownloadProgress progress) {
   if (length == 0) return RefuseEmptyImage(message);
   std::uint32_t limit = 0;
-  if (!AdapterTransferLimit(handle, limit)) {
-    message = L"Can not get STORAGE_ADAPTER_DESCRIPTOR";
-    return 0;
-  }
+  if (!AdapterTransferLimit(handle, limit, message)) return 0;
   const auto send = [&](std::uint32_t offset, std::uint32_t piece, std::uint32_t& code) -> std::uint32_t {
     std::vector<std::uint8_t> buffer;
     if (!AllocateRequest(std::uint64_t{limit} + wire::kInboxFirmwareImageOffset, buffer)) {
@@ -175,10 +169,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_ActivateFW(platform::Handle h
                                                               std::uint32_t* returnCode, std::wstring& message,
                                                               std::int32_t) {
   std::uint32_t limit = 0;
-  if (!AdapterTransferLimit(handle, limit)) {
-    message = L"Can not get STORAGE_ADAPTER_DESCRIPTOR";
-    return 0;
-  }
+  if (!AdapterTransferLimit(handle, limit, message)) return 0;
   std::vector<std::uint8_t> buffer;
   if (!AllocateRequest(std::uint64_t{limit} + wire::kInboxFirmwareImageOffset, buffer)) {
     message = AllocateFailedMessage(platform::win32::kNotEnoughMemory);
@@ -187,13 +178,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_ActivateFW(platform::Handle h
   FillFirmwareHead(buffer, limit, wire::kFirmwareFunctionActivate);
   wire::FirmwareActivate activate {1, sizeof(wire::FirmwareActivate), slot, {}};
   std::memcpy(buffer.data() + wire::kInboxFirmwareDataOffset, &activate, sizeof(activate));
-  std::uint32_t code = 0;
-  if (const std::uint32_t error = SendFirmwareRequest(handle, buffer, code); error != 0) {
-    message = IoctlFailedMessage(error);
-    return 0;
-  }
-  if (returnCode != nullptr) *returnCode = code;
-  return 1;
+  return SendActivateRequest(handle, buffer, returnCode, message);
 }
 
 }  // namespace flox

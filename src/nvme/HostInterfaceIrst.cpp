@@ -41,7 +41,6 @@ void FillFirmwareHead(std::vector<std::uint8_t>& buffer, std::int32_t port, std:
   std::memcpy(buffer.data(), &head, sizeof(head));
 }
 
-
 }  // namespace
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_PassThrough(platform::Handle handle, std::int32_t port,
@@ -50,6 +49,20 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_PassThrough(platform::Handle h
                                                               std::uint32_t length, NVMeStatusWord* status,
                                                               std::uint32_t* dword0) {
   if (direction == NvmeDirection::None) length = 0;
+  return Exchange(handle, port, command, data, length, direction == NvmeDirection::ToDevice,
+                  direction == NvmeDirection::FromDevice, status, dword0);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::PassThroughBothWays(platform::Handle handle, std::int32_t port,
+                                                                 const NvmeCommandDwords& command, std::uint8_t* data,
+                                                                 std::uint32_t length, NVMeStatusWord* status) {
+  return Exchange(handle, port, command, data, length, true, true, status, nullptr);
+}
+
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::Exchange(platform::Handle handle, std::int32_t port,
+                                                      const NvmeCommandDwords& command, std::uint8_t* data,
+                                                      std::uint32_t length, bool copyIn, bool copyOut,
+                                                      NVMeStatusWord* status, std::uint32_t* dword0) {
   std::vector<std::uint8_t> buffer;
   if (!AllocateRequest(std::uint64_t{length} + wire::kRstNvmeHeaderSize, buffer)) {
     return platform::win32::kNotEnoughMemory;
@@ -67,16 +80,12 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_PassThrough(platform::Handle h
   wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataOffset),
                   static_cast<std::uint32_t>(wire::kRstNvmeHeaderSize));
   wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataLength), length);
-  if (direction == NvmeDirection::ToDevice && length != 0) {
-    std::memcpy(buffer.data() + wire::kRstNvmeHeaderSize, data, length);
-  }
+  if (copyIn && length != 0) std::memcpy(buffer.data() + wire::kRstNvmeHeaderSize, data, length);
   const auto size = static_cast<std::uint32_t>(buffer.size());
   const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
                                                                     buffer.data(), size, buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
-  if (direction == NvmeDirection::FromDevice && length != 0) {
-    std::memcpy(data, buffer.data() + wire::kRstNvmeHeaderSize, length);
-  }
+  if (copyOut && length != 0) std::memcpy(data, buffer.data() + wire::kRstNvmeHeaderSize, length);
   if (status != nullptr) *status = wire::ReadLe16(buffer.data() + wire::kRstCompletionStatusOffset);
   if (dword0 != nullptr) *dword0 = wire::ReadLe32(buffer.data() + wire::kRstCompletionDword0Offset);
   return 0;
@@ -124,10 +133,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFWFile(platform::Handl
                                                                  const std::wstring& filePath,
                                                                  std::uint32_t* returnCode, std::wstring& message,
                                                                  std::int32_t port, DownloadProgress progress) {
-  std::vector<std::uint8_t> image;
-  if (!ReadFirmwareFile(filePath, image, message)) return 0;
-  return NVMe_DownloadFW(handle, image.data(), static_cast<std::uint32_t>(image.size()), returnCode, message, port,
-                         progress);
+  return DownloadFirmwareFile(*this, handle, filePath, returnCode, message, port, progress);
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFW(platform::Handle handle, const std::uint8_t* image,
@@ -136,10 +142,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFW(platform::Handle ha
                                                              DownloadProgress progress) {
   if (length == 0) return RefuseEmptyImage(message);
   std::uint32_t limit = 0;
-  if (!AdapterTransferLimit(handle, limit)) {
-    message = L"Can not get STORAGE_ADAPTER_DESCRIPTOR";
-    return 0;
-  }
+  if (!AdapterTransferLimit(handle, limit, message)) return 0;
   const auto send = [&](std::uint32_t offset, std::uint32_t piece, std::uint32_t& code) -> std::uint32_t {
     std::vector<std::uint8_t> buffer;
     if (!AllocateRequest(std::uint64_t{piece} + wire::kRstFirmwareImageOffset, buffer)) {
@@ -166,13 +169,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_ActivateFW(platform::Handle ha
   FillFirmwareHead(buffer, port, wire::kFirmwareFunctionActivate, sizeof(wire::FirmwareActivate));
   wire::FirmwareActivate activate {1, sizeof(wire::FirmwareActivate), slot, {}};
   std::memcpy(buffer.data() + wire::kRstFirmwareDataOffset, &activate, sizeof(activate));
-  std::uint32_t code = 0;
-  if (const std::uint32_t error = SendFirmwareRequest(handle, buffer, code); error != 0) {
-    message = IoctlFailedMessage(error);
-    return 0;
-  }
-  if (returnCode != nullptr) *returnCode = code;
-  return 1;
+  return SendActivateRequest(handle, buffer, returnCode, message);
 }
 
 }  // namespace flox

@@ -21,7 +21,6 @@ constexpr std::uint32_t kDwordsPerPage = kNvmeDataBytes / 4;
 constexpr std::uint8_t kOpcodeSetFeatures = 0x09;
 constexpr std::uint32_t kVersionTimeoutSeconds = 30;
 constexpr std::size_t kVersionBytes = 8;
-constexpr std::uint32_t kRstTimeoutSeconds = 10;
 
 // The in-box version read as one storage protocol command whose data goes both ways: the
 // error information, the data to the controller and the data from it, 4096 bytes each.
@@ -62,38 +61,6 @@ std::uint32_t InboxVersionRead(platform::Handle handle, NVMeStatusWord* status, 
   return 0;
 }
 
-// The RST version read: the "IntelNvm" request carries the sub-code in its data area and
-// brings the answer back in the same place.
-std::uint32_t RstVersionRead(platform::Handle handle, std::int32_t port, NVMeStatusWord* status,
-                             std::uint8_t* version) {
-  std::vector<std::uint8_t> buffer;
-  if (!AllocateRequest(sizeof(wire::RstNvmePassThrough), buffer)) return platform::win32::kNotEnoughMemory;
-  wire::CsmiIoctlHeader header {};
-  header.HeaderLength = sizeof(header);
-  std::memcpy(header.Signature, wire::kRstNvmeSignature, sizeof(header.Signature));
-  header.Timeout = kRstTimeoutSeconds;
-  header.ControlCode = wire::kRstNvmePassThroughControlCode;
-  header.Length = static_cast<std::uint32_t>(buffer.size() - sizeof(header));
-  std::memcpy(buffer.data(), &header, sizeof(header));
-  buffer[offsetof(wire::RstNvmePassThrough, Version)] = 1;
-  buffer[offsetof(wire::RstNvmePassThrough, PathId)] = static_cast<std::uint8_t>(port & 0xFF);
-  NvmeCommandDwords command {};
-  command[0] = wire::kQuillonOpcodeVendor;
-  command[10] = kDwordsPerPage;
-  std::memcpy(buffer.data() + offsetof(wire::RstNvmePassThrough, Command), command.data(), sizeof(command));
-  wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataOffset),
-                  static_cast<std::uint32_t>(wire::kRstNvmeHeaderSize));
-  wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataLength), kNvmeDataBytes);
-  wire::WriteLe32(buffer.data() + wire::kRstNvmeHeaderSize, wire::kQuillonInternalVersion);
-  const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
-                                                                    buffer.data(), size, buffer.data(), size, nullptr);
-  if (!io.ok) return io.lastError;
-  if (status != nullptr) *status = wire::ReadLe16(buffer.data() + wire::kRstCompletionStatusOffset);
-  std::memcpy(version, buffer.data() + wire::kRstNvmeHeaderSize, kVersionBytes);
-  return 0;
-}
-
 }  // namespace
 
 template <class Driver>
@@ -118,9 +85,19 @@ std::uint32_t VarnexQuillonCommands<Driver>::NVMe_GetInternalFWVersion(platform:
                                                                        NVMeStatusWord* status,
                                                                        std::uint8_t* version, std::int32_t port) {
   NVMeStatusWord completion = 0;
-  const std::uint32_t error = std::is_base_of_v<CHostNVMeDiskInterfaceWinIRST, Driver>
-                                  ? RstVersionRead(handle, port, &completion, version)
-                                  : InboxVersionRead(handle, &completion, version);
+  std::uint32_t error = 0;
+  if constexpr (std::is_base_of_v<CHostNVMeDiskInterfaceWinIRST, Driver>) {
+    // The RST driver carries the sub-code in the data area and brings the answer back there.
+    NvmeCommandDwords command {};
+    command[0] = wire::kQuillonOpcodeVendor;
+    command[10] = kDwordsPerPage;
+    std::vector<std::uint8_t> page(kNvmeDataBytes, 0);
+    wire::WriteLe32(page.data(), wire::kQuillonInternalVersion);
+    error = this->PassThroughBothWays(handle, port, command, page.data(), kNvmeDataBytes, &completion);
+    if (error == 0) std::memcpy(version, page.data(), kVersionBytes);
+  } else {
+    error = InboxVersionRead(handle, &completion, version);
+  }
   if (status != nullptr) *status = completion;
   if (error == 0 && NvmeStatusFailed(completion)) return platform::win32::kIoDevice;
   return error;

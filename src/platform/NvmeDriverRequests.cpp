@@ -1,8 +1,10 @@
 #include "platform/NvmeDriverRequests.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/wire/LittleEndian.h"
+#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform {
 namespace {
@@ -45,6 +47,54 @@ std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQ
     default:
       return std::nullopt;
   }
+}
+
+IoResult AnswerAdapterDescriptor(std::uint32_t maxTransfer, void* out, std::uint32_t outSize) {
+  if (out == nullptr || outSize < 8) return {false, 0, win32::kInsufficientBuffer};
+  wire::StorageAdapterDescriptor descriptor {};
+  descriptor.Version = sizeof(descriptor);
+  descriptor.Size = sizeof(descriptor);
+  descriptor.MaximumTransferLength = maxTransfer;
+  descriptor.BusType = static_cast<std::uint8_t>(wire::bus::kNvme);
+  const std::uint32_t bytes = std::min<std::uint32_t>(outSize, sizeof(descriptor));
+  std::memcpy(out, &descriptor, bytes);
+  return {true, bytes, win32::kSuccess};
+}
+
+void CompleteProtocolQuery(void* out, const wire::StorageProtocolQuery& query, std::uint32_t dword0) {
+  wire::StorageProtocolQuery descriptor = query;
+  descriptor.PropertyId = sizeof(descriptor);  // Version
+  descriptor.QueryType = sizeof(descriptor);   // Size
+  descriptor.Protocol.FixedProtocolReturnData = dword0;
+  std::memcpy(out, &descriptor, sizeof(descriptor));
+}
+
+std::uint32_t ParseProtocolCommand(void* buffer, std::uint32_t inSize, std::uint32_t outSize,
+                                   ProtocolCommandRequest& request) {
+  if (buffer == nullptr || inSize < wire::kProtocolCommandDataOffset || outSize < inSize) {
+    return win32::kInvalidParameter;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  wire::StorageProtocolCommand head {};
+  std::memcpy(&head, bytes, sizeof(head));
+  if (head.ProtocolType != wire::kProtocolTypeNvme) return win32::kNotSupported;
+  if (head.CommandLength != sizeof(NvmeAdminCommand) ||
+      (head.DataToDeviceTransferLength != 0 && head.DataFromDeviceTransferLength != 0)) {
+    return win32::kInvalidParameter;
+  }
+  const bool toDevice = head.DataToDeviceTransferLength != 0;
+  const std::uint64_t offset = toDevice ? head.DataToDeviceBufferOffset : head.DataFromDeviceBufferOffset;
+  const std::uint32_t length = toDevice ? head.DataToDeviceTransferLength : head.DataFromDeviceTransferLength;
+  if (offset + length > inSize) return win32::kInvalidParameter;
+  std::memcpy(request.command.data(), bytes + wire::kProtocolCommandCommandOffset, sizeof(request.command));
+  request.data = {bytes + offset, length};
+  return win32::kSuccess;
+}
+
+void CompleteProtocolCommand(void* buffer, std::uint16_t status, std::uint32_t dword0) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, ErrorCode), status);
+  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, FixedProtocolReturnData), dword0);
 }
 
 std::optional<FirmwareRequest> ParseFirmwareRequest(std::span<std::uint8_t> buffer) {

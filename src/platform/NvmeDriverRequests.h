@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/StorageStack.h"
 #include "platform/wire/Nvme.h"
 
 namespace flox::platform {
@@ -18,6 +19,30 @@ using NvmeAdminCommand = std::array<std::uint32_t, 16>;
 // adapter property's identify asks for the controller, the device property's for
 // namespace 1. Nothing when the query is of another kind.
 std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQuery& query);
+
+// The answer to the storage adapter property of an NVMe adapter whose largest transfer is
+// maxTransfer, cut to outSize (at least 8 bytes).
+IoResult AnswerAdapterDescriptor(std::uint32_t maxTransfer, void* out, std::uint32_t outSize);
+
+// Puts the head of a protocol-specific query's answer (the query as asked, with its version,
+// size and the command's dword 0) at the start of out.
+void CompleteProtocolQuery(void* out, const wire::StorageProtocolQuery& query, std::uint32_t dword0);
+
+// The admin command of a storage protocol command and the data area it reads or writes,
+// in a buffer that is answered in place.
+struct ProtocolCommandRequest {
+  NvmeAdminCommand command {};
+  std::span<std::uint8_t> data;
+};
+
+// Reads a storage protocol command of inSize bytes whose answer may take outSize bytes:
+// win32::kSuccess with the request; win32::kNotSupported when it is not an NVMe command;
+// win32::kInvalidParameter when the buffer does not hold together.
+std::uint32_t ParseProtocolCommand(void* buffer, std::uint32_t inSize, std::uint32_t outSize,
+                                   ProtocolCommandRequest& request);
+
+// Puts the completion status half-word and dword 0 into a protocol command's answer.
+void CompleteProtocolCommand(void* buffer, std::uint16_t status, std::uint32_t dword0);
 
 struct FirmwareRequest {
   std::uint32_t function = 0;  // wire::kFirmwareFunctionDownload or ...Activate

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "platform/linux/ErrnoToWin32.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
-#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform::linux_ {
 namespace {
@@ -80,14 +78,7 @@ IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* o
     const std::uint32_t unit = granularity * 4096u;
     if (limit >= unit) limit = limit / unit * unit;
   }
-  wire::StorageAdapterDescriptor descriptor {};
-  descriptor.Version = sizeof(descriptor);
-  descriptor.Size = sizeof(descriptor);
-  descriptor.MaximumTransferLength = limit;
-  descriptor.BusType = static_cast<std::uint8_t>(wire::bus::kNvme);
-  const std::uint32_t bytes = std::min<std::uint32_t>(outSize, sizeof(descriptor));
-  std::memcpy(out, &descriptor, bytes);
-  return Succeeded(bytes);
+  return AnswerAdapterDescriptor(limit, out, outSize);
 }
 
 }  // namespace
@@ -108,37 +99,19 @@ IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::ui
   const AdminResult result = RunAdmin(calls, drive, *command, {bytes + wire::kProtocolQueryDataOffset, length});
   if (result.error != win32::kSuccess) return Failed(result.error);
   if (StatusFailed(result.status)) return Failed(win32::kIoDevice);
-  wire::StorageProtocolQuery descriptor = query;
-  descriptor.PropertyId = sizeof(descriptor);  // Version
-  descriptor.QueryType = sizeof(descriptor);   // Size
-  descriptor.Protocol.FixedProtocolReturnData = result.dword0;
-  std::memcpy(bytes, &descriptor, sizeof(descriptor));
+  CompleteProtocolQuery(bytes, query, result.dword0);
   return Succeeded(static_cast<std::uint32_t>(end));
 }
 
 IoResult NvmeProtocolCommand(ISystemCalls& calls, const DriveEntry& drive, void* buffer, std::uint32_t inSize,
                              std::uint32_t outSize) {
-  if (buffer == nullptr || inSize < wire::kProtocolCommandDataOffset || outSize < inSize) {
-    return Failed(win32::kInvalidParameter);
+  ProtocolCommandRequest request;
+  if (const std::uint32_t error = ParseProtocolCommand(buffer, inSize, outSize, request); error != win32::kSuccess) {
+    return Failed(error);
   }
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  wire::StorageProtocolCommand head {};
-  std::memcpy(&head, bytes, sizeof(head));
-  if (head.ProtocolType != wire::kProtocolTypeNvme) return Failed(win32::kNotSupported);
-  if (head.CommandLength != sizeof(NvmeAdminCommand) ||
-      (head.DataToDeviceTransferLength != 0 && head.DataFromDeviceTransferLength != 0)) {
-    return Failed(win32::kInvalidParameter);
-  }
-  const bool toDevice = head.DataToDeviceTransferLength != 0;
-  const std::uint64_t offset = toDevice ? head.DataToDeviceBufferOffset : head.DataFromDeviceBufferOffset;
-  const std::uint32_t length = toDevice ? head.DataToDeviceTransferLength : head.DataFromDeviceTransferLength;
-  if (offset + length > inSize) return Failed(win32::kInvalidParameter);
-  NvmeAdminCommand command {};
-  std::memcpy(command.data(), bytes + wire::kProtocolCommandCommandOffset, sizeof(command));
-  const AdminResult result = RunAdmin(calls, drive, command, {bytes + offset, length});
+  const AdminResult result = RunAdmin(calls, drive, request.command, request.data);
   if (result.error != win32::kSuccess) return Failed(result.error);
-  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, ErrorCode), result.status);
-  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, FixedProtocolReturnData), result.dword0);
+  CompleteProtocolCommand(buffer, result.status, result.dword0);
   return Succeeded(inSize);
 }
 

@@ -97,7 +97,6 @@ class SimNvmeController {
   // Gives the controller the maker's vendor commands.
   void AttachVendor(std::shared_ptr<SimNvmeVendor> vendor) { setup_.vendor = std::move(vendor); }
   std::string firmwareRevision() const;
-  const std::vector<std::string>& slotRevisions() const { return slots_; }
   std::uint8_t activeSlot() const;
 
   // Latencies of the commands and the clock they are spent on; without a clock the

@@ -1,14 +1,11 @@
 #include "platform/sim/SimNvmeDrivers.h"
 
-#include <algorithm>
 #include <cstring>
 #include <span>
-#include <vector>
 
 #include "platform/NvmeDriverRequests.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
-#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform::sim {
 namespace {
@@ -17,7 +14,6 @@ namespace wire = platform::wire;
 
 IoResult Fail(std::uint32_t error) { return {false, 0, error}; }
 IoResult Succeed(std::uint32_t bytes) { return {true, bytes, win32::kSuccess}; }
-
 
 bool Failed(std::uint16_t status) { return (status & 0x0FFE) != 0; }
 
@@ -40,15 +36,7 @@ IoResult FirmwareFunction(SimNvmeController& controller, std::uint8_t* bytes, st
 }  // namespace
 
 IoResult AdapterDescriptor(std::uint32_t maxTransfer, void* out, std::uint32_t outSize) {
-  if (out == nullptr || outSize < 8) return Fail(win32::kInsufficientBuffer);
-  wire::StorageAdapterDescriptor descriptor {};
-  descriptor.Version = sizeof(descriptor);
-  descriptor.Size = sizeof(descriptor);
-  descriptor.MaximumTransferLength = maxTransfer;
-  descriptor.BusType = static_cast<std::uint8_t>(wire::bus::kNvme);
-  const std::uint32_t bytes = std::min<std::uint32_t>(outSize, sizeof(descriptor));
-  std::memcpy(out, &descriptor, bytes);
-  return Succeed(bytes);
+  return AnswerAdapterDescriptor(maxTransfer, out, outSize);
 }
 
 IoResult InboxProtocolQuery(SimNvmeController& controller, const void* in, std::uint32_t inSize, void* out,
@@ -67,35 +55,17 @@ IoResult InboxProtocolQuery(SimNvmeController& controller, const void* in, std::
   const NvmeReply reply =
       controller.Admin(*command, {bytes + wire::kProtocolQueryDataOffset, protocol.ProtocolDataLength});
   if (Failed(reply.status)) return Fail(win32::kIoDevice);
-  wire::StorageProtocolQuery descriptor = query;
-  descriptor.PropertyId = sizeof(descriptor);  // Version
-  descriptor.QueryType = sizeof(descriptor);   // Size
-  descriptor.Protocol.FixedProtocolReturnData = reply.dword0;
-  std::memcpy(bytes, &descriptor, sizeof(descriptor));
+  CompleteProtocolQuery(bytes, query, reply.dword0);
   return Succeed(static_cast<std::uint32_t>(end));
 }
 
 IoResult InboxProtocolCommand(SimNvmeController& controller, void* buffer, std::uint32_t inSize,
                               std::uint32_t outSize) {
-  wire::StorageProtocolCommand head {};
-  if (buffer == nullptr || inSize < wire::kProtocolCommandDataOffset || outSize < inSize) {
-    return Fail(win32::kInvalidParameter);
-  }
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  std::memcpy(&head, bytes, sizeof(head));
-  if (head.ProtocolType != wire::kProtocolTypeNvme || head.CommandLength != 64 ||
-      (head.DataToDeviceTransferLength != 0 && head.DataFromDeviceTransferLength != 0)) {
-    return Fail(win32::kInvalidParameter);
-  }
-  const bool toDevice = head.DataToDeviceTransferLength != 0;
-  const std::uint64_t offset = toDevice ? head.DataToDeviceBufferOffset : head.DataFromDeviceBufferOffset;
-  const std::uint32_t length = toDevice ? head.DataToDeviceTransferLength : head.DataFromDeviceTransferLength;
-  if (offset + length > inSize) return Fail(win32::kInvalidParameter);
-  NvmeCommand command {};
-  std::memcpy(command.data(), bytes + wire::kProtocolCommandCommandOffset, sizeof(command));
-  const NvmeReply reply = controller.Admin(command, {bytes + offset, length});
-  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, ErrorCode), reply.status);
-  wire::WriteLe32(bytes + offsetof(wire::StorageProtocolCommand, FixedProtocolReturnData), reply.dword0);
+  // The simulated driver refuses every malformed command alike, another protocol included.
+  ProtocolCommandRequest request;
+  if (ParseProtocolCommand(buffer, inSize, outSize, request) != win32::kSuccess) return Fail(win32::kInvalidParameter);
+  const NvmeReply reply = controller.Admin(request.command, request.data);
+  CompleteProtocolCommand(buffer, reply.status, reply.dword0);
   return Succeed(inSize);
 }
 

@@ -98,15 +98,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, TwentyDriveRun, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Parallel" : "InTurn"; });
 
 TEST_F(DriveTime, MembersOfARaidSetNeverWorkAtTheSameTimeWhileOtherDrivesDo) {
-  auto member = [](const char* address, const char* serial) {
-    return std::string(R"({"sas_address": ")") + address + R"(", "model": "Varnex QX211 SATA 128GB", "serial": ")" +
-           serial + R"(", "firmware": "N1550X07", "sectors": 250069680, "form_factor": 3, )" + Timings(54) + "}";
-  };
   DriveText direct {0, "SN0"};
   direct.extra = Timings(54);
   Load(R"({"drives": [{"number": 1, "bus_type": 8, "routes": [], "sectors": 250069680, "scsi": {"port": 2, "bus": 0}}, )" +
        testing::DriveJson(direct) + R"(], "scsi_ports": [{"port": 2, "raid_type": 1, "drives": [)" +
-       member("5000c500a1b2c301", "M1") + ", " + member("5000c500a1b2c302", "M2") + "]}]}");
+       testing::RaidMemberJson("5000c500a1b2c301", "M1", Timings(54)) + ", " +
+       testing::RaidMemberJson("5000c500a1b2c302", "M2", Timings(54)) + "]}]}");
   StartUp(L"/parallel");
   ASSERT_EQ(List().GetItemCount(), 3);
   const std::uint64_t wall = TimedRun();

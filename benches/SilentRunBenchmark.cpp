@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "BenchMachines.h"
+#include "app/DriveSpan.h"
 #include "memory/LiveHeap.h"
 #include "platform/Platform.h"
 
@@ -99,14 +100,8 @@ void SilentRunParallelAgainstSlowestDrive(benchmark::State& state) {
             wall += static_cast<double>(machine.clockMilliseconds() - clockBefore);
             std::uint64_t longest = 0;
             for (int number = 0; number < kDrives; ++number) {
-              std::uint64_t first = UINT64_MAX;
-              std::uint64_t last = 0;
-              for (const auto& entry : machine.Drive(number)->trace()) {
-                if (entry.startMs < clockBefore) continue;
-                first = std::min(first, entry.startMs);
-                last = std::max(last, entry.endMs);
-              }
-              if (last > first) longest = std::max(longest, last - first);
+              const auto span = flox::testing::DriveSpanSince(*machine.Drive(number), clockBefore);
+              if (!span.empty()) longest = std::max(longest, span.length());
             }
             slowest += static_cast<double>(longest);
           });

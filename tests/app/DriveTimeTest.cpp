@@ -12,35 +12,20 @@
 #include "app/AppFixture.h"
 #include "app/DialogTemplates.h"
 #include "app/DriveList.h"
+#include "app/DriveSpan.h"
 
 namespace flox {
 namespace {
 
 using platform::sim::SimSataDrive;
+using testing::DriveSpanSince;
 using testing::DriveText;
+using Span = testing::DriveSpan;
 
 // A current enterprise drive: one 128-block segment 54 ms, activation 4.5 s.
 std::string Timings(int segmentMs) {
   return "\"timings\": {\"identify_ms\": 1, \"smart_ms\": 2, \"segment_ms\": " + std::to_string(segmentMs) +
          ", \"activation_ms\": 4500, \"standby_ms\": 20, \"log_read_ms\": 1, \"log_write_ms\": 2}";
-}
-
-// From the first to the last command a drive took since `since` on the virtual clock.
-struct Span {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  std::uint64_t length() const { return end - start; }
-  bool Overlaps(const Span& other) const { return start < other.end && other.start < end; }
-};
-
-Span SpanSince(const SimSataDrive& drive, std::uint64_t since) {
-  Span span {UINT64_MAX, 0};
-  for (const auto& entry : drive.trace()) {
-    if (entry.startMs < since) continue;
-    span.start = std::min(span.start, entry.startMs);
-    span.end = std::max(span.end, entry.endMs);
-  }
-  return span;
 }
 
 class DriveTime : public testing::AppTest {
@@ -51,7 +36,7 @@ class DriveTime : public testing::AppTest {
     EXPECT_EQ(window->RunUpdate(), 1);
     return Machine().clockMilliseconds() - since_;
   }
-  Span SpanOf(const SimSataDrive& drive) const { return SpanSince(drive, since_); }
+  Span SpanOf(const SimSataDrive& drive) const { return DriveSpanSince(drive, since_); }
 
   std::uint64_t since_ = 0;
 };

@@ -75,7 +75,7 @@ void SilentRunPeakMemory(benchmark::State& state) {
 void SilentRunCpuAgainstDriveTime(benchmark::State& state) {
   double cpu = 0;
   double drive = 0;
-  EachRun(state, flox::bench::kDriveTimings, {}, [&](flox::platform::sim::SimMachine& machine, const auto& run) {
+  EachRun(state, flox::bench::kEnterpriseDriveTimings, {}, [&](flox::platform::sim::SimMachine& machine, const auto& run) {
     const std::uint64_t clockBefore = machine.clockMilliseconds();
     const double cpuBefore = ProcessCpuMilliseconds();
     run();
@@ -93,7 +93,7 @@ void SilentRunCpuAgainstDriveTime(benchmark::State& state) {
 void SilentRunParallelAgainstSlowestDrive(benchmark::State& state) {
   double wall = 0;
   double slowest = 0;
-  EachRun(state, flox::bench::kDriveTimings, L"/parallel",
+  EachRun(state, flox::bench::kEnterpriseDriveTimings, L"/parallel",
           [&](flox::platform::sim::SimMachine& machine, const auto& run) {
             const std::uint64_t clockBefore = machine.clockMilliseconds();
             run();

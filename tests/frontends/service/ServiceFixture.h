@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "frontends/FloxProgram.h"
@@ -24,10 +22,7 @@ class ServiceFixture : public ::testing::Test {
   std::string LogOption() const { return "--log=" + (program.folder() / "service.txt").string(); }
   // A file in the run's folder, for the commands that write one.
   std::string Out(const char* name) const { return (program.folder() / name).string(); }
-  static std::string Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  static std::string Read(const std::filesystem::path& path) { return ReadFile(path); }
   FloxProgram program {FLOX_SERVICE_BINARY};
 };
 

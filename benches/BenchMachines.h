@@ -10,13 +10,11 @@
 namespace flox::bench {
 
 // Drive latencies of a current enterprise drive, in the machine file's words: one
-// 128-block segment 54 ms, activation after the last one 4.5 s.
+// 128-block segment 54 ms, activation after the last one 4.5 s. The whole-run benchmarks
+// give them to every drive.
 inline constexpr std::string_view kEnterpriseDriveTimings =
     R"("timings": {"identify_ms": 1, "smart_ms": 2, "segment_ms": 54, "activation_ms": 4500,
                    "standby_ms": 20, "log_read_ms": 1, "log_write_ms": 2})";
-
-// The latencies the whole-run benchmark gives every drive.
-inline constexpr std::string_view kDriveTimings = kEnterpriseDriveTimings;
 
 // A machine with `drives` QX211 256 GB 2.5-inch drives, numbered from 0, each carrying the
 // member text `timings` when it is not empty.

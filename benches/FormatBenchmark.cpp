@@ -1,17 +1,16 @@
 // The formatter builds every log line and list text; this keeps its cost visible.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
+#include "app/DriveUpdate.h"
 #include "log/Format.h"
 
 namespace {
 
+// The finished drive's line, as the update run writes it.
 void FormatRunLogLine(benchmark::State& state) {
-  const std::wstring serial = L"VX2110000100";
-  const std::wstring ppid = L"KR0PN1234567890ABCDEA02 ";
+  const flox::DriveResultLine line {L"VX2110000100", L"KR0PN1234567890ABCDEA02 ", L"Healthy Drive"};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(flox::FormatText(L"#%d, %s, %s, %s", 3, serial, ppid, L"Healthy Drive"));
+    benchmark::DoNotOptimize(flox::ResultLogText(3, line));
   }
 }
 

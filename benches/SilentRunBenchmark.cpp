@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "BenchMachines.h"
+#include "app/DriveSpan.h"
 #include "memory/LiveHeap.h"
 #include "platform/Platform.h"
 
@@ -74,7 +75,7 @@ void SilentRunPeakMemory(benchmark::State& state) {
 void SilentRunCpuAgainstDriveTime(benchmark::State& state) {
   double cpu = 0;
   double drive = 0;
-  EachRun(state, flox::bench::kDriveTimings, {}, [&](flox::platform::sim::SimMachine& machine, const auto& run) {
+  EachRun(state, flox::bench::kEnterpriseDriveTimings, {}, [&](flox::platform::sim::SimMachine& machine, const auto& run) {
     const std::uint64_t clockBefore = machine.clockMilliseconds();
     const double cpuBefore = ProcessCpuMilliseconds();
     run();
@@ -92,21 +93,15 @@ void SilentRunCpuAgainstDriveTime(benchmark::State& state) {
 void SilentRunParallelAgainstSlowestDrive(benchmark::State& state) {
   double wall = 0;
   double slowest = 0;
-  EachRun(state, flox::bench::kDriveTimings, L"/parallel",
+  EachRun(state, flox::bench::kEnterpriseDriveTimings, L"/parallel",
           [&](flox::platform::sim::SimMachine& machine, const auto& run) {
             const std::uint64_t clockBefore = machine.clockMilliseconds();
             run();
             wall += static_cast<double>(machine.clockMilliseconds() - clockBefore);
             std::uint64_t longest = 0;
             for (int number = 0; number < kDrives; ++number) {
-              std::uint64_t first = UINT64_MAX;
-              std::uint64_t last = 0;
-              for (const auto& entry : machine.Drive(number)->trace()) {
-                if (entry.startMs < clockBefore) continue;
-                first = std::min(first, entry.startMs);
-                last = std::max(last, entry.endMs);
-              }
-              if (last > first) longest = std::max(longest, last - first);
+              const auto span = flox::testing::DriveSpanSince(*machine.Drive(number), clockBefore);
+              if (!span.empty()) longest = std::max(longest, span.length());
             }
             slowest += static_cast<double>(longest);
           });

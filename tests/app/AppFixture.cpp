@@ -32,6 +32,13 @@ std::string MachineJson(const std::vector<DriveText>& drives) {
   return text + "]}";
 }
 
+std::string RaidMemberJson(std::string_view sasAddress, std::string_view serial, std::string_view extra) {
+  std::string text = R"({"sas_address": ")" + std::string(sasAddress) + R"(", "model": "Varnex QX211 SATA 128GB", "serial": ")" +
+                     std::string(serial) + R"(", "firmware": "N1550X07", "sectors": 250069680, "form_factor": 3)";
+  if (!extra.empty()) text += ", " + std::string(extra);
+  return text + "}";
+}
+
 std::string SmartWithVerdictValues(std::uint64_t a, std::uint64_t b) {
   std::string text = "\"smart\": {\"attributes\": [";
   for (int position = 0; position < 14; ++position) {

@@ -42,6 +42,10 @@ struct DriveText {
 std::string DriveJson(const DriveText& drive);
 std::string MachineJson(const std::vector<DriveText>& drives);
 
+// A QX211 128 GB 2.5-inch member of a RAID set behind a SCSI port, as the port's "drives"
+// list has it. extra adds members ("faults", "timings", ...).
+std::string RaidMemberJson(std::string_view sasAddress, std::string_view serial, std::string_view extra = {});
+
 // SMART attributes whose positions 12 and 13 carry the raw values the verdict weighs.
 std::string SmartWithVerdictValues(std::uint64_t a, std::uint64_t b);
 

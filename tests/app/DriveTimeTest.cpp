@@ -12,35 +12,20 @@
 #include "app/AppFixture.h"
 #include "app/DialogTemplates.h"
 #include "app/DriveList.h"
+#include "app/DriveSpan.h"
 
 namespace flox {
 namespace {
 
 using platform::sim::SimSataDrive;
+using testing::DriveSpanSince;
 using testing::DriveText;
+using Span = testing::DriveSpan;
 
 // A current enterprise drive: one 128-block segment 54 ms, activation 4.5 s.
 std::string Timings(int segmentMs) {
   return "\"timings\": {\"identify_ms\": 1, \"smart_ms\": 2, \"segment_ms\": " + std::to_string(segmentMs) +
          ", \"activation_ms\": 4500, \"standby_ms\": 20, \"log_read_ms\": 1, \"log_write_ms\": 2}";
-}
-
-// From the first to the last command a drive took since `since` on the virtual clock.
-struct Span {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  std::uint64_t length() const { return end - start; }
-  bool Overlaps(const Span& other) const { return start < other.end && other.start < end; }
-};
-
-Span SpanSince(const SimSataDrive& drive, std::uint64_t since) {
-  Span span {UINT64_MAX, 0};
-  for (const auto& entry : drive.trace()) {
-    if (entry.startMs < since) continue;
-    span.start = std::min(span.start, entry.startMs);
-    span.end = std::max(span.end, entry.endMs);
-  }
-  return span;
 }
 
 class DriveTime : public testing::AppTest {
@@ -51,7 +36,7 @@ class DriveTime : public testing::AppTest {
     EXPECT_EQ(window->RunUpdate(), 1);
     return Machine().clockMilliseconds() - since_;
   }
-  Span SpanOf(const SimSataDrive& drive) const { return SpanSince(drive, since_); }
+  Span SpanOf(const SimSataDrive& drive) const { return DriveSpanSince(drive, since_); }
 
   std::uint64_t since_ = 0;
 };
@@ -98,15 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, TwentyDriveRun, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Parallel" : "InTurn"; });
 
 TEST_F(DriveTime, MembersOfARaidSetNeverWorkAtTheSameTimeWhileOtherDrivesDo) {
-  auto member = [](const char* address, const char* serial) {
-    return std::string(R"({"sas_address": ")") + address + R"(", "model": "Varnex QX211 SATA 128GB", "serial": ")" +
-           serial + R"(", "firmware": "N1550X07", "sectors": 250069680, "form_factor": 3, )" + Timings(54) + "}";
-  };
   DriveText direct {0, "SN0"};
   direct.extra = Timings(54);
   Load(R"({"drives": [{"number": 1, "bus_type": 8, "routes": [], "sectors": 250069680, "scsi": {"port": 2, "bus": 0}}, )" +
        testing::DriveJson(direct) + R"(], "scsi_ports": [{"port": 2, "raid_type": 1, "drives": [)" +
-       member("5000c500a1b2c301", "M1") + ", " + member("5000c500a1b2c302", "M2") + "]}]}");
+       testing::RaidMemberJson("5000c500a1b2c301", "M1", Timings(54)) + ", " +
+       testing::RaidMemberJson("5000c500a1b2c302", "M2", Timings(54)) + "]}]}");
   StartUp(L"/parallel");
   ASSERT_EQ(List().GetItemCount(), 3);
   const std::uint64_t wall = TimedRun();

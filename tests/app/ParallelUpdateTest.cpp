@@ -26,6 +26,7 @@ namespace {
 using platform::sim::SimSataDrive;
 using testing::DriveJson;
 using testing::DriveText;
+using testing::RaidMemberJson;
 using testing::SmartWithVerdictValues;
 
 // The installed storage stack, its device calls taken one at a time so that every command a
@@ -103,17 +104,12 @@ class CountingConcurrency final : public platform::IConcurrency {
 // A RAID adapter port 2 whose volume is physical drive 1, with members M1 and M2 in one
 // set and M3 in another; the direct drives are 0 and 2.
 std::string RaidMachine(const std::vector<DriveText>& direct, const std::string& m2Extra = "") {
-  auto member = [](const char* address, const char* serial, const std::string& extra) {
-    return std::string(R"({"sas_address": ")") + address + R"(", "model": "Varnex QX211 SATA 128GB", "serial": ")" +
-           serial + R"(", "firmware": "N1550X07", "sectors": 250069680, "form_factor": 3)" +
-           (extra.empty() ? "" : ", " + extra) + "}";
-  };
   std::string text = R"({"drives": [{"number": 1, "bus_type": 8, "routes": [], "sectors": 250069680,)"
                      R"( "scsi": {"port": 2, "bus": 0}})";
   for (const DriveText& drive : direct) text += ", " + DriveJson(drive);
   return text + R"(], "scsi_ports": [{"port": 2, "sets": [{"raid_type": 1, "drives": [)" +
-         member("5000c500a1b2c301", "M1", "") + ", " + member("5000c500a1b2c302", "M2", m2Extra) +
-         R"(]}, {"raid_type": 1, "drives": [)" + member("5000c500a1b2c303", "M3", "") + "]}]}]}";
+         RaidMemberJson("5000c500a1b2c301", "M1") + ", " + RaidMemberJson("5000c500a1b2c302", "M2", m2Extra) +
+         R"(]}, {"raid_type": 1, "drives": [)" + RaidMemberJson("5000c500a1b2c303", "M3") + "]}]}]}";
 }
 
 // What a run leaves that a user or a script sees: the rows with their bars, the summary,

@@ -17,14 +17,10 @@
 extern char** environ;
 
 namespace flox::testing {
-namespace {
-
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-}  // namespace
 
 FloxProgram::FloxProgram(std::string binary) : binary_(std::move(binary)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "flox-program-XXXXXX").string();

@@ -15,6 +15,9 @@ struct ProgramRun {
   std::string err;
 };
 
+// A file's whole bytes, such as one a run wrote; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 class FloxProgram {
  public:
   // binary: the program to run; flox unless a test names another.

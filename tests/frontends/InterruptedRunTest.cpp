@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <nlohmann/json.hpp>
 
@@ -18,14 +17,10 @@ namespace {
 
 using testing::FloxProgram;
 using testing::ProgramRun;
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 std::string Firmware(const std::filesystem::path& machine, int number) {
-  const nlohmann::json json = nlohmann::json::parse(ReadText(machine));
+  const nlohmann::json json = nlohmann::json::parse(ReadFile(machine));
   for (const auto& drive : json["drives"]) {
     if (drive["number"] == number) return drive["firmware"];
   }
@@ -51,7 +46,7 @@ class InterruptedRun : public ::testing::Test {
   }
   // The machine without the stop, as the next run of a field engineer would meet it.
   void RemoveStop() const {
-    auto json = nlohmann::ordered_json::parse(ReadText(machine));
+    auto json = nlohmann::ordered_json::parse(ReadFile(machine));
     for (auto& drive : json["drives"]) drive.erase("faults");
     std::ofstream(machine, std::ios::binary) << json.dump(2);
   }
@@ -62,7 +57,7 @@ class InterruptedRun : public ::testing::Test {
 };
 
 TEST_F(InterruptedRun, AProcessKilledMidDownloadLeavesWholeLinesNoHalfDriveAndACleanRerun) {
-  const std::string before = ReadText(machine);
+  const std::string before = ReadFile(machine);
   const pid_t process = program.Start(Silent());
   ASSERT_TRUE(FloxProgram::WaitUntilStopped(process));
   ASSERT_EQ(::kill(process, SIGKILL), 0);
@@ -71,10 +66,10 @@ TEST_F(InterruptedRun, AProcessKilledMidDownloadLeavesWholeLinesNoHalfDriveAndAC
 
   // The run never came to save: the machine is whole, as it was, its drives on the old
   // firmware (the second drive's staged segments died with it).
-  EXPECT_EQ(ReadText(machine), before);
+  EXPECT_EQ(ReadFile(machine), before);
   EXPECT_EQ(Firmware(machine, 1), "N1550X07");
   // The first drive's line reached the disk before the second drive started.
-  const std::string first = ReadText(log);
+  const std::string first = ReadFile(log);
   ExpectWholeLines(first);
   EXPECT_NE(first.find(" #1, SN0, KR0PN1234567890ABCDEA02 , Healthy Drive\r\n"), std::string::npos);
   EXPECT_EQ(first.find("#2"), std::string::npos);
@@ -85,7 +80,7 @@ TEST_F(InterruptedRun, AProcessKilledMidDownloadLeavesWholeLinesNoHalfDriveAndAC
   EXPECT_EQ(rerun.status, 0) << rerun.err;
   EXPECT_EQ(Firmware(machine, 0), "N1550X08");
   EXPECT_EQ(Firmware(machine, 1), "N1550X08");
-  const std::string all = ReadText(log);
+  const std::string all = ReadFile(log);
   ExpectWholeLines(all);
   EXPECT_EQ(all.substr(0, first.size()), first);
   EXPECT_NE(all.find(" #2, SN1, KR0PN1234567890ABCDFA02 , Healthy Drive\r\n", first.size()), std::string::npos);
@@ -108,7 +103,7 @@ TEST_F(InterruptedRun, ASecondCopyWhileOneUpdatesEndsWithOneAndLeavesTheFirstRun
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(Firmware(machine, 0), "N1550X08");
   EXPECT_EQ(Firmware(machine, 1), "N1550X08");
-  const std::string text = ReadText(log);
+  const std::string text = ReadFile(log);
   ExpectWholeLines(text);
   EXPECT_NE(text.find(" #1, SN0, KR0PN1234567890ABCDEA02 , Healthy Drive\r\n"), std::string::npos);
   EXPECT_NE(text.find(" #2, SN1, KR0PN1234567890ABCDFA02 , Healthy Drive\r\n"), std::string::npos);

@@ -2,37 +2,16 @@
 // in-box driver speaks the vendor commands; the one behind RST does not.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "frontends/FloxProgram.h"
-#include "support/SimMachineFixture.h"
+#include "frontends/service/ServiceFixture.h"
 
 namespace flox {
 namespace {
 
-using testing::FloxProgram;
 using testing::ProgramRun;
 
-class FloxServiceNvmeDiagnostics : public ::testing::Test {
- protected:
-  // A copy of the demo machine of its own: the tool locks the machine file it works on, and
-  // tests running at the same time must not meet at the bundled one.
-  std::string Demo() const {
-    const std::filesystem::path copy = program.folder() / "demo-machine.json";
-    if (!std::filesystem::exists(copy)) std::filesystem::copy_file(testing::SourcePath("machines/demo.json"), copy);
-    return "--simulate=" + copy.string();
-  }
-  std::string LogOption() const { return "--log=" + (program.folder() / "service.txt").string(); }
-  std::string Out(const char* name) const { return (program.folder() / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  FloxProgram program {FLOX_SERVICE_BINARY};
-};
+using FloxServiceNvmeDiagnostics = testing::ServiceFixture;
 
 TEST_F(FloxServiceNvmeDiagnostics, ExportsOfTheDemoDrive) {
   const ProgramRun defects = program.Run({Demo(), "--fast", LogOption(), "--drive=8", "nvme-defects", Out("d.csv")});

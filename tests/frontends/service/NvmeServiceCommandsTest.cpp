@@ -7,28 +7,15 @@
 #include <fstream>
 #include <vector>
 
-#include "frontends/FloxProgram.h"
+#include "frontends/service/ServiceFixture.h"
 #include "platform/sim/StandInFirmware.h"
-#include "support/SimMachineFixture.h"
 
 namespace flox {
 namespace {
 
-using testing::FloxProgram;
 using testing::ProgramRun;
 
-class FloxServiceNvme : public ::testing::Test {
- protected:
-  // A copy of the demo machine of its own: the tool locks the machine file it works on, and
-  // tests running at the same time must not meet at the bundled one.
-  std::string Demo() const {
-    const std::filesystem::path copy = program.folder() / "demo-machine.json";
-    if (!std::filesystem::exists(copy)) std::filesystem::copy_file(testing::SourcePath("machines/demo.json"), copy);
-    return "--simulate=" + copy.string();
-  }
-  std::string LogOption() const { return "--log=" + (program.folder() / "service.txt").string(); }
-  FloxProgram program {FLOX_SERVICE_BINARY};
-};
+using FloxServiceNvme = testing::ServiceFixture;
 
 TEST_F(FloxServiceNvme, TheDemoMachinesNvmeDrivesAreListedAndTheirSmartLogShown) {
   const ProgramRun list = program.Run({Demo(), "--fast", LogOption()});

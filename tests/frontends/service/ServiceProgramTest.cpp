@@ -5,29 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "frontends/FloxProgram.h"
-#include "support/SimMachineFixture.h"
+#include "frontends/service/ServiceFixture.h"
 
 namespace flox {
 namespace {
 
-using testing::FloxProgram;
 using testing::ProgramRun;
 
-class FloxService : public ::testing::Test {
+class FloxService : public testing::ServiceFixture {
  protected:
-  // A copy of the demo machine of its own: the tool locks the machine file it works on, and
-  // tests running at the same time must not meet at the bundled one.
-  std::string Demo() const {
-    const std::filesystem::path copy = program.folder() / "demo-machine.json";
-    if (!std::filesystem::exists(copy)) std::filesystem::copy_file(testing::SourcePath("machines/demo.json"), copy);
-    return "--simulate=" + copy.string();
-  }
-  std::string LogOption() const { return "--log=" + (program.folder() / "service.txt").string(); }
-  std::string Out(const char* name) const { return (program.folder() / name).string(); }
   // flox-service on a copy of tests/frontends/machines/service.json, saved after the run.
   ProgramRun OnServiceMachine(std::vector<std::string> arguments, const std::string& input = "") {
     const std::string machine = program.folder() / "service.json";
@@ -38,7 +26,6 @@ class FloxService : public ::testing::Test {
   nlohmann::json SavedDrive(int index) const {
     return nlohmann::json::parse(std::ifstream(program.folder() / "service.json"))["drives"][index];
   }
-  FloxProgram program {FLOX_SERVICE_BINARY};
 };
 
 TEST_F(FloxService, WithoutACommandListsTheDrivesWithTheNumbersOfFloxsNoColumn) {
@@ -83,8 +70,7 @@ TEST_F(FloxService, HelpListsTheCommandsAndTheExitCodes) {
 TEST_F(FloxService, TheVendorSmartRecordOfADemoDriveGoesIntoTheNamedFile) {
   const ProgramRun run = program.Run({Demo(), "--fast", LogOption(), "--drive=0", "smart-ext-csv", Out("out.csv")});
   EXPECT_EQ(run.status, 0) << run.err;
-  std::ifstream file(Out("out.csv"), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string text = Read(Out("out.csv"));
   EXPECT_TRUE(text.starts_with("name,value\r\ncritical_warning,0\r\n")) << text.substr(0, 40);
 }
 
@@ -114,8 +100,7 @@ TEST_F(FloxService, AVendorKeyThatIsNotTheDrivesFailsEveryVendorCommandWithItsLo
   ::unsetenv("FLOX_VENDOR_MODE_KEY");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "N1550X07\n");
-  std::ifstream log(program.folder() / "service.txt");
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string text = Read(program.folder() / "service.txt");
   EXPECT_EQ(text.find("1234"), std::string::npos) << "the key is never logged";
   EXPECT_EQ(text.find("4660"), std::string::npos) << "not even in decimal";
 }

@@ -12,14 +12,11 @@
 #include "ata/CommandErrors.h"
 #include "diagnostics/ExportFile.h"
 #include "nvme/DiskNVMeVarnex.h"
-#include "platform/TextCodec.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceDrives.h"
 
 namespace flox::service {
 namespace {
-
-std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
 
 CDiskNVMeVarnexTalvex* TalvexDisk(ServiceRun& run) {
   auto* disk = dynamic_cast<CDiskNVMeVarnexTalvex*>(&run.disk);
@@ -31,10 +28,7 @@ CDiskNVMeVarnexTalvex* TalvexDisk(ServiceRun& run) {
 }
 
 int Written(ServiceRun& run, bool ok, std::string_view what) {
-  if (!ok) {
-    run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << " (details in the log)\n";
-    return kExitFailed;
-  }
+  if (!ok) return ReportFailure(run, what);
   run.out << what << " written to " << Utf8(run.arguments[0]) << '\n';
   return kExitDone;
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "nvme/DiskNVMeBase.h"
-#include "platform/TextCodec.h"
 #include "platform/wire/LittleEndian.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceDrives.h"
@@ -17,19 +16,12 @@ namespace {
 
 namespace wire = platform::wire;
 
-std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
-
 CDiskNVMeBase* NvmeDisk(ServiceRun& run) {
   auto* disk = dynamic_cast<CDiskNVMeBase*>(&run.disk);
   if (disk == nullptr) {
     run.err << "flox-service: " << Utf8(DescribeDrive(run.disk)) << " is not an NVMe drive\n";
   }
   return disk;
-}
-
-int Failed(ServiceRun& run, std::string_view what) {
-  run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << " (details in the log)\n";
-  return kExitFailed;
 }
 
 // A blank-padded ASCII field of identify data.
@@ -51,7 +43,7 @@ int Identify(ServiceRun& run) {
   if (disk == nullptr) return kExitFailed;
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
-  if (!disk->GetIdentify(data, length)) return Failed(run, "reading the identify data");
+  if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data");
   run.out << "Model:             " << Field(data, 24, 40) << '\n'
           << "Serial number:     " << Field(data, 4, 20) << '\n'
           << "Firmware revision: " << Field(data, 64, 8) << '\n'
@@ -77,7 +69,7 @@ int Smart(ServiceRun& run) {
   std::vector<std::uint8_t> thresholds;
   std::int32_t length = 0;
   std::int32_t thresholdsLength = 0;
-  if (!disk->GetSMARTData(data, length, thresholds, thresholdsLength)) return Failed(run, "reading the SMART log");
+  if (!disk->GetSMARTData(data, length, thresholds, thresholdsLength)) return ReportFailure(run, "reading the SMART log");
   const int kelvin = wire::ReadLe16(data.data() + 1);
   run.out << "Critical warning:     0x" << std::hex << int{data[0]} << std::dec << '\n'
           << "Temperature:          " << kelvin - 273 << " C (" << kelvin << " K)\n"
@@ -98,7 +90,7 @@ int FirmwareSlots(ServiceRun& run) {
   if (disk == nullptr) return kExitFailed;
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
-  if (!disk->GetFWSlotInfo(data, length)) return Failed(run, "reading the firmware slots");
+  if (!disk->GetFWSlotInfo(data, length)) return ReportFailure(run, "reading the firmware slots");
   run.out << "Running from slot:    " << (data[0] & 7) << '\n';
   if ((data[0] >> 4 & 7) != 0) run.out << "Next reset loads:     slot " << (data[0] >> 4 & 7) << '\n';
   for (std::size_t slot = 1; slot <= 7; ++slot) {
@@ -113,12 +105,12 @@ int Update(ServiceRun& run) {
   CDiskNVMeBase* disk = NvmeDisk(run);
   if (disk == nullptr) return kExitFailed;
   run.err << "Downloading " << Utf8(run.arguments[0]) << " (512-byte blocks)\n";
-  if (disk->UpdateFW(&run.err, run.arguments[0], PrintProgress) == 0) return Failed(run, "the firmware update");
+  if (disk->UpdateFW(&run.err, run.arguments[0], PrintProgress) == 0) return ReportFailure(run, "the firmware update");
   // The driver accepting the commit does not say the controller took the image: show what
   // the drive runs now.
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
-  if (!disk->GetIdentify(data, length)) return Failed(run, "reading the identify data after the update");
+  if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data after the update");
   run.out << "Firmware revision now: " << Field(data, 64, 8) << '\n';
   return kExitDone;
 }
@@ -130,11 +122,11 @@ int Apst(ServiceRun& run) {
   if (run.arguments.size() == 1) {
     const std::wstring& choice = run.arguments[0];
     if (choice != L"on" && choice != L"off") return kExitUsage;
-    if (!disk->SetAPSTEnabled(choice == L"on")) return Failed(run, "switching APST");
+    if (!disk->SetAPSTEnabled(choice == L"on")) return ReportFailure(run, "switching APST");
   }
   std::vector<std::uint8_t> table(4096);
   std::uint32_t dword0 = 0;
-  if (!disk->GetAPSTFeature(0, table.data(), &dword0)) return Failed(run, "reading APST");
+  if (!disk->GetAPSTFeature(0, table.data(), &dword0)) return ReportFailure(run, "reading APST");
   run.out << "APST: " << (dword0 & 1 ? "on" : "off") << '\n';
   for (std::size_t state = 0; state < 32; ++state) {
     const std::uint32_t entry = wire::ReadLe32(table.data() + 8 * state);

@@ -15,8 +15,6 @@
 namespace flox::service {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
-
 // The maker SATA disk behind the run, with the configured enable code and vendor-mode
 // key; null with a message for any other drive.
 CDiskSataVarnexBase* MakerSataDisk(ServiceRun& run) {
@@ -41,11 +39,7 @@ CDiskSataVarnexQX301* Qx301Disk(ServiceRun& run) {
 }
 
 int Finish(ServiceRun& run, std::int32_t result, std::string_view what) {
-  if (result == 0) {
-    run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << " (details in the log)\n";
-    return kExitFailed;
-  }
-  return kExitDone;
+  return result == 0 ? ReportFailure(run, what) : kExitDone;
 }
 
 int Wrote(ServiceRun& run, std::int32_t result, std::string_view what, const std::wstring& path) {

@@ -57,6 +57,13 @@ std::vector<ServiceCommand> SataServiceCommands();
 std::vector<ServiceCommand> NvmeServiceCommands();
 std::vector<ServiceCommand> NvmeDiagnosticServiceCommands();
 
+// Text for the user's terminal, in UTF-8.
+std::string Utf8(std::wstring_view text);
+
+// "flox-service: <what> failed on drive N (model, serial) (details in the log)" on err;
+// returns kExitFailed.
+int ReportFailure(ServiceRun& run, std::string_view what);
+
 // A progress function for the long commands: "\rdone/total" on the std::ostream given as
 // context, and a line break when done equals total.
 void PrintProgress(void* errStream, std::int32_t total, std::int32_t done);

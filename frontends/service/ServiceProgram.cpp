@@ -15,8 +15,6 @@
 namespace flox::service {
 namespace {
 
-std::string Utf8(std::wstring_view text) { return platform::WideToUtf8(std::wstring(text)); }
-
 const ServiceCommand* FindCommand(std::span<const ServiceCommand> commands, std::wstring_view name) {
   const auto found = std::find_if(commands.begin(), commands.end(),
                                   [name](const ServiceCommand& command) { return command.name == name; });
@@ -138,6 +136,13 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
     if (status == kExitDone) status = kExitFailed;
   }
   return status;
+}
+
+std::string Utf8(std::wstring_view text) { return platform::WideToUtf8(std::wstring(text)); }
+
+int ReportFailure(ServiceRun& run, std::string_view what) {
+  run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << " (details in the log)\n";
+  return kExitFailed;
 }
 
 void PrintProgress(void* errStream, std::int32_t total, std::int32_t done) {

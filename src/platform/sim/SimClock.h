@@ -47,4 +47,16 @@ class SimClock {
   PerThreadValue<std::uint64_t> times_;
 };
 
+// When a command that costs `latency` starts and ends on the calling thread's time, as a
+// device's trace records it; a device without a clock notes 0 for both.
+struct CommandTimes {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+inline CommandTimes TimesOfCommand(const SimClock* clock, std::uint64_t latency) {
+  if (clock == nullptr) return {};
+  const std::uint64_t start = clock->Now();
+  return {start, start + clock->Charged(latency)};
+}
+
 }  // namespace flox::platform::sim

@@ -122,9 +122,8 @@ std::uint64_t SimNvmeController::Latency(std::uint8_t opcode, std::uint32_t cdw1
 
 std::uint64_t SimNvmeController::Note(std::uint8_t opcode, std::uint32_t cdw10, std::uint16_t status) {
   const std::uint64_t latency = Latency(opcode, cdw10);
-  const std::uint64_t start = clock_ != nullptr ? clock_->Now() : 0;
-  const std::uint64_t end = start + (clock_ != nullptr ? clock_->Charged(latency) : 0);
-  trace_.push_back({opcode, cdw10, status, start, end});
+  const CommandTimes times = TimesOfCommand(clock_, latency);
+  trace_.push_back({opcode, cdw10, status, times.start, times.end});
   return latency;
 }
 

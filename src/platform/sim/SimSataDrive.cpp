@@ -120,10 +120,9 @@ AtaReply SimSataDrive::Execute(AtaRoute route, const AtaCommand& command) {
     imageCompleted_ = false;
     reply = Respond(command);
     latency = Latency(command, reply);
-    const std::uint64_t start = clock_ != nullptr ? clock_->Now() : 0;
-    const std::uint64_t end = start + (clock_ != nullptr ? clock_->Charged(latency) : 0);
+    const CommandTimes times = TimesOfCommand(clock_, latency);
     trace_.push_back({route, command.registers, command.direction, static_cast<std::uint32_t>(command.data.size()),
-                      !reply.hung, reply.status, reply.error, start, end});
+                      !reply.hung, reply.status, reply.error, times.start, times.end});
   }
   if (clock_ != nullptr) clock_->Spend(latency);
   return reply;

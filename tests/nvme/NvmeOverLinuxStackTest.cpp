@@ -93,7 +93,7 @@ TEST_F(NvmeOverLinux, ARejectedFirmwareDownloadEndsTheUpdateAndNothingElseIsSent
     ExpectAdmin({.opcode = 0x02, .nsid = 0xFFFFFFFF, .cdw10 = 0x03FF0003, .length = 4096}, {.dataIn = slots});
     calls_.ExpectClose(kDriveFd);
     ExpectDriveOpen();
-    // The adapter's limit: 256 KiB from sysfs, a multiple of the granularity.
+    // The adapter's limit: 508 KiB (127 segments of a page), a multiple of the granularity.
     ExpectAdmin({.opcode = 0x06, .cdw10 = 1, .length = 4096}, {.dataIn = identify});
     std::vector<std::uint8_t> piece(image.begin(), image.end());
     piece.resize(6000);  // already a whole number of dwords
@@ -126,6 +126,61 @@ TEST_F(NvmeOverLinux, ACommitGoesToTheRunningSlotWithReplaceAndActivate) {
   calls_.ExpectClose(kDriveFd);
   EXPECT_EQ(disk_.UpdateFW(nullptr, file.wstring(), nullptr), 1);
   std::filesystem::remove(file);
+}
+
+
+// The workstation's NVMe queue reports what QEMU's controller with a 2 MiB transfer limit
+// reports: 2048 KiB, 127 segments. The kernel refuses a request of more pages than that.
+class NvmePiecesOnLinux : public NvmeOverLinux {
+ protected:
+  NvmePiecesOnLinux() {
+    calls_.LimitAdminSegments(127);
+    std::vector<char> bytes(kImageBytes, 'F');
+    std::ofstream(file_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    slots_[0] = 0x01;
+    identify_[319] = 1;  // firmware update granularity: 4 KiB
+  }
+  ~NvmePiecesOnLinux() override { std::filesystem::remove(file_); }
+
+  void ExpectSlotsAndLimit() {
+    ExpectDriveOpen();
+    ExpectAdmin({.opcode = 0x02, .nsid = 0xFFFFFFFF, .cdw10 = 0x03FF0003, .length = 4096}, {.dataIn = slots_});
+    calls_.ExpectClose(kDriveFd);
+    ExpectDriveOpen();
+    ExpectAdmin({.opcode = 0x06, .cdw10 = 1, .length = 4096}, {.dataIn = identify_});
+  }
+  void ExpectPiece(std::uint32_t offset, std::uint32_t length, int result = 0) {
+    ExpectAdmin({.opcode = 0x11, .cdw10 = length / 4 - 1, .cdw11 = offset / 4, .length = length}, {.result = result});
+  }
+
+  static constexpr std::uint32_t kPiece = 127 * 4096;
+  static constexpr std::uint32_t kImageBytes = 4 * kPiece + 8;
+  const std::filesystem::path file_ = std::filesystem::temp_directory_path() / "flox-linux-nvme-pieces.bin";
+  std::vector<std::uint8_t> slots_ = std::vector<std::uint8_t>(4096);
+  std::vector<std::uint8_t> identify_ = std::vector<std::uint8_t>(4096);
+};
+
+TEST_F(NvmePiecesOnLinux, EveryPieceFitsTheQueuesSegmentsAndReachesTheController) {
+  ExpectSlotsAndLimit();
+  for (std::uint32_t offset = 0; offset < 4 * kPiece; offset += kPiece) ExpectPiece(offset, kPiece);
+  ExpectPiece(4 * kPiece, 8);
+  ExpectAdmin({.opcode = 0x06, .cdw10 = 1, .length = 4096}, {.dataIn = identify_});
+  ExpectAdmin({.opcode = 0x10, .cdw10 = 1 | 3 << 3}, {});
+  calls_.ExpectClose(kDriveFd);
+  EXPECT_EQ(disk_.UpdateFW(nullptr, file_.wstring(), nullptr), 1);
+}
+
+TEST_F(NvmePiecesOnLinux, APieceTheKernelRefusesIsLoggedWithTheReasonAndItsSizeAndEndsTheUpdate) {
+  flox::testing::TestLogFile log;
+  ExpectSlotsAndLimit();
+  ExpectPiece(0, kPiece);
+  ExpectPiece(kPiece, kPiece, -EINVAL);
+  calls_.ExpectClose(kDriveFd);
+  EXPECT_EQ(disk_.UpdateFW(nullptr, file_.wstring(), nullptr), 0);
+  EXPECT_TRUE(calls_.Done()) << "nothing after the refused piece";
+  EXPECT_EQ(log.Messages(), std::vector<std::string> {
+                                "[ERROR] The kernel refused NVMe admin command 0x11 with 520192 data bytes: "
+                                "Invalid argument (errno 22)"});
 }
 
 }  // namespace

@@ -128,6 +128,11 @@ int ScriptedSystemCalls::NvmeAdmin(int fd, nvme_passthru_cmd& command) {
   if (!want.dataOut.empty() && data != nullptr) {
     EXPECT_EQ(std::vector<std::uint8_t>(data, data + command.data_len), want.dataOut);
   }
+  if (maxSegments_ != 0 && command.data_len != 0) {
+    const std::uint64_t first = command.addr / kPageSize;
+    const std::uint64_t last = (command.addr + command.data_len - 1) / kPageSize;
+    if (last - first + 1 > maxSegments_) return -EINVAL;
+  }
   const NvmeAdminAnswer& answer = call.nvmeAnswer;
   if (answer.result < 0) return answer.result;
   command.result = answer.dword0;

@@ -79,6 +79,10 @@ class ScriptedSystemCalls final : public ISystemCalls {
   void ExpectLogicalBlockSize(int fd, int answer, std::uint32_t bytes);
   void ExpectNvmeAdmin(int fd, ExpectedNvmeAdmin expected, NvmeAdminAnswer answer);
   void SetEffectiveUserId(unsigned id) { userId_ = id; }
+  // From now on an admin command whose buffer spans more pages than this is refused with
+  // EINVAL, as the kernel refuses it when the pages are not physically contiguous and the
+  // queue takes no more segments (queue/max_segments).
+  void LimitAdminSegments(std::uint32_t maxSegments) { maxSegments_ = maxSegments; }
   // True when every scripted call has been made.
   bool Done() const { return expected_.empty(); }
   // From now on sysfs and /proc are those of another fixture machine: disks plugged in or
@@ -95,6 +99,7 @@ class ScriptedSystemCalls final : public ISystemCalls {
   std::optional<std::string> ReadFile(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
   unsigned EffectiveUserId() override { return userId_; }
+  std::uint32_t PageSize() override { return kPageSize; }
 
  private:
   enum class Kind { Open, Close, SgIo, BlockDeviceSize, LogicalBlockSize, NvmeAdmin };
@@ -112,7 +117,10 @@ class ScriptedSystemCalls final : public ISystemCalls {
   // The next expected call when it is of this kind; fails the test otherwise.
   bool Next(Kind kind, Call& call);
 
+  static constexpr std::uint32_t kPageSize = 4096;
+
   HostSystemCalls files_;
+  std::uint32_t maxSegments_ = 0;
   std::deque<Call> expected_;
   unsigned userId_ = 0;
 };

@@ -89,6 +89,12 @@ std::uint32_t ReadMaxTransferBytes(ISystemCalls& calls, const std::string& block
   return 0;
 }
 
+// A queue limit; 0 when sysfs does not show it.
+std::uint32_t ReadLimit(ISystemCalls& calls, const std::string& path) {
+  const auto value = ReadNumberAttribute(calls, path);
+  return value ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, 0xFFFFFFFFu)) : 0;
+}
+
 struct Candidate {
   Family family;
   std::array<std::uint64_t, 4> position;  // SCSI address, or NVMe controller and namespace
@@ -108,6 +114,8 @@ Candidate ReadCandidate(ISystemCalls& calls, Family family, const std::string& n
   entry.model = ReadAttribute(calls, block + "/device/model").value_or("");
   entry.serial = ReadSerial(calls, block);
   entry.maxTransferBytes = ReadMaxTransferBytes(calls, block);
+  entry.maxSegments = ReadLimit(calls, block + "/queue/max_segments");
+  entry.maxSegmentBytes = ReadLimit(calls, block + "/queue/max_segment_size");
 
   std::string hostDriver;
   if (family == Family::Scsi) {

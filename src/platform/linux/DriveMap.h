@@ -40,6 +40,8 @@ struct DriveEntry {
   std::string model;                       // as sysfs shows it (SCSI disks: 16 characters)
   std::string serial;                      // empty when sysfs does not tell it to this user
   std::uint32_t maxTransferBytes = 0;      // largest SG_IO transfer; 0 when unknown
+  std::uint32_t maxSegments = 0;           // data segments of one request; 0 when unknown
+  std::uint32_t maxSegmentBytes = 0;       // bytes of one segment; 0 when unknown
   std::string controllerNode;              // NVMe namespaces: their controller, "/dev/nvme2"
 };
 

@@ -77,7 +77,15 @@ std::int32_t LinuxLookups::GetDiskCapacityGB(int driveNumber) {
 
 bool LinuxLookups::QueryScsiAddress(int driveNumber, std::int32_t& port, std::int32_t& bus) {
   const DriveEntry* drive = drives_.Find(driveNumber);
-  if (drive == nullptr || !drive->scsiAddress) return false;
+  if (drive == nullptr) return false;
+  if (!drive->scsiAddress) {
+    // NVMe namespaces and virtual disks sit on no SCSI host: they have no address, which is
+    // an answer and not a failed lookup. Only a SCSI disk whose address cannot be read fails.
+    if (drive->kernelName.starts_with("sd")) return false;
+    port = -1;
+    bus = -1;
+    return true;
+  }
   port = static_cast<std::int32_t>(drive->scsiAddress->host);
   bus = static_cast<std::int32_t>(drive->scsiAddress->channel);
   return true;

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "platform/NvmeDriverRequests.h"
+#include "log/LogFile.h"
 #include "platform/linux/ErrnoToWin32.h"
+#include "platform/linux/NvmePieceLimit.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 
@@ -23,8 +27,6 @@ constexpr std::uint8_t kOpFirmwareDownload = 0x11;
 constexpr std::uint32_t kCommitReplaceAndActivate = 3 << 3;
 constexpr std::uint32_t kIdentifyBytes = 4096;
 constexpr std::size_t kFirmwareGranularityByte = 319;  // FWUG, in 4 KiB units
-// What the kernel takes when sysfs does not say: 128 KiB.
-constexpr std::uint32_t kDefaultMaxTransfer = 128 * 1024;
 
 struct AdminResult {
   std::uint32_t error = win32::kSuccess;  // the request never completed: the system error
@@ -54,7 +56,12 @@ AdminResult RunAdmin(ISystemCalls& calls, const DriveEntry& drive, const NvmeAdm
   request.cdw15 = command[15];
   const int answer = calls.NvmeAdmin(fd, request);
   calls.Close(fd);
-  if (answer < 0) return {Win32ErrorFromErrno(-answer)};
+  if (answer < 0) {
+    // Nothing reached the controller; the kernel's reason is all there is to tell.
+    WriteLog(L"[ERROR] The kernel refused NVMe admin command 0x%02X with %u data bytes: %S (errno %d)",
+             request.opcode, request.data_len, std::strerror(-answer), -answer);
+    return {Win32ErrorFromErrno(-answer)};
+  }
   // The kernel's status has the status code in bits 7:0; the completion entry's half-word
   // carries the phase tag below it.
   return {win32::kSuccess, static_cast<std::uint16_t>((answer & 0x7FFF) << 1), request.result};
@@ -62,11 +69,22 @@ AdminResult RunAdmin(ISystemCalls& calls, const DriveEntry& drive, const NvmeAdm
 
 bool StatusFailed(std::uint16_t status) { return (status & 0x0FFE) != 0; }
 
-// The largest piece the controller takes: the kernel's transfer limit for the disk, rounded
-// down to the firmware update granularity the controller names.
+struct FreeMemory {
+  void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+using PageAlignedBytes = std::unique_ptr<std::uint8_t[], FreeMemory>;
+
+// A zeroed buffer that starts on a page, so that a piece of n pages is n segments.
+PageAlignedBytes PageAligned(std::size_t size, std::size_t pageSize) {
+  const std::size_t whole = (size + pageSize - 1) / pageSize * pageSize;
+  PageAlignedBytes bytes(static_cast<std::uint8_t*>(std::aligned_alloc(pageSize, whole)));
+  if (bytes) std::memset(bytes.get(), 0, whole);
+  return bytes;
+}
+
+// The largest piece the kernel and the controller take (NvmePieceLimit.h).
 IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* out, std::uint32_t outSize) {
   if (out == nullptr || outSize < 8) return Failed(win32::kInsufficientBuffer);
-  std::uint32_t limit = drive.maxTransferBytes != 0 ? drive.maxTransferBytes : kDefaultMaxTransfer;
   std::vector<std::uint8_t> identify(kIdentifyBytes);
   NvmeAdminCommand command {};
   command[0] = kOpIdentify;
@@ -74,11 +92,10 @@ IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* o
   const AdminResult result = RunAdmin(calls, drive, command, identify);
   if (result.error != win32::kSuccess) return Failed(result.error);
   const std::uint8_t granularity = identify[kFirmwareGranularityByte];
-  if (!StatusFailed(result.status) && granularity != 0 && granularity != 0xFF) {
-    const std::uint32_t unit = granularity * 4096u;
-    if (limit >= unit) limit = limit / unit * unit;
-  }
-  return AnswerAdapterDescriptor(limit, out, outSize);
+  // 0 names no granularity, 0xFF any.
+  const bool named = !StatusFailed(result.status) && granularity != 0 && granularity != 0xFF;
+  return AnswerAdapterDescriptor(NvmePieceLimit(drive, calls.PageSize(), named ? granularity * 4096u : 0), out,
+                                 outSize);
 }
 
 }  // namespace
@@ -129,12 +146,14 @@ IoResult NvmeFirmwareRequest(ISystemCalls& calls, const DriveEntry& drive, void*
     if (request->offset % 4 != 0 || request->offset / 4 > 0xFFFFFFFFu || request->piece.empty()) {
       return Failed(win32::kInvalidParameter);
     }
-    std::vector<std::uint8_t> piece(request->piece.begin(), request->piece.end());
-    piece.resize((piece.size() + 3) / 4 * 4, 0);
+    const std::size_t padded = (request->piece.size() + 3) / 4 * 4;
+    const PageAlignedBytes piece = PageAligned(padded, calls.PageSize());
+    if (!piece) return Failed(win32::kNotEnoughMemory);
+    std::memcpy(piece.get(), request->piece.data(), request->piece.size());
     command[0] = kOpFirmwareDownload;
-    command[10] = static_cast<std::uint32_t>(piece.size() / 4 - 1);
+    command[10] = static_cast<std::uint32_t>(padded / 4 - 1);
     command[11] = static_cast<std::uint32_t>(request->offset / 4);
-    result = RunAdmin(calls, drive, command, piece);
+    result = RunAdmin(calls, drive, command, {piece.get(), padded});
   } else {
     command[0] = kOpFirmwareCommit;
     command[10] = (request->slot & 7u) | kCommitReplaceAndActivate;

@@ -81,4 +81,9 @@ std::optional<std::string> HostSystemCalls::ReadLink(const std::string& path) {
 
 unsigned HostSystemCalls::EffectiveUserId() { return ::geteuid(); }
 
+std::uint32_t HostSystemCalls::PageSize() {
+  const long size = ::sysconf(_SC_PAGESIZE);
+  return size > 0 ? static_cast<std::uint32_t>(size) : 4096;
+}
+
 }  // namespace flox::platform::linux_

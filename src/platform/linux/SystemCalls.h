@@ -44,6 +44,9 @@ class ISystemCalls {
   virtual std::optional<std::string> ReadLink(const std::string& path) = 0;
 
   virtual unsigned EffectiveUserId() = 0;
+  // The size of a memory page: the kernel maps a user buffer for a device one page a
+  // segment.
+  virtual std::uint32_t PageSize() = 0;
 };
 
 // The kernel itself. Its file reads take paths below root, so that the same code can read
@@ -62,6 +65,7 @@ class HostSystemCalls final : public ISystemCalls {
   std::optional<std::string> ReadFile(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
   unsigned EffectiveUserId() override;
+  std::uint32_t PageSize() override;
 
  private:
   std::string root_;

@@ -49,15 +49,18 @@ TEST_F(LinuxLookupsOnWorkstation, SCSIPortAndBusAreTheHostAndChannelOfTheDisk) {
   EXPECT_EQ(port, 2);
   EXPECT_EQ(bus, 2);
 
-  // An NVMe namespace has no SCSI address and an unknown drive no address at all: the
-  // outputs stay as the caller set them.
-  for (const int drive : {7, 42}) {
-    port = -1;
-    bus = -1;
-    EXPECT_FALSE(lookups_.QueryScsiAddress(drive, port, bus));
-    EXPECT_EQ(port, -1);
-    EXPECT_EQ(bus, -1);
-  }
+  // An NVMe namespace sits on no SCSI host: known, without an address. An unknown drive has
+  // no address at all: the outputs stay as the caller set them.
+  port = 5;
+  bus = 5;
+  EXPECT_TRUE(lookups_.QueryScsiAddress(7, port, bus));
+  EXPECT_EQ(port, -1);
+  EXPECT_EQ(bus, -1);
+  port = 5;
+  bus = 5;
+  EXPECT_FALSE(lookups_.QueryScsiAddress(42, port, bus));
+  EXPECT_EQ(port, 5);
+  EXPECT_EQ(bus, 5);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and their exit codes, and the simulated machine it leaves behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -127,16 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase {"empty.json", 1, 0}),
     [](const auto& info) { return "Machine" + std::to_string(info.index); });
 
-// Drives that would take a day over every command: --fast runs them at once, and the
-// journal shows that no command took any time. Without --fast the run would sleep for
-// days, so the suite's timeout is what would catch a --fast that does not reach the drives.
-TEST_F(Flox, FastRunsAMachineOfDayLongLatenciesWithoutSpendingAny) {
+// Drives that take the longest a machine file allows over every command: --fast runs them
+// at once, and the journal shows that no command took any time (nor timed out). Without
+// --fast the run would sleep for hours, so the suite's timeout is what would catch a --fast
+// that does not reach the drives.
+TEST_F(Flox, FastRunsAMachineOfTheLongestLatenciesWithoutSpendingAny) {
   const std::filesystem::path machine = program.folder() / "slow.json";
   std::ofstream(machine) << R"({"drives": [{"number": 0, "model": "Varnex QX211 SATA 256GB", "serial": "SLOW",
     "firmware": "N1550X07", "sectors": 500118192, "form_factor": 3, "scsi": {"port": 0, "bus": 0},
     "ppid_text": "KR0PN1234567890ABCDEA00 ",
-    "timings": {"identify_ms": 86400000, "smart_ms": 86400000, "segment_ms": 86400000, "activation_ms": 86400000,
-                "standby_ms": 86400000, "log_read_ms": 86400000, "log_write_ms": 86400000}}]})";
+    "timings": {"identify_ms": 600000, "smart_ms": 600000, "segment_ms": 600000, "activation_ms": 600000,
+                "standby_ms": 600000, "log_read_ms": 600000, "log_write_ms": 600000}}]})";
   const ProgramRun run = program.Run(
       {"/s", "--simulate=" + machine.string(), "--fast", "--save-machine=" + machine.string(), "--journal", LogOption()});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -144,9 +146,33 @@ TEST_F(Flox, FastRunsAMachineOfDayLongLatenciesWithoutSpendingAny) {
   const nlohmann::json saved = ReadMachine(machine);
   const nlohmann::json& drive = saved["drives"][0];
   EXPECT_EQ(drive["firmware"], "N1550X08");
-  EXPECT_EQ(drive["timings"]["activation_ms"], 86400000) << "the figures stay in the machine";
+  EXPECT_EQ(drive["timings"]["activation_ms"], 600000) << "the figures stay in the machine";
   ASSERT_GT(drive["journal"].size(), 38u) << "identify, 38 segments, SMART, standby, PPID";
   for (const nlohmann::json& entry : drive["journal"]) EXPECT_EQ(entry["start_ms"], entry["end_ms"]) << entry.dump();
+}
+
+// A drive that takes 45 s over a segment the update gives 10 s is, to the run, a drive
+// that never answers it: the same log line, the same failed row and exit code, and no
+// waiting for the late answer.
+TEST_F(Flox, ADriveSlowerThanTheSegmentTimeoutFailsAsADriveThatNeverAnswers) {
+  const std::filesystem::path machine = program.folder() / "slow-segment.json";
+  std::ofstream(machine) << R"({"drives": [
+    {"number": 0, "model": "Varnex QX211 SATA 256GB", "serial": "SLOW", "firmware": "N1550X07",
+     "sectors": 500118192, "form_factor": 3, "ppid_text": "KR0PN1234567890ABCDEA00 ",
+     "timings": {"segment_ms": 45000}},
+    {"number": 1, "model": "Varnex QX211 SATA 256GB", "serial": "SILENT", "firmware": "N1550X07",
+     "sectors": 500118192, "form_factor": 3, "ppid_text": "KR0PN1234567890ABCDFA00 ",
+     "faults": {"timeout": ["0x92"]}}]})";
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), LogOption()});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "nothing waits for the answer";
+  EXPECT_EQ(run.status, 1) << run.err;
+
+  std::vector<std::string> timeouts;
+  for (const std::string& message : program.LogMessages(log)) {
+    if (message.starts_with("CMD(0092)")) timeouts.push_back(message);
+  }
+  EXPECT_EQ(timeouts, std::vector<std::string>(2, "CMD(0092) FAIL!! : ErrorCode(4),GetLastError(121)"));
 }
 
 TEST_F(Flox, ASilentRunOnTheDemoMachineUpdatesTheRaidMembersThroughCsmiToo) {

@@ -59,6 +59,9 @@ struct AtaCommand {
   AtaRegisters registers;
   DataDirection direction = DataDirection::None;
   std::span<std::uint8_t> data;  // the host's buffer, exactly as long as the host said
+  // How long the host waits for the answer; 0: without limit. A drive slower than that
+  // still carries the command out, but the host sees a timeout, as from a real kernel.
+  std::uint32_t timeoutSeconds = 0;
 };
 
 // Device-to-host registers after the command ended.

@@ -2,7 +2,8 @@
 // How long a simulated device takes over each kind of command, in milliseconds (the
 // "timings" object of a drive, a RAID member or an NVMe controller in the machine file).
 // A command costs its figure whenever the device answers it, with success or an error; a
-// command it never answers costs the caller's timeout instead.
+// command it never answers, or answers only after the caller's timeout, costs that timeout
+// instead and fails as a timeout.
 #include <cstdint>
 
 namespace flox::platform::sim {
@@ -19,7 +20,10 @@ struct DeviceTimings {
   bool operator==(const DeviceTimings&) const = default;
 };
 
-// The largest figure a machine file may give: one day.
-inline constexpr std::uint64_t kMaxDeviceLatencyMs = 24ull * 60 * 60 * 1000;
+// The largest figure a machine file may give: 10 minutes. A command waits no longer than
+// its timeout (10 s for most ATA commands, 30 s for the NVMe requests, 60 s for a RAID
+// adapter's), and a device slower than that times out, so a larger figure could never be
+// waited for.
+inline constexpr std::uint64_t kMaxDeviceLatencyMs = 10ull * 60 * 1000;
 
 }  // namespace flox::platform::sim

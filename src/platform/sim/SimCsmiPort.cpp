@@ -98,7 +98,7 @@ MiniportReply SimCsmiPort::Miniport(std::span<const std::uint8_t> in, std::span<
 
   std::uint32_t returnCode = wire::kCsmiStatusBadControlCode;
   if (sas && header.ControlCode == wire::kCsmiControlCodeStpPassThrough) {
-    returnCode = StpPassThrough(frame, reply);
+    returnCode = StpPassThrough(frame, header.Timeout, reply);
     if (reply.hung) {
       reply.timeoutSeconds = header.Timeout;
       return reply;
@@ -114,7 +114,8 @@ MiniportReply SimCsmiPort::Miniport(std::span<const std::uint8_t> in, std::span<
   return reply;
 }
 
-std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, MiniportReply& reply) {
+std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, std::uint32_t timeoutSeconds,
+                                          MiniportReply& reply) {
   using Frame = wire::CsmiStpPassThroughBuffer;
   if (frame.size() < wire::kCsmiStpDataOffset) return wire::kCsmiStatusInvalidParameter;
   const std::uint32_t flags = ReadLe32(frame.data() + offsetof(Frame, Flags));
@@ -155,6 +156,7 @@ std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, Mini
     command.data = std::span<std::uint8_t>(frame.data() + wire::kCsmiStpDataOffset, dataLength);
   }
 
+  command.timeoutSeconds = timeoutSeconds;
   const AtaReply answer = drive->Execute(AtaRoute::CsmiStp, command);
   if (answer.hung) {
     reply.hung = true;

@@ -71,7 +71,7 @@ class SimCsmiPort {
   MiniportReply Miniport(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
  private:
-  std::uint32_t StpPassThrough(std::vector<std::uint8_t>& frame, MiniportReply& reply);
+  std::uint32_t StpPassThrough(std::vector<std::uint8_t>& frame, std::uint32_t timeoutSeconds, MiniportReply& reply);
   std::uint32_t RaidInfo(std::vector<std::uint8_t>& frame) const;
   std::uint32_t RaidConfig(std::vector<std::uint8_t>& frame) const;
   std::size_t MembersOf(std::size_t set) const;

@@ -79,12 +79,13 @@ std::optional<AtaCommand> Translate(std::span<const std::uint8_t> cdb, std::uint
 }  // namespace
 
 ScsiReply RunScsiCommand(SimSataDrive* drive, std::span<const std::uint8_t> cdb, std::uint8_t dataIn,
-                         std::span<std::uint8_t> data) {
+                         std::span<std::uint8_t> data, std::uint32_t timeoutSeconds) {
   if (drive == nullptr || cdb.empty() || cdb[0] != sat::kAtaPassThrough16) {
     return IllegalRequest(kAscInvalidOpcode);
   }
-  const std::optional<AtaCommand> command = Translate(cdb, dataIn, data);
+  std::optional<AtaCommand> command = Translate(cdb, dataIn, data);
   if (!command) return IllegalRequest(kAscInvalidFieldInCdb);
+  command->timeoutSeconds = timeoutSeconds;
 
   const AtaReply reply = drive->Execute(AtaRoute::ScsiSat, *command);
   if (reply.hung) return {true, 0, {}};

@@ -22,8 +22,9 @@ struct ScsiReply {
 
 // Runs one command block. dataIn is the SCSI_PASS_THROUGH_DIRECT direction
 // (0 out, 1 in, 2 unspecified) and data the host's buffer. drive is null when the device
-// does not carry ATA PASS-THROUGH.
+// does not carry ATA PASS-THROUGH. timeoutSeconds: how long the host waits (0: without
+// limit).
 ScsiReply RunScsiCommand(SimSataDrive* drive, std::span<const std::uint8_t> cdb, std::uint8_t dataIn,
-                         std::span<std::uint8_t> data);
+                         std::span<std::uint8_t> data, std::uint32_t timeoutSeconds = 0);
 
 }  // namespace flox::platform::sim

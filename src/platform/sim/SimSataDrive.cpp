@@ -120,6 +120,13 @@ AtaReply SimSataDrive::Execute(AtaRoute route, const AtaCommand& command) {
     imageCompleted_ = false;
     reply = Respond(command);
     latency = Latency(command, reply);
+    const std::uint64_t charged = clock_ != nullptr ? clock_->Charged(latency) : latency;
+    if (command.timeoutSeconds != 0 && charged > std::uint64_t {command.timeoutSeconds} * 1000) {
+      // The answer comes after the host gave up: the host's timeout is all it sees.
+      reply = AtaReply {};
+      reply.hung = true;
+      latency = 0;
+    }
     const CommandTimes times = TimesOfCommand(clock_, latency);
     trace_.push_back({route, command.registers, command.direction, static_cast<std::uint32_t>(command.data.size()),
                       !reply.hung, reply.status, reply.error, times.start, times.end});

@@ -220,6 +220,7 @@ IoResult SimStorageStack::AtaPassThrough(const Call& call) {
   if (command.direction != DataDirection::None && record.DataTransferLength != 0) {
     command.data = {static_cast<std::uint8_t*>(record.DataBuffer), record.DataTransferLength};
   }
+  command.timeoutSeconds = record.TimeOutValue;
 
   const AtaReply reply = drive.drive->Execute(AtaRoute::AtaPassThrough, command);
   if (reply.hung) return Hang(call, record.TimeOutValue);
@@ -261,7 +262,8 @@ IoResult SimStorageStack::ScsiPassThrough(const Call& call) {
     data = {static_cast<std::uint8_t*>(request.DataBuffer), request.DataTransferLength};
   }
   const ScsiReply reply = RunScsiCommand(drive.satRoute ? drive.drive.get() : nullptr,
-                                         {request.Cdb, request.CdbLength}, request.DataIn, data);
+                                         {request.Cdb, request.CdbLength}, request.DataIn, data,
+                                         request.TimeOutValue);
   if (reply.hung) return Hang(call, request.TimeOutValue);
 
   const std::size_t senseLength = std::min<std::size_t>(reply.sense.size(), request.SenseInfoLength);

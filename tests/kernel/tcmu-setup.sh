@@ -7,7 +7,7 @@
 # FIRST (default 0) numbers the first drive of the list, so that a second list adds drives
 # beside those of the first.
 # DRIVE_LIST: one emulated drive a line, its satdrive configuration as key=value pairs
-# separated by ';' (README.md). Drive K (0, 1, ... in list order) becomes:
+# separated by ';' (the keys of satdrive.c). Drive K (0, 1, ... in list order) becomes:
 #   configfs  target/core/user_0/driveK  (dev_config = "satdrive/<the line>", or
 #             "satdrive/conf=/tmp/tcmu/driveK.conf" when the line is long or has a ',')
 #             target/loopback/naa.50014050000000K/tpgt_1/lun/lun_0 -> driveK

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of flox-service:
 //   flox-service [--simulate=FILE [--fast] [--save-machine=FILE]] [--log=FILE]
-//                [--drive=N] [--serial=S] COMMAND [ARGUMENTS] [--yes]]
+//                [[--drive=N] [--serial=S] COMMAND [ARGUMENTS] [--yes]]
 // Program options may stand anywhere. After the command name, other "--name=VALUE"
 // options belong to the command (defects --type=T); before it they are usage errors.
 #include <cstdint>

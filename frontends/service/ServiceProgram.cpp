@@ -73,7 +73,7 @@ CDisk* TheNamedDrive(const ServiceOptions& options, std::ostream& err) {
 std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
   std::wstring text =
       L"Usage: flox-service [--simulate=FILE [--fast] [--save-machine=FILE]] [--log=FILE]\n"
-      L"                    [--drive=N] [--serial=S] COMMAND [ARGUMENTS] [--yes]]\n"
+      L"                    [[--drive=N] [--serial=S] COMMAND [ARGUMENTS] [--yes]]\n"
       L"\n"
       L"Service diagnostics for the maker's drives. Without a command, lists every drive\n"
       L"with the number flox shows in its No column and the kind the drive catalog knows it\n"

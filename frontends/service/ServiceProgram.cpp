@@ -49,22 +49,24 @@ std::string NamedAs(const ServiceOptions& options) {
 // command must never guess which of them it changes.
 CDisk* TheNamedDrive(const ServiceOptions& options, std::ostream& err) {
   const std::vector<CDisk*> drives = SelectDrives(options.Drive, options.Serial);
-  if (drives.empty()) {
-    err << "flox-service: there is no " << NamedAs(options) << " (run without a command to list the drives)\n";
-    return nullptr;
-  }
   if (drives.size() == 1) return drives.front();
-  err << "flox-service: " << NamedAs(options) << " names " << drives.size() << " drives";
-  if (!options.Serial) {
-    err << " (members of a RAID set); name one with --serial=S:";
-    for (const CDisk* disk : drives) err << ' ' << Utf8(disk->GetSerialNumber());
-  } else if (!options.Drive) {
-    err << "; name one with --drive=N as well:";
-    for (const CDisk* disk : drives) err << ' ' << disk->PhysicalDriveNo;
+  std::string reason;
+  if (drives.empty()) {
+    reason = "there is no " + NamedAs(options);
   } else {
-    err << "; the service commands work on one drive only";
+    reason = NamedAs(options) + " names " + std::to_string(drives.size()) + " drives";
+    if (!options.Serial) {
+      reason += " (members of a RAID set); name one with --serial=S:";
+      for (const CDisk* disk : drives) reason += ' ' + Utf8(disk->GetSerialNumber());
+    } else if (!options.Drive) {
+      reason += "; name one with --drive=N as well:";
+      for (const CDisk* disk : drives) reason += ' ' + std::to_string(disk->PhysicalDriveNo);
+    } else {
+      reason += "; the service commands work on one drive only";
+    }
   }
-  err << '\n';
+  err << "flox-service: " << reason << (drives.empty() ? " (run without a command to list the drives)\n" : "\n");
+  WriteLog(L"[ERROR] flox-service: %S", reason.c_str());
   return nullptr;
 }
 

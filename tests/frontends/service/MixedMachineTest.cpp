@@ -73,6 +73,11 @@ TEST_F(MixedMachine, TheSerialNumberNamesEachMemberOfARaidSetWithOrWithoutTheDri
                          "VX2110000202"),
             std::string::npos)
       << run.err;
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "[ERROR] flox-service: drive 4 names 2 drives (members of a RAID set); name one with "
+                      "--serial=S: VX2110000201 VX2110000202"),
+            log.end());
 
   run = Run({"--serial=VX2110000201", "set-serial", "MEMBER-ONE", "--yes"});
   EXPECT_EQ(run.status, 0) << run.err;

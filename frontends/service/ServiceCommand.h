@@ -5,14 +5,13 @@
 // A family (the maker's SATA drives, and later others) contributes one file that builds
 // its table: `std::vector<ServiceCommand> SataServiceCommands();` in SataCommands.cpp is
 // the pattern. main.cpp merges the tables of every family (AllServiceCommands there) and runs
-// the one command the user named on the drive of --drive=N. Each command says itself
-// whether the drive is one of its family (ServiceRun::disk is any disk the scan kept; a
-// command for another kind answers with a clear error and exit 1). Command names must be
-// unique across the families.
+// the one command the user named on the drive of --drive=N (and/or --serial=S). Before it
+// runs, the drive catalog judges whether the command's family (CommandGate.cpp) applies to
+// the drive; a command for another kind is refused with a clear error and exit 1. Command
+// names must be unique across the families.
 //
-// The drive listing (ServiceDrives.h) shows every disk object the scan kept, whatever its
-// bus, with the number flox shows in its No column; a family whose drives the scan keeps
-// appears there without change to the listing.
+// The drive listing (ServiceDrives.h) shows every drive the scan identified, whatever its
+// bus and maker, with the number flox shows in its No column and its kind in the catalog.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>

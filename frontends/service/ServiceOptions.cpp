@@ -64,6 +64,9 @@ ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
     } else if (auto drive = ValueOf(argument, L"--drive"); drive || argument == L"--drive") {
       options.Drive = drive ? DriveNumber(*drive) : std::nullopt;
       if (!options.Drive) SetError(options, L"--drive needs a drive number: --drive=N");
+    } else if (auto serial = ValueOf(argument, L"--serial"); serial || argument == L"--serial") {
+      if (!serial || serial->empty()) SetError(options, L"--serial needs the drive's serial number: --serial=S");
+      options.Serial = std::move(serial);
     } else if (argument.starts_with(L"--") && !options.Command.empty()) {
       const std::size_t equals = argument.find(L'=');
       options.CommandOptions[argument.substr(2, equals == std::wstring::npos ? std::wstring::npos : equals - 2)] =
@@ -79,8 +82,9 @@ ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
   if (options.SaveMachineFile && !options.SimulateFile) {
     SetError(options, L"--save-machine needs --simulate: only a simulated machine can be saved");
   }
-  if (!options.Command.empty() && !options.Drive) {
-    SetError(options, FormatText(L"%s needs the drive: --drive=N (run without a command to list the drives)",
+  if (!options.Command.empty() && !options.Drive && !options.Serial) {
+    SetError(options, FormatText(L"%s needs the drive: --drive=N or --serial=S (run without a command to list the "
+                                 L"drives)",
                                  options.Command));
   }
   return options;

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of flox-service:
 //   flox-service [--simulate=FILE [--fast] [--save-machine=FILE]] [--log=FILE]
-//                [--drive=N COMMAND [ARGUMENTS] [--yes]]
+//                [[--drive=N] [--serial=S] COMMAND [ARGUMENTS] [--yes]]
 // Program options may stand anywhere. After the command name, other "--name=VALUE"
 // options belong to the command (defects --type=T); before it they are usage errors.
 #include <cstdint>
@@ -17,6 +17,9 @@ struct ServiceOptions {
   std::optional<std::wstring> SaveMachineFile;
   std::optional<std::wstring> LogFile;
   std::optional<std::int32_t> Drive;
+  // The drive's serial number, alone or beside Drive: what tells apart the members of a
+  // RAID set, which share their adapter drive's number.
+  std::optional<std::wstring> Serial;
   bool Fast = false;  // the simulated drives take no time (LaunchOptions::Fast)
   bool Yes = false;
   bool Help = false;

@@ -10,6 +10,7 @@
 #include "log/Format.h"
 #include "log/LogFile.h"
 #include "platform/TextCodec.h"
+#include "service/CommandGate.h"
 #include "service/ServiceDrives.h"
 
 namespace flox::service {
@@ -36,15 +37,49 @@ struct ScanScope {
   ~ScanScope() { CDiskManager::DestroyInstance(); }
 };
 
+// "drive N", "the drive with serial S" or "drive N with serial S", as the user named it.
+std::string NamedAs(const ServiceOptions& options) {
+  std::string text = options.Drive ? "drive " + std::to_string(*options.Drive) : "the drive";
+  if (options.Serial) text += " with serial " + Utf8(*options.Serial);
+  return text;
+}
+
+// The one drive that --drive and --serial name. Several drives share a number when they are
+// members of a RAID set, and a serial number may be given twice by mistake: a service
+// command must never guess which of them it changes.
+CDisk* TheNamedDrive(const ServiceOptions& options, std::ostream& err) {
+  const std::vector<CDisk*> drives = SelectDrives(options.Drive, options.Serial);
+  if (drives.size() == 1) return drives.front();
+  std::string reason;
+  if (drives.empty()) {
+    reason = "there is no " + NamedAs(options);
+  } else {
+    reason = NamedAs(options) + " names " + std::to_string(drives.size()) + " drives";
+    if (!options.Serial) {
+      reason += " (members of a RAID set); name one with --serial=S:";
+      for (const CDisk* disk : drives) reason += ' ' + Utf8(disk->GetSerialNumber());
+    } else if (!options.Drive) {
+      reason += "; name one with --drive=N as well:";
+      for (const CDisk* disk : drives) reason += ' ' + std::to_string(disk->PhysicalDriveNo);
+    } else {
+      reason += "; the service commands work on one drive only";
+    }
+  }
+  err << "flox-service: " << reason << (drives.empty() ? " (run without a command to list the drives)\n" : "\n");
+  WriteLog(L"[ERROR] flox-service: %S", reason.c_str());
+  return nullptr;
+}
+
 }  // namespace
 
 std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
   std::wstring text =
       L"Usage: flox-service [--simulate=FILE [--fast] [--save-machine=FILE]] [--log=FILE]\n"
-      L"                    [--drive=N COMMAND [ARGUMENTS] [--yes]]\n"
+      L"                    [[--drive=N] [--serial=S] COMMAND [ARGUMENTS] [--yes]]\n"
       L"\n"
-      L"Service diagnostics for the maker's drives. Without a command, lists the drives\n"
-      L"with the numbers flox shows in its No column.\n"
+      L"Service diagnostics for the maker's drives. Without a command, lists every drive\n"
+      L"with the number flox shows in its No column and the kind the drive catalog knows it\n"
+      L"as (\"unknown\" for another maker's drive); a command runs only on drives it is for.\n"
       L"\n"
       L"  --simulate=FILE      work on the simulated machine described by FILE\n"
       L"  --fast               the simulated drives answer at once instead of taking their\n"
@@ -52,6 +87,10 @@ std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
       L"  --save-machine=FILE  afterwards, write the simulated machine's state to FILE\n"
       L"  --log=FILE           log file (default: VARNEX.txt beside the program)\n"
       L"  --drive=N            the drive to work on\n"
+      L"  --serial=S           the drive with this serial number (alone, or to tell apart\n"
+      L"                       the members of a RAID set, which share one drive number)\n"
+      L"  --allow-unknown-model  set-model: accept a model name the drive catalog does not\n"
+      L"                       know (the drive is listed as unknown afterwards)\n"
       L"  --yes, -y            do not ask before a command that changes the drive\n"
       L"  --help, -h           this text\n"
       L"  --version            the version\n"
@@ -99,33 +138,24 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   }
 
   ScanScope scope;
-  // The NVMe drives the scan classifies are service targets too.
+  // Every drive the scan identifies is a service target, not only those flox updates.
   CDiskManager::GetInstance()->SetKeepNvmeDisks(true);
+  CDiskManager::GetInstance()->SetKeepUnlistedSataDisks(true);
   CDiskManager::GetInstance()->ScanDisks();
   if (command == nullptr) {
     ListDrives(out, [&session](int number) { return session.DeviceNode(number); });
     return kExitDone;
   }
 
-  const std::vector<CDisk*> drives = DrivesNumbered(*options.Drive);
-  if (drives.empty()) {
-    err << "flox-service: there is no drive " << *options.Drive << " (run without a command to list the drives)\n";
-    return kExitFailed;
-  }
-  // RAID members share their adapter drive's number; a service command must never guess
-  // which of them it changes.
-  if (drives.size() > 1) {
-    err << "flox-service: drive " << *options.Drive << " names " << drives.size()
-        << " drives (members of a RAID set); the service commands work on one drive only\n";
-    return kExitFailed;
-  }
-  CDisk* disk = drives.front();
+  CDisk* disk = TheNamedDrive(options, err);
+  if (disk == nullptr) return kExitFailed;
+  ServiceRun run {*disk, disk->PhysicalDriveNo, options.Arguments, options.CommandOptions, out, err};
+  if (CheckCommandApplies(*command, run) != kExitDone) return kExitFailed;
   if (command->writes && !options.Yes && !Confirmed(*command, *disk, in, out)) {
     err << "flox-service: " << Utf8(command->name) << " not confirmed; the drive was left as it was\n";
     return kExitFailed;
   }
 
-  ServiceRun run {*disk, *options.Drive, options.Arguments, options.CommandOptions, out, err};
   int status = command->run(run);
   if (status == kExitUsage) {
     err << "flox-service: usage: flox-service --drive=N " << Utf8(command->name) << ' ' << Utf8(command->usage)

@@ -1,5 +1,6 @@
 #include "discovery/DiskManager.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "ata/CommandErrors.h"
@@ -7,7 +8,7 @@
 #include "ata/IoctlWin32.h"
 #include "discovery/IdentifiedNvmeDisk.h"
 #include "discovery/IdentifiedSataDisk.h"
-#include "discovery/ProductNames.h"
+#include "discovery/DriveCatalog.h"
 #include "discovery/WindowsStyleLookups.h"
 #include "disk/Disk.h"
 #include "log/LogFile.h"
@@ -64,7 +65,7 @@ CDisk* CDiskManager::GetDisk(std::int32_t index) const {
 std::int32_t CDiskManager::ScanDisks() {
   count_ = 0;
   for (std::unique_ptr<CDisk>& slot : disks_) slot.reset();
-  nvmeDisks_.clear();
+  unlisted_.clear();
 
   CIOCTLWin32 io;
   for (std::int32_t drive = 0; drive < kDriveNumbers; ++drive) {
@@ -140,21 +141,41 @@ std::int32_t CDiskManager::ScanNvmeDrive(CIOCTLWin32& io, CCMD_Param& request) {
   std::unique_ptr<CDisk> disk = CreateIdentifiedNvmeDisk(identify, request, info);
   if (!disk) return CMD_ERR_NOMEM;
   // Classified, never listed: the tool updates SATA drives only.
-  KeepNvmeDisk(std::move(disk));
+  SetAside(std::move(disk));
   return CMD_OK;
 }
 
-void CDiskManager::KeepNvmeDisk(std::unique_ptr<CDisk> disk) {
-  if (keepNvmeDisks_ && nvmeDisks_.size() < static_cast<std::size_t>(kMaxDisks)) nvmeDisks_.push_back(std::move(disk));
+void CDiskManager::SetAside(std::unique_ptr<CDisk> disk) {
+  if (!disk) return;
+  const bool nvme = disk->IsNVMe();
+  if (!(nvme ? keepNvmeDisks_ : keepSataDisks_)) return;
+  const auto sameBus = [nvme](const std::unique_ptr<CDisk>& kept) { return kept->IsNVMe() == nvme; };
+  if (std::count_if(unlisted_.begin(), unlisted_.end(), sameBus) < kMaxDisks) unlisted_.push_back(std::move(disk));
+}
+
+CDisk* CDiskManager::GetUnlistedDisk(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= unlisted_.size()) return nullptr;
+  return unlisted_[static_cast<std::size_t>(index)].get();
+}
+
+std::int32_t CDiskManager::GetNvmeCount() const {
+  return static_cast<std::int32_t>(std::count_if(unlisted_.begin(), unlisted_.end(),
+                                                 [](const std::unique_ptr<CDisk>& disk) { return disk->IsNVMe(); }));
 }
 
 CDisk* CDiskManager::GetNvmeDisk(std::int32_t index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= nvmeDisks_.size()) return nullptr;
-  return nvmeDisks_[static_cast<std::size_t>(index)].get();
+  for (const std::unique_ptr<CDisk>& disk : unlisted_) {
+    if (disk->IsNVMe() && index-- == 0) return disk.get();
+  }
+  return nullptr;
 }
 
 bool CDiskManager::Retain(std::unique_ptr<CDisk> disk) {
-  if (!disk || !IsProductName(disk->GetModelName())) return false;
+  if (!disk) return false;
+  if (!FloxUpdates(disk->GetModelName())) {
+    SetAside(std::move(disk));
+    return false;
+  }
   // More drives can qualify than there are slots (a RAID search may find several for one
   // drive number); those past the twentieth are not kept.
   if (count_ >= kMaxDisks) return false;

@@ -41,11 +41,16 @@ class CDiskManager {
 
   std::int32_t GetCount() const { return count_; }
 
-  // NVMe drives are classified by the scan and then dropped. A service tool that works on
-  // them asks the manager to keep them aside (never in the slots above), at most twenty,
-  // in drive-number order; they are replaced at every scan.
+  // Drives the scan identified but does not put into the slots (flox lists only the drives
+  // the drive catalog says it updates) are dropped, unless a service tool asks the manager
+  // to keep them aside: NVMe drives and other SATA drives are asked for separately, at most
+  // twenty of each, in the order the scan meets them; they are replaced at every scan.
   void SetKeepNvmeDisks(bool keep) { keepNvmeDisks_ = keep; }
-  std::int32_t GetNvmeCount() const { return static_cast<std::int32_t>(nvmeDisks_.size()); }
+  void SetKeepUnlistedSataDisks(bool keep) { keepSataDisks_ = keep; }
+  std::int32_t GetUnlistedCount() const { return static_cast<std::int32_t>(unlisted_.size()); }
+  CDisk* GetUnlistedDisk(std::int32_t index) const;
+  // The NVMe drives among those kept aside.
+  std::int32_t GetNvmeCount() const;
   CDisk* GetNvmeDisk(std::int32_t index) const;
   // The disk in slot index, or null outside 0 .. count-1 or for an empty slot.
   CDisk* GetDisk(std::int32_t index) const;
@@ -63,7 +68,8 @@ class CDiskManager {
   // answered. Null when neither did.
   static const std::uint8_t* IdentifyNvmeByEitherRoute(CIOCTLWin32& io, CCMD_Param& request,
                                                        std::int32_t& transport);
-  void KeepNvmeDisk(std::unique_ptr<CDisk> disk);
+  // Keeps a disk the slots do not take aside when that was asked for; destroys it otherwise.
+  void SetAside(std::unique_ptr<CDisk> disk);
   // The RST attempt on a RAID member before its STP pass-through: kNvmeMemberAbsent when
   // the member does not answer it, kNvmeMemberRetained, kNvmeMemberEndsSearch when it is an
   // NVMe drive of another model, or 3 when the identify copy cannot be allocated.
@@ -75,14 +81,15 @@ class CDiskManager {
   // The CSMI part of the RAID search: the member drives of every RAID set of the adapter.
   std::int32_t SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNumber, std::int32_t scsiPort,
                                std::int32_t scsiBus);
-  // Puts a product drive into the next free slot; any other drive, or one that finds all
-  // slots taken, is destroyed. True when the disk was kept.
+  // Puts a product drive into the next free slot; any other drive is set aside, and a
+  // product drive that finds all slots taken is destroyed. True when a slot took the disk.
   bool Retain(std::unique_ptr<CDisk> disk);
 
   std::array<std::unique_ptr<CDisk>, kMaxDisks> disks_ {};
   std::int32_t count_ = 0;
   bool keepNvmeDisks_ = false;
-  std::vector<std::unique_ptr<CDisk>> nvmeDisks_;
+  bool keepSataDisks_ = false;
+  std::vector<std::unique_ptr<CDisk>> unlisted_;
 };
 
 }  // namespace flox

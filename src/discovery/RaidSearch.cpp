@@ -13,7 +13,7 @@
 #include "discovery/DiskManager.h"
 #include "discovery/IdentifiedNvmeDisk.h"
 #include "discovery/IdentifiedSataDisk.h"
-#include "discovery/ProductNames.h"
+#include "discovery/DriveCatalog.h"
 #include "discovery/RaidCsmiRequests.h"
 #include "disk/Disk.h"
 #include "log/LogFile.h"
@@ -63,8 +63,7 @@ std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t driveNumber
     info.VolumeText = DriveLookups().GetVolumeText(driveNumber);
     std::unique_ptr<CDisk> disk = CreateIdentifiedNvmeDisk(nvmeIdentify, request, info);
     if (!disk) return CMD_ERR_NOMEM;
-    if (IsProductName(disk->GetModelName())) Retain(std::move(disk));
-    else KeepNvmeDisk(std::move(disk));
+    Retain(std::move(disk));
     return 0;
   }
   request.Release();
@@ -107,9 +106,9 @@ std::int32_t CDiskManager::SearchNvmeMember(CIOCTLWin32& io, CCMD_Param& request
   std::unique_ptr<CDisk> disk =
       CreateIdentifiedNvmeDisk(identify, request, RaidMemberInfo(TRANSPORT_NVME_RAID, request, answer, volumeText));
   if (!disk) return CMD_ERR_NOMEM;
-  if (!IsProductName(disk->GetModelName())) {
+  if (!FloxUpdates(disk->GetModelName())) {
     // The first member of another model ends the whole search.
-    KeepNvmeDisk(std::move(disk));
+    SetAside(std::move(disk));
     return kNvmeMemberEndsSearch;
   }
   Retain(std::move(disk));
@@ -164,7 +163,10 @@ std::int32_t CDiskManager::SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNum
           CreateIdentifiedSataDisk(request, RaidMemberInfo(TRANSPORT_CSMI, request, answer, volumeText));
       if (!disk) return CMD_ERR_NOMEM;
       // The first member of another model ends the whole search.
-      if (!IsProductName(disk->GetModelName())) return 0;
+      if (!FloxUpdates(disk->GetModelName())) {
+        SetAside(std::move(disk));
+        return 0;
+      }
       Retain(std::move(disk));
     }
   }

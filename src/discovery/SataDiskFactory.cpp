@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <span>
 
@@ -29,27 +28,6 @@ static_assert(wire::kMaxLba48 / kSectorsPerGigabyte <= std::numeric_limits<std::
               "every 48-bit capacity fits CapacityGB");
 
 constexpr std::int32_t kMakerCustomerCode = 1;
-
-bool ContainsAny(std::wstring_view text, std::initializer_list<std::wstring_view> needles) {
-  return std::any_of(needles.begin(), needles.end(),
-                     [&](std::wstring_view needle) { return text.find(needle) != text.npos; });
-}
-
-// Maker part numbers starting "QNT" carry the controller in the 14th character.
-SataDiskClass ByPartNumber(std::wstring_view modelNumber) {
-  constexpr std::size_t kControllerPosition = 13;
-  if (modelNumber.size() <= kControllerPosition) return SataDiskClass::SataBase;
-  switch (modelNumber[kControllerPosition]) {
-    case L'3':
-      return SataDiskClass::VarnexBase;
-    case L'N':
-      return SataDiskClass::VarnexQX213;
-    case L'7':
-      return SataDiskClass::VarnexQX301;
-    default:
-      return SataDiskClass::SataBase;
-  }
-}
 
 std::unique_ptr<CDisk> NewDisk(SataDiskClass diskClass) {
   switch (diskClass) {
@@ -84,22 +62,6 @@ std::wstring TextField(const IdentifyPage& page, std::size_t offset, std::size_t
 }
 
 }  // namespace
-
-SataDiskClass ChooseSataDiskClass(std::wstring_view modelNumber) {
-  if (ContainsAny(modelNumber, {L"QX100", L"QX108"})) return SataDiskClass::VarnexBase;
-  if (ContainsAny(modelNumber, {L"QX211"})) return SataDiskClass::VarnexQX211;
-  if (ContainsAny(modelNumber, {L"QX213"})) return SataDiskClass::VarnexQX213;
-  if (ContainsAny(modelNumber, {L"QX301"})) return SataDiskClass::VarnexQX301;
-  if (ContainsAny(modelNumber, {L"QB301", L"QHTR52-", L"Q250TR4B-", L"Q500TR4B-", L"Q1000TR4B-"})) {
-    return SataDiskClass::VarnexQB301;
-  }
-  if (ContainsAny(modelNumber, {L"QNT"})) return ByPartNumber(modelNumber);
-  // A maker drive in boot mode reports no product code, only the maker's name.
-  if (ContainsAny(modelNumber, {L"Sataboot", L"Varnex", L"varnex", L"VARNEX", L"VNXMS"})) {
-    return SataDiskClass::VarnexBootMode;
-  }
-  return SataDiskClass::SataBase;
-}
 
 std::unique_ptr<CDisk> CreateSataDisk(const DiskScanInfo& info) {
   const IdentifyPage page = CopyIdentifyPage(info);

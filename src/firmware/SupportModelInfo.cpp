@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "discovery/DiskManager.h"
-#include "discovery/ProductNames.h"
+#include "discovery/DriveCatalog.h"
 #include "disk/Disk.h"
 #include "platform/WideCompare.h"
 
@@ -22,12 +22,6 @@ bool Matches(const SupportModelRow& row, const CDisk& disk) {
          (row.FormFactor == 0 || disk.FormFactor == 0 || row.FormFactor == disk.FormFactor);
 }
 
-// One image per form factor: 134 for 2.5-inch drives (3), 136 for M.2 drives (7).
-constexpr int kImage25Inch = 134;
-constexpr int kImageM2 = 136;
-constexpr std::int32_t kFormFactor25Inch = 3;
-constexpr std::int32_t kFormFactorM2 = 7;
-
 }  // namespace
 
 CVarnexSupportModelInfo* CVarnexSupportModelInfo::GetInstance() {
@@ -42,26 +36,12 @@ CVarnexSupportModelInfo* CVarnexSupportModelInfo::GetInstance() {
 void CVarnexSupportModelInfo::DestroyInstance() { Instance().reset(); }
 
 void CVarnexSupportModelInfo::FillTable() {
-  struct Product {
-    std::wstring_view modelName;
-    const wchar_t* capacityText;
-  };
-  static constexpr Product kProducts[] = {
-      {kProductName128GB, L"128 GB"},
-      {kProductName256GB, L"256 GB"},
-      {kProductName512GB, L"512 GB"},
-      {kProductName1TB, L"1024 GB"},
-  };
-  struct Image {
-    std::int32_t resourceId;
-    std::int32_t formFactor;
-  };
-  static constexpr Image kImages[] = {{kImage25Inch, kFormFactor25Inch}, {kImageM2, kFormFactorM2}};
-
-  for (const Image& image : kImages) {
-    for (const Product& product : kProducts) {
-      rows_.push_back(SupportModelRow {std::wstring(product.modelName), product.capacityText, L"N1550X08",
-                                       L"FWBinary", L"A02", image.resourceId, image.formFactor});
+  // The drive catalog's products, first all with the 2.5-inch image, then all with the M.2 one.
+  for (const UpdateImage& image : UpdateImages()) {
+    for (const UpdatableProduct& product : UpdatableProducts()) {
+      rows_.push_back(SupportModelRow {std::wstring(product.modelName), std::wstring(product.capacityText),
+                                       std::wstring(kUpdateTargetFirmware), std::wstring(kUpdateResourceType),
+                                       std::wstring(kUpdatePpidRevision), image.resourceId, image.formFactor});
     }
   }
 }

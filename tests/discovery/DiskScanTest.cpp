@@ -189,5 +189,30 @@ TEST_F(DiskScan, ARescanOfAMachineThatLostItsDrivesEmptiesTheList) {
   EXPECT_EQ(Slot(0), nullptr);
 }
 
+TEST_F(DiskScan, TheDrivesFloxDoesNotListAreKeptAsideOnlyWhenAskedAndTheListStaysTheSame) {
+  SimulatedServices services(R"({"drives": [
+    {"number": 0, "model": "Varnex QX211 SATA 512GB", "serial": "SN0", "sectors": 1000215216},
+    {"number": 1, "model": "Varnex QX301 SATA 512GB", "serial": "SN1"},
+    {"number": 2, "model": "Kestrel K500 SATA 480GB", "serial": "SN2"},
+    {"number": 3, "bus_type": 8, "routes": [], "scsi": {"port": 2, "bus": 0}}],
+    "scsi_ports": [{"port": 2, "drives": [
+      {"sas_address": "5000c500a1b2c301", "model": "Varnex QX213 SATA 256GB", "serial": "M1"},
+      {"sas_address": "5000c500a1b2c302", "model": "Varnex QX211 SATA 128GB", "serial": "M2"}]}]})");
+  CDiskManager* manager = CDiskManager::GetInstance();
+  EXPECT_EQ(Scan(), std::vector<int>({0}));
+  EXPECT_EQ(manager->GetUnlistedCount(), 0);
+
+  manager->SetKeepUnlistedSataDisks(true);
+  EXPECT_EQ(Scan(), std::vector<int>({0})) << "flox's list does not change";
+  ASSERT_EQ(manager->GetUnlistedCount(), 3);
+  EXPECT_EQ(manager->GetUnlistedDisk(0)->GetSerialNumber(), L"SN1");
+  EXPECT_EQ(manager->GetUnlistedDisk(1)->GetSerialNumber(), L"SN2");
+  EXPECT_EQ(manager->GetUnlistedDisk(1)->OemFlag, 0);
+  // A RAID member of another model still ends the search, as it does for flox.
+  EXPECT_EQ(manager->GetUnlistedDisk(2)->GetSerialNumber(), L"M1");
+  EXPECT_EQ(manager->GetUnlistedDisk(2)->Transport, 2);
+  EXPECT_EQ(manager->GetNvmeCount(), 0);
+}
+
 }  // namespace
 }  // namespace flox

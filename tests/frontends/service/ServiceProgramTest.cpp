@@ -78,7 +78,7 @@ TEST_F(FloxService, AVendorKeyThatIsNotTheDrivesFailsEveryVendorCommandWithItsLo
   const std::vector<std::vector<std::string>> commands {
       {"version"}, {"fw-params"}, {"dev-info"}, {"defects", "--type=0", Out("d.csv")}, {"error-log", Out("e.csv")},
       {"pe-count", Out("p.csv")}, {"smart-ext-csv", Out("x.csv")}, {"smart-ext-bin", Out("x.bin")},
-      {"set-serial", "NEW", "--yes"}, {"set-model", "NEW", "--yes"}};
+      {"set-serial", "NEW", "--yes"}, {"set-model", "Varnex QX211 NEW", "--yes"}};
   for (const auto& command : commands) {
     std::vector<std::string> arguments {"--drive=1"};
     arguments.insert(arguments.end(), command.begin(), command.end());

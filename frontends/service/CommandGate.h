@@ -1,0 +1,22 @@
+#pragma once
+// Whether a command may run on the drive it names, decided by the drive catalog before
+// anything is sent: each command belongs to a family, and a drive's catalog entry says
+// which families apply to it. set-model to a name the catalog does not know would turn a
+// maker drive into an unknown one, so it needs --allow-unknown-model.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "service/ServiceCommand.h"
+
+namespace flox::service {
+
+// The service_family bit of a command; nothing for a name no family claims.
+std::optional<std::uint32_t> FamilyOfCommand(std::wstring_view commandName);
+
+// kExitDone when the command may go on (with --allow-unknown-model taken out of the
+// run's options once it has been judged); otherwise the reason on err and in the log,
+// and kExitFailed.
+int CheckCommandApplies(const ServiceCommand& command, ServiceRun& run);
+
+}  // namespace flox::service

@@ -42,12 +42,14 @@ void FinishDrive(platform::IListView& list, DriveReport& facts, const std::optio
              facts.firmwareBefore, target);
   } else if (facts.status == kStatusCurrent) {
     WriteLog(L"[INFO] Drive %d (%s) already runs %s: not written", facts.driveNumber, facts.serial, target);
+  } else if (line) {
+    // The finished line goes out literally: a '%' in a serial number or PPID stays as it is.
+    WriteLogLine(ResultLogText(logSequence, *line));
+    facts.logSequence = logSequence;
+    ++logSequence;
+  } else {
+    return;  // a failed drive has shown its row already
   }
-  if (!line) return;
-  // The finished line goes out literally: a '%' in a serial number or PPID stays as it is.
-  WriteLogLine(ResultLogText(logSequence, *line));
-  facts.logSequence = logSequence;
-  ++logSequence;
   list.RepaintNow();
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/AppFixture.h"
 #include "app/DriveList.h"
+#include "app/LaunchOptions.h"
 #include "app/ProcessState.h"
 #include "app/RunSummary.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using testing::DriveText;
 using testing::MachineJson;
-using RunMode = testing::AppTest;
+using UpdateRunModes = testing::AppTest;
 
 // Attribute 5 has fallen below its threshold; attribute 9 sits at a threshold of 0, which
 // means it has none.
@@ -30,7 +31,7 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST_F(RunMode, ADryRunChecksEveryTickedDriveWritesNothingAndSaysWhatWouldHappen) {
+TEST_F(UpdateRunModes, ADryRunChecksEveryTickedDriveWritesNothingAndSaysWhatWouldHappen) {
   DriveText worn {1, "SN1"};
   worn.extra = kRetiredBlocksPastThreshold;
   DriveText noSmart {2, "SN2"};
@@ -73,7 +74,7 @@ TEST_F(RunMode, ADryRunChecksEveryTickedDriveWritesNothingAndSaysWhatWouldHappen
   EXPECT_EQ(ExitCode(), 0);
 }
 
-TEST_F(RunMode, ADryRunInWhichNoDriveCanBeCheckedEndsWithOne) {
+TEST_F(UpdateRunModes, ADryRunInWhichNoDriveCanBeCheckedEndsWithOne) {
   DriveText noSmart {0, "SN0"};
   noSmart.extra = "\"faults\": {\"abort\": [\"0xB0:0xD0\"]}";
   Load(MachineJson({noSmart}));
@@ -84,7 +85,7 @@ TEST_F(RunMode, ADryRunInWhichNoDriveCanBeCheckedEndsWithOne) {
   EXPECT_EQ(ExitCode(), 1);
 }
 
-TEST_F(RunMode, SkippingCurrentDrivesLeavesThemUnwrittenAndCountsThemAsNeither) {
+TEST_F(UpdateRunModes, SkippingCurrentDrivesLeavesThemUnwrittenAndCountsThemAsNeither) {
   Load(MachineJson({DriveText {0, "SN0"}, DriveText {1, "SN1"}}));
   StartUp(L"--skip-current");
   window->OnListClick(1);  // only drive 0 goes to the target revision first
@@ -115,7 +116,7 @@ TEST_F(RunMode, SkippingCurrentDrivesLeavesThemUnwrittenAndCountsThemAsNeither) 
   EXPECT_EQ(ExitCode(), 0);
 }
 
-TEST_F(RunMode, ThresholdCrossingsAreWarnedAboutAfterARealUpdateWithTheVerdictUnchanged) {
+TEST_F(UpdateRunModes, ThresholdCrossingsAreWarnedAboutAfterARealUpdateWithTheVerdictUnchanged) {
   DriveText worn {0, "SN0"};
   worn.extra = kRetiredBlocksPastThreshold;
   Load(MachineJson({worn, DriveText {1, "SN1"}}));
@@ -133,6 +134,29 @@ TEST_F(RunMode, ThresholdCrossingsAreWarnedAboutAfterARealUpdateWithTheVerdictUn
   EXPECT_EQ(ResultLines().front(), "#1, SN0, KR0PN1234567890ABCDEA02 , Healthy Drive");
   EXPECT_TRUE(window->Report().drives[1].thresholdCrossings->empty());
   EXPECT_EQ(ExitCode(), 0);
+}
+
+TEST(RunModeOptions, AreWholeTokensAsWrittenAndKnownToTheLauncher) {
+  const struct {
+    const wchar_t* commandLine;
+    bool dryRun;
+    bool skipCurrent;
+  } cases[] = {
+      {L"/s --dry-run", true, false},
+      {L"--skip-current /log=a.txt --dry-run", true, true},
+      {L"--DRY-RUN --skip-current=1 x--dry-run", false, false},
+      {L"", false, false},
+  };
+  for (const auto& c : cases) {
+    const RunMode mode = RunModeFromCommandLine(c.commandLine);
+    EXPECT_EQ(mode.dryRun, c.dryRun) << c.commandLine;
+    EXPECT_EQ(mode.skipCurrent, c.skipCurrent) << c.commandLine;
+  }
+  EXPECT_EQ(ParseLaunchOptions({L"/s", L"--dry-run", L"--skip-current"}).Error, L"");
+  EXPECT_NE(ParseLaunchOptions({L"--dry-run=yes"}).Error, L"") << "a mistyped option is never taken for another";
+  const std::wstring help = HelpText(L"flox");
+  EXPECT_NE(help.find(L"--dry-run"), std::wstring::npos);
+  EXPECT_NE(help.find(L"--skip-current"), std::wstring::npos);
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ play() {
   shift
   rm -rf "$work/results"
   status=0
-  ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_HOST_KEY_CHECKING=True \
+  # Pipelining: one SSH session a task instead of several.
+  ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_HOST_KEY_CHECKING=True ANSIBLE_PIPELINING=True \
     ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_REMOTE_TEMP="$work/tmp" ANSIBLE_SSH_CONTROL_PATH_DIR="$work/cp" \
     ansible-playbook -i "$work/inventory.ini" "$source_dir/deploy/ansible/site.yml" "$@" >"$work/$name.txt" 2>&1 ||
     status=$?

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake make
   nlohmann-json3-dev
+  nettle-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
   qt6-base-dev
@@ -19,9 +20,9 @@ fi
 if [[ "${FLOX_WITH_FUZZING:-0}" == 1 ]]; then packages+=(clang libclang-rt-dev); fi
 # The Debian package: man pages from --help, and the library dependencies cpack works out.
 if [[ "${FLOX_WITH_PACKAGE:-0}" == 1 ]]; then packages+=(help2man dpkg-dev file); fi
-# The fleet playbook's test: ansible-core alone (the "ansible" package adds ~250 MB of
-# collections the playbook does not use).
-if [[ "${FLOX_WITH_ANSIBLE:-0}" == 1 ]]; then packages+=(ansible-core); fi
+# The fleet playbook's tests: ansible-core alone (the "ansible" package adds ~250 MB of
+# collections the playbook does not use), and sshd for the run over SSH.
+if [[ "${FLOX_WITH_ANSIBLE:-0}" == 1 ]]; then packages+=(ansible-core openssh-server); fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "nvme/DiskNVMeBase.h"
+#include "platform/FileSystem.h"
+#include "platform/Sha256.h"
 #include "platform/wire/LittleEndian.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceDrives.h"
@@ -112,6 +114,7 @@ int Update(ServiceRun& run) {
   std::int32_t length = 0;
   if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data after the update");
   run.out << "Firmware revision now: " << Field(data, 64, 8) << '\n';
+  if (const auto image = platform::ReadWholeFile(run.arguments[0])) run.out << "Image SHA-256:         " << platform::Sha256Hex(*image) << '\n';
   return kExitDone;
 }
 

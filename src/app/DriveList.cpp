@@ -32,7 +32,8 @@ std::span<const DriveListColumnLayout> DriveListColumns() { return kColumns; }
 
 bool IsTickableStatus(std::wstring_view status) {
   return EqualsIgnoringCase(status, kStatusReady) || EqualsIgnoringCase(status, kStatusFail) ||
-         EqualsIgnoringCase(status, kStatusSuccess);
+         EqualsIgnoringCase(status, kStatusSuccess) || EqualsIgnoringCase(status, kStatusWouldUpdate) ||
+         EqualsIgnoringCase(status, kStatusCurrent);
 }
 
 platform::CellStyle DriveListCellStyle(std::wstring_view status, int column,
@@ -53,7 +54,9 @@ platform::CellStyle DriveListCellStyle(std::wstring_view status, int column,
     if (EqualsIgnoringCase(status, kStatusFail)) style.background = kRed;
     if (success) style.background = kGreen;
   }
-  if (column == kColumnHealth && success) {
+  // A dry run and a current drive show the verdict of their SMART read as well.
+  const bool checked = EqualsIgnoringCase(status, kStatusWouldUpdate) || EqualsIgnoringCase(status, kStatusCurrent);
+  if (column == kColumnHealth && (success || (checked && !cellText.empty()))) {
     style.text = kWhite;
     style.background = EqualsIgnoringCase(cellText, kNeedToReplace) ? kRed : kBlue;
   }

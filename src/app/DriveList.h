@@ -36,6 +36,10 @@ inline constexpr std::wstring_view kStatusReady = L"Ready";
 inline constexpr std::wstring_view kStatusNotSupport = L"Not support";
 inline constexpr std::wstring_view kStatusFail = L"Fail";
 inline constexpr std::wstring_view kStatusSuccess = L"Success";
+// What a dry run (--dry-run) shows for a drive it would write.
+inline constexpr std::wstring_view kStatusWouldUpdate = L"Would update";
+// A drive left alone because it already runs its target revision (--skip-current).
+inline constexpr std::wstring_view kStatusCurrent = L"Current";
 
 // What the volume column shows for a drive without volumes.
 inline constexpr std::wstring_view kNoVolumeText = L"unallocated";
@@ -47,7 +51,8 @@ inline constexpr platform::Colour kGreen {0, 255, 0};
 inline constexpr platform::Colour kBlue {0, 0, 255};
 inline constexpr platform::Colour kWhite {255, 255, 255};
 
-// A row may be ticked when its status is "Ready", "Fail" or "Success", in any letter case.
+// A row may be ticked when its status is "Ready", "Fail" or "Success", in any letter case,
+// or one of the statuses a dry run or a skipped current drive leaves.
 bool IsTickableStatus(std::wstring_view status);
 
 // How a cell is drawn, from the row's status, the column and the cell's own text. A

@@ -21,7 +21,9 @@
 #include "firmware/SupportModelInfo.h"
 #include "health/HealthVerdict.h"
 #include "health/SmartInfo.h"
+#include "health/SmartThresholds.h"
 #include "log/Format.h"
+#include "platform/Sha256.h"
 #include "platform/wire/Identify.h"
 
 namespace flox {
@@ -68,17 +70,39 @@ std::optional<std::wstring> RevisionNow(CDisk& disk) {
                              IdentifyTextLayout::AtaSwapped);
 }
 
+// Reads the SMART data and shows the verdict; false when the drive does not give the data.
+bool ReadHealth(CDisk& disk, DriveReport& facts, IRowDisplay& display) {
+  std::vector<std::uint8_t> smart;
+  std::vector<std::uint8_t> thresholds;
+  std::int32_t smartLength = 0;
+  std::int32_t thresholdsLength = 0;
+  if (!disk.GetSMARTData(smart, smartLength, thresholds, thresholdsLength)) return false;
+  CSataSMARTInfo smartInfo;
+  LoadPage(smartInfo.Data, smart, smartLength);
+  LoadPage(smartInfo.Thresholds, thresholds, thresholdsLength);
+  smartInfo.Parse(disk.GetCustomerCode());
+  const std::wstring health(EvaluateHealth(smartInfo.Data));
+  display.SetText(kColumnHealth, health);
+  facts.health = health;
+  facts.healthInputs = HealthVerdictInputs(smartInfo.Data);
+  facts.thresholdCrossings = SmartThresholdCrossings(smartInfo, disk.GetCustomerCode());
+  return true;
+}
+
 }  // namespace
 
 std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CVarnexSupportModelInfo& models,
-                                           int row, DriveReport& facts, IRowDisplay& display) {
+                                           int row, DriveReport& facts, IRowDisplay& display, RunMode mode) {
   const auto started = std::chrono::steady_clock::now();
   auto tookSoFar = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-  auto fail = [&](FailureStage stage) -> std::optional<DriveResultLine> {
-    display.SetText(kColumnUpdate, kStatusFail);
-    facts.status = kStatusFail;
-    facts.failureStage = stage;
+  auto finish = [&](std::wstring_view status) {
+    display.SetText(kColumnUpdate, status);
+    facts.status = status;
     facts.seconds = tookSoFar();
+  };
+  auto fail = [&](FailureStage stage) -> std::optional<DriveResultLine> {
+    finish(kStatusFail);
+    facts.failureStage = stage;
     return std::nullopt;
   };
 
@@ -87,11 +111,25 @@ std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CV
   SupportModelRow model;
   if (models.FindModel(disk, model) == -1) return fail(FailureStage::Lookup);
   facts.firmwareTarget = model.TargetFWRev;
+  // What the drive runs now, not what the scan saw: an earlier run of this window may
+  // have changed it.
+  if (mode.skipCurrent && RevisionNow(*disk) == model.TargetFWRev) {
+    // Its health is still worth knowing; a drive that does not give it stays current.
+    ReadHealth(*disk, facts, display);
+    finish(kStatusCurrent);
+    return std::nullopt;
+  }
   display.ShowProgressBar();
   SegmentTracker bar(display);
   std::uint32_t length = 0;
   std::unique_ptr<std::uint8_t[]> image = LoadFirmwareImage(model, length);
   if (!image) return fail(FailureStage::Image);
+  facts.imageSha256 = platform::Sha256Hex(std::span<const std::uint8_t>(image.get(), length));
+  if (mode.dryRun) {
+    if (!ReadHealth(*disk, facts, display)) return fail(FailureStage::Smart);
+    finish(kStatusWouldUpdate);
+    return std::nullopt;
+  }
   if (DownloadMicrocodeSegmented(manager.GetDisk(row), std::move(image), length, &bar) == 0) {
     fail(FailureStage::Download);
     facts.failedSegment = bar.Segment();
@@ -104,19 +142,7 @@ std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CV
   facts.downloaded = true;
   facts.firmwareAfter = RevisionNow(*disk);
 
-  std::vector<std::uint8_t> smart;
-  std::vector<std::uint8_t> thresholds;
-  std::int32_t smartLength = 0;
-  std::int32_t thresholdsLength = 0;
-  if (!disk->GetSMARTData(smart, smartLength, thresholds, thresholdsLength)) return fail(FailureStage::Smart);
-  CSataSMARTInfo smartInfo;
-  LoadPage(smartInfo.Data, smart, smartLength);
-  LoadPage(smartInfo.Thresholds, thresholds, thresholdsLength);
-  smartInfo.Parse(disk->GetCustomerCode());
-  const std::wstring health(EvaluateHealth(smartInfo.Data));
-  display.SetText(kColumnHealth, health);
-  facts.health = health;
-  facts.healthInputs = HealthVerdictInputs(smartInfo.Data);
+  if (!ReadHealth(*disk, facts, display)) return fail(FailureStage::Smart);
 
   CSataStandbyImmediate standby;
   AddressCommand(standby, *disk);
@@ -129,7 +155,7 @@ std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CV
   facts.ppidAfter = ppid;
   facts.status = kStatusSuccess;
   facts.seconds = tookSoFar();
-  return DriveResultLine {disk->GetSerialNumber(), ppid, health};
+  return DriveResultLine {disk->GetSerialNumber(), ppid, facts.health};
 }
 
 std::wstring ResultLogText(std::int32_t sequence, const DriveResultLine& line) {

@@ -1,6 +1,7 @@
 #include "app/LaunchOptions.h"
 
 #include "app/CommandLine.h"
+#include "app/RunMode.h"
 #include "app/StringTable.h"
 #include "log/Format.h"
 
@@ -54,6 +55,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.SaveMachineFile = std::move(file);
     } else if (auto file = FileOption(argument, kCaptureMachine, options.Error)) {
       options.CaptureMachineFile = std::move(file);
+    } else if (IsRunModeOption(argument)) {
+      // The window reads it from the command line (RunModeFromCommandLine).
     } else if (argument == L"--anonymize") {
       options.Anonymize = true;
     } else if (argument.starts_with(L'-') && options.Error.empty() &&
@@ -78,7 +81,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
 
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
-      L"Usage: %s [/s] [/parallel] [/log=FILE | /l=FILE] [/report=FILE] [--simulate=FILE [--fast] [--save-machine=FILE [--journal]]]\n"
+      L"Usage: %s [/s] [/parallel] [/log=FILE | /l=FILE] [/report=FILE] [--dry-run] [--skip-current]\n"
+      L"          [--simulate=FILE [--fast] [--save-machine=FILE [--journal]]]\n"
       L"       %s --capture-machine=FILE [--anonymize]\n"
       L"\n"
       L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"
@@ -92,6 +96,13 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       cannot contain a space\n"
       L"  /report=FILE         after the run, write what it did to every drive to FILE as\n"
       L"                       JSON (written whole or not at all)\n"
+      L"  --dry-run            check what a run would do without writing anything: the\n"
+      L"                       drives are listed, their image is chosen and their SMART\n"
+      L"                       data read, and each row says what would happen; exit code\n"
+      L"                       0 when the drives could be checked, 1 when none could\n"
+      L"  --skip-current       leave a drive that already runs the target revision as it\n"
+      L"                       is (shown as \"Current\"); a run in which every ticked\n"
+      L"                       drive is current ends with 0\n"
       L"  --simulate=FILE      run on the simulated machine described by FILE instead of the\n"
       L"                       drives of this computer\n"
       L"  --save-machine=FILE  after the run, write the simulated machine's state to FILE\n"

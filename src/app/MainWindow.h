@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/AgreementDialog.h"
+#include "app/RunMode.h"
 #include "app/RunReport.h"
 #include "platform/DialogToolkit.h"
 #include "platform/Machine.h"
@@ -65,9 +66,9 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
   platform::IListView& List() const;
   bool IsTicked(int row) const;
   // The ticked rows among the first rows of the list, top to bottom, one at a time.
-  void UpdateRowsInTurn(int rows);
+  void UpdateRowsInTurn(int rows, RunMode mode);
   // The same rows side by side ("/parallel"), grouped as ParallelUpdateGroups says.
-  void UpdateRowsTogether(int rows);
+  void UpdateRowsTogether(int rows, RunMode mode);
   void EnableRunButtons(bool enabled);
   void ShowMessage(std::wstring text);
   // The report's record of a row; a spare one for a row it does not have.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/DriveList.h"
 #include "ata/CommandErrors.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -64,6 +65,26 @@ Json HealthJson(const DriveReport& drive) {
   return {{"verdict", Text(drive.health)}, {"attributes", std::move(attributes)}};
 }
 
+Json ThresholdsJson(const DriveReport& drive) {
+  if (!drive.thresholdCrossings) return nullptr;
+  Json crossings = Json::array();
+  for (const SmartThresholdCrossing& crossing : *drive.thresholdCrossings) {
+    crossings.push_back({{"id", crossing.id},
+                         {"name", Text(crossing.name)},
+                         {"current", crossing.current},
+                         {"threshold", crossing.threshold}});
+  }
+  return crossings;
+}
+
+// What the run set out to do with the drive.
+const char* PlannedAction(const DriveReport& drive) {
+  if (!drive.ticked) return "none";
+  if (drive.status == kStatusCurrent) return "keep-current";
+  if (drive.failureStage == FailureStage::Lookup || drive.failureStage == FailureStage::Image) return "cannot-update";
+  return "update";
+}
+
 Json DriveJson(const DriveReport& drive) {
   Json json;
   json["drive_number"] = drive.driveNumber;
@@ -77,6 +98,7 @@ Json DriveJson(const DriveReport& drive) {
   json["supported"] = drive.supported;
   json["ticked"] = drive.ticked;
   json["status"] = drive.status.empty() ? std::string("untouched") : Text(drive.status);
+  json["planned_action"] = PlannedAction(drive);
   json["failure_stage"] = StageName(drive.failureStage);
   json["failed_segment"] = OrNull(drive.failedSegment, [](std::uint32_t k) { return k; });
   json["firmware_before"] = Text(drive.firmwareBefore);
@@ -84,6 +106,8 @@ Json DriveJson(const DriveReport& drive) {
   json["firmware_after"] = TextOrNull(drive.firmwareAfter);
   json["firmware_active"] = drive.downloaded ? Json(!drive.NotYetActive()) : Json(nullptr);
   json["health"] = HealthJson(drive);
+  json["smart_thresholds_exceeded"] = ThresholdsJson(drive);
+  json["image_sha256"] = drive.imageSha256.empty() ? Json(nullptr) : Json(drive.imageSha256);
   json["ppid_before"] = Text(drive.ppidBefore);
   json["ppid_after"] = TextOrNull(drive.ppidAfter);
   json["log_sequence"] = OrNull(drive.logSequence, [](std::int32_t n) { return n; });
@@ -128,15 +152,21 @@ std::string RunReportJson(const RunReport& report) {
                         : Json {{"kind", "this computer"}, {"file", nullptr}};
   json["log_file"] = Text(report.logFile);
   json["ran"] = report.ran;
+  json["dry_run"] = report.dryRun;
+  json["skip_current"] = report.skipCurrent;
   json["drives"] = Json::array();
-  int ticked = 0, succeeded = 0, failed = 0, notYetActive = 0;
+  int ticked = 0, succeeded = 0, failed = 0, notYetActive = 0, wouldUpdate = 0, current = 0;
   for (const DriveReport& drive : report.drives) {
     json["drives"].push_back(DriveJson(drive));
     if (!report.ran || !drive.ticked) continue;
     ++ticked;
-    if (drive.status == L"Success") {
+    if (drive.status == kStatusSuccess) {
       ++succeeded;
       if (drive.NotYetActive()) ++notYetActive;
+    } else if (drive.status == kStatusWouldUpdate) {
+      ++wouldUpdate;
+    } else if (drive.status == kStatusCurrent) {
+      ++current;  // neither a success nor a failure
     } else {
       ++failed;
     }
@@ -144,7 +174,9 @@ std::string RunReportJson(const RunReport& report) {
   json["summary"] = {{"ticked", ticked},
                      {"succeeded", succeeded},
                      {"failed", failed},
-                     {"not_yet_active", notYetActive}};
+                     {"not_yet_active", notYetActive},
+                     {"would_update", wouldUpdate},
+                     {"current", current}};
   json["exit_code"] = report.exitCode;
   json["problem"] = report.problem.empty() ? Json(nullptr) : Json(Text(report.problem));
   // Texts that are not valid UTF-8 (they never should be) become U+FFFD rather than

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "health/HealthVerdict.h"
+#include "health/SmartThresholds.h"
 
 namespace flox {
 
@@ -20,7 +21,7 @@ enum class FailureStage {
   Lookup,    // no disk behind the row, or no model-table row for it
   Image,     // the firmware image could not be loaded
   Download,  // a DOWNLOAD MICROCODE segment (or the transfer's set-up) failed
-  Smart,     // the SMART read after the download failed
+  Smart,     // the SMART read after the download (in a dry run: instead of it) failed
 };
 
 struct DriveReport {
@@ -39,11 +40,17 @@ struct DriveReport {
   // read failed.
   std::optional<std::wstring> firmwareAfter;
   bool downloaded = false;
-  std::wstring status;  // "Success", "Fail", or empty when the run did not touch the drive
+  // "Success", "Fail", "Would update" (dry run), "Current" (--skip-current), or empty when
+  // the run did not touch the drive.
+  std::wstring status;
   FailureStage failureStage = FailureStage::None;
   std::optional<std::uint32_t> failedSegment;  // 1-based, for a download that failed
   std::wstring health;                          // the verdict; empty when none was made
   std::array<HealthInput, 2> healthInputs {};
+  // Attributes at or below their threshold; none when no SMART data was read.
+  std::optional<std::vector<SmartThresholdCrossing>> thresholdCrossings;
+  // SHA-256 of the image written (or, in a dry run, chosen) for the drive; empty when none.
+  std::string imageSha256;
   std::wstring ppidBefore;
   std::optional<std::wstring> ppidAfter;
   std::optional<std::int32_t> logSequence;  // the "#n" of the drive's log line
@@ -64,6 +71,8 @@ struct RunReport {
   std::optional<std::wstring> simulatedMachine;  // the --simulate file; none: this computer
   std::wstring logFile;
   bool ran = false;  // an update run took place
+  bool dryRun = false;       // --dry-run: nothing was written
+  bool skipCurrent = false;  // --skip-current: drives at their target revision were left alone
   std::vector<DriveReport> drives;  // the rows of the list, in order
   std::int32_t exitCode = 1;
   std::wstring problem;  // why the program could not work, when it could not

@@ -8,8 +8,13 @@
 
 namespace flox {
 
-RunSummary SummarizeRun(int successes, int failures) {
+RunSummary SummarizeRun(int successes, int failures, int current) {
   RunSummary summary;
+  if (successes == 0 && failures == 0 && current >= 1) {
+    summary.text = FormatText(L"Done firmware update : Current(%d).", current);
+    summary.exitCode = kExitAllUpdated;
+    return summary;
+  }
   if (successes >= 1 && failures == 0) {
     summary.text = FormatText(LoadResourceString(IDS_DONE_SUCCESS), successes);
     summary.exitCode = kExitAllUpdated;
@@ -22,6 +27,16 @@ RunSummary SummarizeRun(int successes, int failures) {
   }
   summary.buttons = successes >= 1 ? platform::MessageBoxButtons::OkCancel
                                    : platform::MessageBoxButtons::Ok;
+  if (current >= 1) summary.text += FormatText(L"\nAlready at the target revision, not written: %d.", current);
+  return summary;
+}
+
+RunSummary SummarizeDryRun(int wouldUpdate, int current, int failures) {
+  RunSummary summary;
+  summary.text = FormatText(
+      L"Dry run, nothing was written: %d drive(s) would be updated, %d already current, %d cannot be updated.",
+      wouldUpdate, current, failures);
+  summary.exitCode = wouldUpdate + current >= 1 ? kExitAllUpdated : kExitNoneUpdated;
   return summary;
 }
 
@@ -39,16 +54,24 @@ std::wstring NotYetActiveText(const std::vector<DriveReport>& drives) {
 std::int32_t CFLOX_WindowsDlg::ShowRunSummary() {
   int successes = 0;
   int failures = 0;
+  int current = 0;
+  int wouldUpdate = 0;
   for (int row = 0; row < List().GetItemCount(); ++row) {
     if (!IsTicked(row)) continue;
     // Exactly "Success", letter case included.
-    if (List().GetItemText(row, kColumnUpdate) == kStatusSuccess) {
+    const std::wstring status = List().GetItemText(row, kColumnUpdate);
+    if (status == kStatusSuccess) {
       ++successes;
+    } else if (status == kStatusCurrent) {
+      ++current;
+    } else if (status == kStatusWouldUpdate) {
+      ++wouldUpdate;
     } else {
       ++failures;
     }
   }
-  const RunSummary summary = SummarizeRun(successes, failures);
+  const RunSummary summary = report_->dryRun ? SummarizeDryRun(wouldUpdate, current, failures)
+                                             : SummarizeRun(successes, failures, current);
   ExitCode() = summary.exitCode;
 
   if (SilentMode() != 0) {

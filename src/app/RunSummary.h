@@ -18,7 +18,13 @@ struct RunSummary {
   std::int32_t exitCode = 1;
 };
 
-RunSummary SummarizeRun(int successes, int failures);
+// current: ticked drives left alone because they already run their target revision
+// (--skip-current); they count as neither, and a run of nothing but them ends with 0.
+RunSummary SummarizeRun(int successes, int failures, int current = 0);
+
+// A dry run (--dry-run) wrote nothing: it tells what a run would do, and ends with 0 when
+// at least one ticked drive could be checked, 1 when none could.
+RunSummary SummarizeDryRun(int wouldUpdate, int current, int failures);
 
 // Shown under the result of a run with successes. The tool never restarts the system: the
 // OK and Cancel answers of that box lead to nothing, so the box says what to do instead of

@@ -13,26 +13,43 @@
 #include "app/MainWindow.h"
 #include "app/RowDisplay.h"
 #include "app/RunMailbox.h"
+#include "app/RunMode.h"
 #include "app/UpdateRun.h"
 #include "ata/CommandErrors.h"
 #include "discovery/DiskManager.h"
 #include "disk/Disk.h"
 #include "firmware/SupportModelInfo.h"
+#include "health/SmartThresholds.h"
 #include "log/LogFile.h"
 #include "platform/Platform.h"
 
 namespace flox {
 namespace {
 
-// What the window does when a drive is done: the log line of a drive that went through,
-// numbered in the order drives finish, and the repaint that shows the finished row.
+// What the window does when a drive is done: a warning for attributes past their
+// thresholds, what a dry run found or that a current drive was left alone, the log line of
+// a drive that went through, numbered in the order drives finish, and the repaint that
+// shows the finished row.
 void FinishDrive(platform::IListView& list, DriveReport& facts, const std::optional<DriveResultLine>& line,
                  std::int32_t& logSequence) {
-  if (!line) return;
-  // The finished line goes out literally: a '%' in a serial number or PPID stays as it is.
-  WriteLogLine(ResultLogText(logSequence, *line));
-  facts.logSequence = logSequence;
-  ++logSequence;
+  if (facts.thresholdCrossings && !facts.thresholdCrossings->empty()) {
+    WriteLog(L"[WARNING] Drive %d (%s): SMART attributes at or below their thresholds: %s", facts.driveNumber,
+             facts.serial, SmartThresholdCrossingsText(*facts.thresholdCrossings));
+  }
+  const std::wstring target = facts.firmwareTarget.value_or(L"");
+  if (facts.status == kStatusWouldUpdate) {
+    WriteLog(L"[INFO] Dry run: drive %d (%s) would be updated from %s to %s", facts.driveNumber, facts.serial,
+             facts.firmwareBefore, target);
+  } else if (facts.status == kStatusCurrent) {
+    WriteLog(L"[INFO] Drive %d (%s) already runs %s: not written", facts.driveNumber, facts.serial, target);
+  } else if (line) {
+    // The finished line goes out literally: a '%' in a serial number or PPID stays as it is.
+    WriteLogLine(ResultLogText(logSequence, *line));
+    facts.logSequence = logSequence;
+    ++logSequence;
+  } else {
+    return;  // a failed drive has shown its row already
+  }
   list.RepaintNow();
 }
 
@@ -78,7 +95,11 @@ std::int32_t CFLOX_WindowsDlg::RunUpdate() {
 
   updating_ = 1;
   EnableRunButtons(false);
+  const RunMode mode = RunModeFromCommandLine(commandLine_);
   report_->ran = true;
+  report_->dryRun = mode.dryRun;
+  report_->skipCurrent = mode.skipCurrent;
+  if (mode.dryRun) WriteLog(L"[INFO] Dry run: nothing is written to the drives");
   for (int row = 0; row < rows; ++row) {
     DriveReport& facts = RowReport(row);
     facts.StartRun(IsTicked(row));
@@ -87,9 +108,9 @@ std::int32_t CFLOX_WindowsDlg::RunUpdate() {
     facts.ppidBefore = list.GetItemText(row, kColumnPpid);
   }
   if (HasParallelOption(commandLine_)) {
-    UpdateRowsTogether(rows);
+    UpdateRowsTogether(rows, mode);
   } else {
-    UpdateRowsInTurn(rows);
+    UpdateRowsInTurn(rows, mode);
   }
 
   window_->RepaintNow();
@@ -98,7 +119,7 @@ std::int32_t CFLOX_WindowsDlg::RunUpdate() {
   return 1;
 }
 
-void CFLOX_WindowsDlg::UpdateRowsInTurn(int rows) {
+void CFLOX_WindowsDlg::UpdateRowsInTurn(int rows, RunMode mode) {
   const CDiskManager& manager = *CDiskManager::GetInstance();
   const CVarnexSupportModelInfo& models = *CVarnexSupportModelInfo::GetInstance();
   std::int32_t logSequence = 1;
@@ -106,12 +127,12 @@ void CFLOX_WindowsDlg::UpdateRowsInTurn(int rows) {
     if (!IsTicked(row)) continue;
     ListRowDisplay display(List(), row);
     DriveReport& facts = RowReport(row);
-    const std::optional<DriveResultLine> line = UpdateDrive(manager, models, row, facts, display);
+    const std::optional<DriveResultLine> line = UpdateDrive(manager, models, row, facts, display, mode);
     FinishDrive(List(), facts, line, logSequence);
   }
 }
 
-void CFLOX_WindowsDlg::UpdateRowsTogether(int rows) {
+void CFLOX_WindowsDlg::UpdateRowsTogether(int rows, RunMode mode) {
   // Both are created here, on the window's thread: the workers only read them.
   const CDiskManager& manager = *CDiskManager::GetInstance();
   const CVarnexSupportModelInfo& models = *CVarnexSupportModelInfo::GetInstance();
@@ -122,7 +143,7 @@ void CFLOX_WindowsDlg::UpdateRowsTogether(int rows) {
   const std::vector<std::vector<int>> groups = ParallelUpdateGroups(ticked, manager);
   // One group alone (a single row, or one RAID set) has nothing to go side by side with.
   if (groups.size() < 2) {
-    UpdateRowsInTurn(rows);
+    UpdateRowsInTurn(rows, mode);
     return;
   }
 
@@ -139,7 +160,7 @@ void CFLOX_WindowsDlg::UpdateRowsTogether(int rows) {
       for (const int row : group) {
         DriveReport& facts = working[static_cast<std::size_t>(row)];
         PostedRowDisplay display(mailbox, ListRowDisplay(list, row));
-        std::optional<DriveResultLine> line = UpdateDrive(manager, models, row, facts, display);
+        std::optional<DriveResultLine> line = UpdateDrive(manager, models, row, facts, display, mode);
         mailbox.Post([&, row, line = std::move(line)] {
           DriveReport& finished = RowReport(row);
           finished = std::move(working[static_cast<std::size_t>(row)]);

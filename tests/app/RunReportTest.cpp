@@ -97,7 +97,8 @@ TEST_F(RunRecord, EachRowRecordsHowFarItsUpdateGotAndWhatTheDriveReportsAfterwar
   EXPECT_EQ(toolkit.messages[0].note.find(L"Drive 0"), std::wstring::npos);
 
   const nlohmann::json json = nlohmann::json::parse(RunReportJson(report));
-  EXPECT_EQ(json["summary"], (nlohmann::json {{"ticked", 4}, {"succeeded", 2}, {"failed", 2}, {"not_yet_active", 1}}));
+  EXPECT_EQ(json["summary"], (nlohmann::json {{"ticked", 4}, {"succeeded", 2}, {"failed", 2}, {"not_yet_active", 1},
+                                                {"would_update", 0}, {"current", 0}}));
   EXPECT_EQ(json["drives"][1]["failure_stage"], "download");
   EXPECT_EQ(json["drives"][3]["firmware_active"], false);
   EXPECT_EQ(json["drives"][4]["status"], "untouched");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontends/service/ServiceFixture.h"
+#include "platform/Sha256.h"
 #include "platform/sim/StandInFirmware.h"
 
 namespace flox {
@@ -61,6 +62,9 @@ TEST_F(FloxServiceNvme, AnUpdateLandsInTheRunningSlotAndIsKeptInTheSavedMachine)
       program.Run({simulate, "--fast", save, LogOption(), "--yes", "--drive=8", "nvme-update", file.string()});
   EXPECT_EQ(update.status, 0) << update.err;
   EXPECT_NE(update.out.find("Firmware revision now: M5A10R04"), std::string::npos) << update.out;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
+  EXPECT_NE(update.out.find("Image SHA-256:         " + platform::Sha256Hex(std::span(bytes, image.size()))),
+            std::string::npos) << update.out;
   EXPECT_NE(update.err.find("40/40"), std::string::npos) << "progress in 512-byte blocks: " << update.err;
 
   const ProgramRun slots = program.Run({simulate, "--fast", LogOption(), "--drive=8", "nvme-fw-slots"});

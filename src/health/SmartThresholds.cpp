@@ -1,0 +1,30 @@
+#include "health/SmartThresholds.h"
+
+#include "health/SmartAttributeNames.h"
+#include "log/Format.h"
+
+namespace flox {
+
+std::vector<SmartThresholdCrossing> SmartThresholdCrossings(const CSataSMARTInfo& smart, std::int32_t customerCode) {
+  std::vector<SmartThresholdCrossing> crossings;
+  for (std::size_t position = 0; position < kSmartAttributeCount; ++position) {
+    const std::size_t offset = SmartAttributeOffset(position);
+    const std::uint8_t id = smart.Data[offset + platform::wire::kSmartAttributeId];
+    const std::uint8_t current = smart.Data[offset + platform::wire::kSmartAttributeCurrent];
+    const std::uint8_t threshold = smart.Thresholds[offset + platform::wire::kSmartAttributeThreshold];
+    if (id == 0 || threshold == 0 || current > threshold) continue;
+    crossings.push_back({id, GetSmartAttributeName(id, customerCode), current, threshold});
+  }
+  return crossings;
+}
+
+std::wstring SmartThresholdCrossingsText(const std::vector<SmartThresholdCrossing>& crossings) {
+  std::wstring text;
+  for (const SmartThresholdCrossing& crossing : crossings) {
+    if (!text.empty()) text += L", ";
+    text += FormatText(L"%d %s (%d <= %d)", crossing.id, crossing.name, crossing.current, crossing.threshold);
+  }
+  return text;
+}
+
+}  // namespace flox

@@ -17,12 +17,7 @@ namespace {
 IoResult Failed(std::uint32_t error) { return {false, 0, error}; }
 IoResult Succeeded(std::uint32_t bytes) { return {true, bytes, win32::kSuccess}; }
 
-constexpr std::uint8_t kOpIdentify = 0x06;
-constexpr std::uint8_t kOpFirmwareCommit = 0x10;
-constexpr std::uint8_t kOpFirmwareDownload = 0x11;
-constexpr std::uint32_t kCommitReplaceAndActivate = 3 << 3;
-constexpr std::uint32_t kIdentifyBytes = 4096;
-constexpr std::size_t kFirmwareGranularityByte = 319;  // FWUG, in 4 KiB units
+constexpr std::uint32_t kCommitReplaceAndActivate = wire::kNvmeCommitReplaceAndActivate << 3;
 // What the kernel takes when sysfs does not say: 128 KiB.
 constexpr std::uint32_t kDefaultMaxTransfer = 128 * 1024;
 
@@ -60,20 +55,20 @@ AdminResult RunAdmin(ISystemCalls& calls, const DriveEntry& drive, const NvmeAdm
   return {win32::kSuccess, static_cast<std::uint16_t>((answer & 0x7FFF) << 1), request.result};
 }
 
-bool StatusFailed(std::uint16_t status) { return (status & 0x0FFE) != 0; }
+bool StatusFailed(std::uint16_t status) { return wire::NvmeStatusWordFailed(status); }
 
 // The largest piece the controller takes: the kernel's transfer limit for the disk, rounded
 // down to the firmware update granularity the controller names.
 IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* out, std::uint32_t outSize) {
   if (out == nullptr || outSize < 8) return Failed(win32::kInsufficientBuffer);
   std::uint32_t limit = drive.maxTransferBytes != 0 ? drive.maxTransferBytes : kDefaultMaxTransfer;
-  std::vector<std::uint8_t> identify(kIdentifyBytes);
+  std::vector<std::uint8_t> identify(sizeof(wire::NvmeIdentifyController));
   NvmeAdminCommand command {};
-  command[0] = kOpIdentify;
-  command[10] = 1;
+  command[0] = wire::kNvmeOpIdentify;
+  command[10] = wire::kNvmeIdentifyControllerData;
   const AdminResult result = RunAdmin(calls, drive, command, identify);
   if (result.error != win32::kSuccess) return Failed(result.error);
-  const std::uint8_t granularity = identify[kFirmwareGranularityByte];
+  const std::uint8_t granularity = identify[offsetof(wire::NvmeIdentifyController, Fwug)];  // 4 KiB units
   if (!StatusFailed(result.status) && granularity != 0 && granularity != 0xFF) {
     const std::uint32_t unit = granularity * 4096u;
     if (limit >= unit) limit = limit / unit * unit;
@@ -98,7 +93,7 @@ IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::ui
   std::memset(bytes, 0, static_cast<std::size_t>(end));
   const AdminResult result = RunAdmin(calls, drive, *command, {bytes + wire::kProtocolQueryDataOffset, length});
   if (result.error != win32::kSuccess) return Failed(result.error);
-  if (StatusFailed(result.status)) return Failed(win32::kIoDevice);
+  if (StatusFailed(result.status)) return Failed(win32::NvmeStatusError(result.status));
   CompleteProtocolQuery(bytes, query, result.dword0);
   return Succeeded(static_cast<std::uint32_t>(end));
 }
@@ -131,12 +126,12 @@ IoResult NvmeFirmwareRequest(ISystemCalls& calls, const DriveEntry& drive, void*
     }
     std::vector<std::uint8_t> piece(request->piece.begin(), request->piece.end());
     piece.resize((piece.size() + 3) / 4 * 4, 0);
-    command[0] = kOpFirmwareDownload;
+    command[0] = wire::kNvmeOpFirmwareDownload;
     command[10] = static_cast<std::uint32_t>(piece.size() / 4 - 1);
     command[11] = static_cast<std::uint32_t>(request->offset / 4);
     result = RunAdmin(calls, drive, command, piece);
   } else {
-    command[0] = kOpFirmwareCommit;
+    command[0] = wire::kNvmeOpFirmwareCommit;
     command[10] = (request->slot & 7u) | kCommitReplaceAndActivate;
     result = RunAdmin(calls, drive, command, {});
   }

@@ -201,7 +201,10 @@ TEST_F(TalvexExports, TwoDrivesTwiceGiveTheirOwnDigits) {
   first.logPages[0xC0] = Page({{17, Ones(16)}});
   sim::NvmeVendorSetup second = Controller(sim::NvmeVendorFamily::Morvin);
   second.logPages[0xC0] = Page({{8, {1}}, {17, {9}}});
-  for (sim::NvmeVendorSetup* setup : {&first, &second}) setup->logPages[0xDF] = Page({});
+  for (sim::NvmeVendorSetup* setup : {&first, &second}) {
+    setup->logPages[0xDF] = Page({});
+    setup->logPages[0xCA] = Page({});
+  }
   machine_.Attach(1, first);
   machine_.Attach(2, second);
   const auto rows = [&](int drive, const char* name) {
@@ -286,7 +289,7 @@ TEST_F(TalvexExports, WithoutVendorCommandsTheExportsFailAndSayWhy) {
             lines.end());
 
   // The file is written once, when the rows are there.
-  machine_.Attach(2, Controller(sim::NvmeVendorFamily::Talvex));
+  machine_.Attach(2, Controller(sim::NvmeVendorFamily::Morvin));
   const std::wstring unwritable = (std::filesystem::temp_directory_path() / "no-such-dir" / "x.csv").wstring();
   EXPECT_EQ(machine_.Disk(2)->GetSTDFALog_ErrLogs(unwritable), 0);
   EXPECT_NE(log.Messages().back().find("[ERROR] GetSTDFALog_ErrLogs : Opening the file("), std::string::npos);

@@ -11,7 +11,9 @@
 #include "ata/DeviceOpen.h"
 #include "ata/CommandErrors.h"
 #include "diagnostics/ExportFile.h"
+#include "log/LogFile.h"
 #include "nvme/DiskNVMeVarnex.h"
+#include "service/FileArguments.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceDrives.h"
 
@@ -21,8 +23,7 @@ namespace {
 CDiskNVMeVarnexTalvex* TalvexDisk(ServiceRun& run) {
   auto* disk = dynamic_cast<CDiskNVMeVarnexTalvex*>(&run.disk);
   if (disk == nullptr) {
-    run.err << "flox-service: " << Utf8(DescribeDrive(run.disk))
-            << " is not one of the maker's NVMe drives with vendor diagnostics\n";
+    RefuseInService(run, Utf8(DescribeDrive(run.disk)) + " is not one of the maker's NVMe drives with vendor diagnostics");
   }
   return disk;
 }
@@ -33,12 +34,20 @@ int Written(ServiceRun& run, bool ok, std::string_view what) {
   return kExitDone;
 }
 
+// The drive of an export into the file of the only argument: a Talvex-family drive, and a
+// file that can be written, both checked before anything goes to the drive.
+CDiskNVMeVarnexTalvex* ExportDisk(ServiceRun& run) {
+  CDiskNVMeVarnexTalvex* disk = TalvexDisk(run);
+  if (disk == nullptr || !OutputFileUsable(run, run.arguments[0])) return nullptr;
+  return disk;
+}
+
 // One export into the file of the only argument.
 ServiceCommand Export(std::wstring_view name, std::wstring_view summary, std::string_view what,
                       std::int32_t (CDisk::*operation)(const std::wstring&)) {
   return {name, L"OUT", summary, false, [what, operation](ServiceRun& run) {
             if (run.arguments.size() != 1) return kExitUsage;
-            CDiskNVMeVarnexTalvex* disk = TalvexDisk(run);
+            CDiskNVMeVarnexTalvex* disk = ExportDisk(run);
             if (disk == nullptr) return kExitFailed;
             return Written(run, (disk->*operation)(run.arguments[0]) != 0, what);
           }};
@@ -46,7 +55,7 @@ ServiceCommand Export(std::wstring_view name, std::wstring_view summary, std::st
 
 int Defects(ServiceRun& run) {
   if (run.arguments.size() != 1) return kExitUsage;
-  CDiskNVMeVarnexTalvex* disk = TalvexDisk(run);
+  CDiskNVMeVarnexTalvex* disk = ExportDisk(run);
   if (disk == nullptr) return kExitFailed;
   const bool grown = run.options.contains(L"grown");
   std::int32_t count = 0;
@@ -73,16 +82,27 @@ struct VuLogProgressContext {
   std::uint32_t total;
 };
 
+// The longest vendor log read: far beyond any log the controllers keep, and a bound on
+// the pieces one command may ask for.
+constexpr std::uint32_t kMaxVuLogBytes = 64u << 20;
+
 int VuLog(ServiceRun& run) {
   const auto length = Number(run, L"length", 0);
   const auto selectorA = Number(run, L"a", 0);
   const auto selectorB = Number(run, L"b", 0);
   if (run.arguments.size() != 1 || !length || !selectorA || !selectorB || *length == 0) return kExitUsage;
-  CDiskNVMeVarnexTalvex* disk = TalvexDisk(run);
+  if (*length > kMaxVuLogBytes) {
+    run.err << "flox-service: --length is at most " << kMaxVuLogBytes << " bytes\n";
+    return kExitUsage;
+  }
+  CDiskNVMeVarnexTalvex* disk = ExportDisk(run);
   if (disk == nullptr) return kExitFailed;
   CHostDiskInterface* host = disk->GetHostInterface();
   DeviceHandle handle(disk->Transport == TRANSPORT_NVME_INBOX ? disk->OpenDriveHandle() : disk->OpenScsiPortHandle());
-  if (host == nullptr || !handle.IsValid()) return Written(run, false, "the vendor log");
+  if (host == nullptr || !handle.IsValid()) {
+    WriteLog(L"[ERROR] NVMe_ReadVuLog : Please check the interface with handle value");
+    return Written(run, false, "the vendor log");
+  }
   std::vector<std::uint8_t> log(*length, 0);
   VuLogProgressContext context {&run.err, *length};
   const VuLogProgress progress {[](void* raw, std::uint32_t done) {
@@ -96,8 +116,15 @@ int VuLog(ServiceRun& run) {
   const std::uint32_t error =
       host->NVMe_ReadVuLog(handle.Get(), &status, *selectorA, *selectorB, *length, log.data(), progress, disk->ScsiBus);
   handle.Close();
-  if (error != 0 || NvmeStatusFailed(status)) return Written(run, false, "the vendor log");
-  return Written(run, diagnostics::CreateRawFile(run.arguments[0], log), "the vendor log");
+  if (error != 0) {
+    LogHostFailure(L"NVMe_ReadVuLog", error);
+    return Written(run, false, "the vendor log");
+  }
+  if (!diagnostics::CreateRawFile(run.arguments[0], log)) {
+    WriteLog(L"[ERROR] NVMe_ReadVuLog : Opening the file(%s) failed!!", run.arguments[0]);
+    return Written(run, false, "the vendor log");
+  }
+  return Written(run, true, "the vendor log");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The commands of the maker's NVMe drives: identify data, the SMART / Health log, the
 // firmware slots, a firmware update into the running slot, and APST, on the drive of
 // --drive=N.
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -10,6 +11,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Sha256.h"
 #include "platform/wire/LittleEndian.h"
+#include "platform/wire/Nvme.h"
+#include "service/FileArguments.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceDrives.h"
 
@@ -20,13 +23,11 @@ namespace wire = platform::wire;
 
 CDiskNVMeBase* NvmeDisk(ServiceRun& run) {
   auto* disk = dynamic_cast<CDiskNVMeBase*>(&run.disk);
-  if (disk == nullptr) {
-    run.err << "flox-service: " << Utf8(DescribeDrive(run.disk)) << " is not an NVMe drive\n";
-  }
+  if (disk == nullptr) RefuseInService(run, Utf8(DescribeDrive(run.disk)) + " is not an NVMe drive");
   return disk;
 }
 
-// A blank-padded ASCII field of identify data.
+// A blank-padded ASCII field of identify data or of the firmware slot log.
 std::string Field(const std::vector<std::uint8_t>& data, std::size_t offset, std::size_t length) {
   std::string text(data.begin() + static_cast<std::ptrdiff_t>(offset),
                    data.begin() + static_cast<std::ptrdiff_t>(offset + length));
@@ -40,25 +41,39 @@ std::uint64_t Counter(const std::vector<std::uint8_t>& data, std::size_t offset)
   return wire::ReadLe64(data.data() + offset);
 }
 
+using Controller = wire::NvmeIdentifyController;
+using Namespace = wire::NvmeIdentifyNamespace;
+using SlotLog = wire::NvmeFirmwareSlotLog;
+using Health = wire::NvmeSmartHealthLog;
+
+std::string FirmwareRevision(const std::vector<std::uint8_t>& identify) {
+  return Field(identify, offsetof(Controller, FirmwareRevision), sizeof(Controller::FirmwareRevision));
+}
+
 int Identify(ServiceRun& run) {
   CDiskNVMeBase* disk = NvmeDisk(run);
   if (disk == nullptr) return kExitFailed;
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
   if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data");
-  run.out << "Model:             " << Field(data, 24, 40) << '\n'
-          << "Serial number:     " << Field(data, 4, 20) << '\n'
-          << "Firmware revision: " << Field(data, 64, 8) << '\n'
-          << "PCI vendor:        0x" << std::hex << wire::ReadLe16(data.data()) << std::dec << '\n'
-          << "Firmware slots:    " << (data[260] >> 1 & 7) << (data[260] & 1 ? " (slot 1 read-only)" : "") << '\n'
-          << "Activation:        " << (data[260] & 0x10 ? "without reset" : "at the next reset") << '\n'
-          << "APST:              " << (data[265] & 1 ? "supported" : "not supported") << '\n'
-          << "Namespaces:        " << wire::ReadLe32(data.data() + 516) << '\n'
+  const std::uint8_t frmw = data[offsetof(Controller, Frmw)];
+  run.out << "Model:             " << Field(data, offsetof(Controller, ModelNumber), sizeof(Controller::ModelNumber)) << '\n'
+          << "Serial number:     " << Field(data, offsetof(Controller, SerialNumber), sizeof(Controller::SerialNumber))
+          << '\n'
+          << "Firmware revision: " << FirmwareRevision(data) << '\n'
+          << "PCI vendor:        0x" << std::hex << wire::ReadLe16(data.data() + offsetof(Controller, Vid)) << std::dec
+          << '\n'
+          << "Firmware slots:    " << wire::NvmeFirmwareSlotCount(frmw)
+          << (frmw & wire::kNvmeFrmwSlot1ReadOnly ? " (slot 1 read-only)" : "") << '\n'
+          << "Activation:        "
+          << (frmw & wire::kNvmeFrmwActivationWithoutReset ? "without reset" : "at the next reset") << '\n'
+          << "APST:              " << (data[offsetof(Controller, Apsta)] & 1 ? "supported" : "not supported") << '\n'
+          << "Namespaces:        " << wire::ReadLe32(data.data() + offsetof(Controller, Nn)) << '\n'
           << "Drive class:       " << Utf8(disk->GetModelTypeName()) << '\n';
   std::vector<std::uint8_t> ns;
   if (disk->GetNamespaceIdentify(ns, length)) {
-    const std::uint64_t blocks = wire::ReadLe64(ns.data());
-    const unsigned shift = ns[128 + 4 * (ns[26] & 0x0F) + 2];
+    const std::uint64_t blocks = wire::ReadLe64(ns.data() + offsetof(Namespace, Nsze));
+    const unsigned shift = ns[wire::NvmeLbaDataSizeShiftOffset(ns[offsetof(Namespace, Flbas)])];
     run.out << "Namespace 1:       " << blocks << " blocks of " << (shift < 32 ? 1u << shift : 0u) << " bytes\n";
   }
   return kExitDone;
@@ -72,19 +87,25 @@ int Smart(ServiceRun& run) {
   std::int32_t length = 0;
   std::int32_t thresholdsLength = 0;
   if (!disk->GetSMARTData(data, length, thresholds, thresholdsLength)) return ReportFailure(run, "reading the SMART log");
-  const int kelvin = wire::ReadLe16(data.data() + 1);
-  run.out << "Critical warning:     0x" << std::hex << int{data[0]} << std::dec << '\n'
+  const int kelvin = wire::ReadLe16(data.data() + offsetof(Health, CompositeTemperature));
+  run.out << "Critical warning:     0x" << std::hex << int{data[offsetof(Health, CriticalWarning)]} << std::dec << '\n'
           << "Temperature:          " << kelvin - 273 << " C (" << kelvin << " K)\n"
-          << "Available spare:      " << int{data[3]} << "% (threshold " << int{data[4]} << "%)\n"
-          << "Percentage used:      " << int{data[5]} << "%\n"
-          << "Data units read:      " << Counter(data, 32) << '\n'
-          << "Data units written:   " << Counter(data, 48) << '\n'
-          << "Power cycles:         " << Counter(data, 112) << '\n'
-          << "Power-on hours:       " << Counter(data, 128) << '\n'
-          << "Unsafe shutdowns:     " << Counter(data, 144) << '\n'
-          << "Media errors:         " << Counter(data, 160) << '\n'
-          << "Error log entries:    " << Counter(data, 176) << '\n';
+          << "Available spare:      " << int{data[offsetof(Health, AvailableSpare)]} << "% (threshold "
+          << int{data[offsetof(Health, AvailableSpareThreshold)]} << "%)\n"
+          << "Percentage used:      " << int{data[offsetof(Health, PercentageUsed)]} << "%\n"
+          << "Data units read:      " << Counter(data, offsetof(Health, DataUnitsRead)) << '\n'
+          << "Data units written:   " << Counter(data, offsetof(Health, DataUnitsWritten)) << '\n'
+          << "Power cycles:         " << Counter(data, offsetof(Health, PowerCycles)) << '\n'
+          << "Power-on hours:       " << Counter(data, offsetof(Health, PowerOnHours)) << '\n'
+          << "Unsafe shutdowns:     " << Counter(data, offsetof(Health, UnsafeShutdowns)) << '\n'
+          << "Media errors:         " << Counter(data, offsetof(Health, MediaErrors)) << '\n'
+          << "Error log entries:    " << Counter(data, offsetof(Health, ErrorLogEntries)) << '\n';
   return kExitDone;
+}
+
+void PrintNextResetSlot(ServiceRun& run, const std::vector<std::uint8_t>& slots) {
+  const unsigned next = wire::NvmeNextResetSlot(slots[offsetof(SlotLog, Afi)]);
+  if (next != 0) run.out << "Next reset loads:     slot " << next << '\n';
 }
 
 int FirmwareSlots(ServiceRun& run) {
@@ -93,10 +114,11 @@ int FirmwareSlots(ServiceRun& run) {
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
   if (!disk->GetFWSlotInfo(data, length)) return ReportFailure(run, "reading the firmware slots");
-  run.out << "Running from slot:    " << (data[0] & 7) << '\n';
-  if ((data[0] >> 4 & 7) != 0) run.out << "Next reset loads:     slot " << (data[0] >> 4 & 7) << '\n';
-  for (std::size_t slot = 1; slot <= 7; ++slot) {
-    const std::string revision = Field(data, 8 * slot, 8);
+  run.out << "Running from slot:    " << (data[offsetof(SlotLog, Afi)] & wire::kNvmeActiveSlotMask) << '\n';
+  PrintNextResetSlot(run, data);
+  for (std::size_t slot = 1; slot <= sizeof(SlotLog::Revision) / sizeof(SlotLog::Revision[0]); ++slot) {
+    const std::string revision =
+        Field(data, offsetof(SlotLog, Revision) + sizeof(SlotLog::Revision[0]) * (slot - 1), sizeof(SlotLog::Revision[0]));
     if (!revision.empty()) run.out << "Slot " << slot << ":               " << revision << '\n';
   }
   return kExitDone;
@@ -106,15 +128,17 @@ int Update(ServiceRun& run) {
   if (run.arguments.size() != 1) return kExitUsage;
   CDiskNVMeBase* disk = NvmeDisk(run);
   if (disk == nullptr) return kExitFailed;
+  if (!InputFileUsable(run, run.arguments[0])) return kExitFailed;
   run.err << "Downloading " << Utf8(run.arguments[0]) << " (512-byte blocks)\n";
   if (disk->UpdateFW(&run.err, run.arguments[0], PrintProgress) == 0) return ReportFailure(run, "the firmware update");
-  // The driver accepting the commit does not say the controller took the image: show what
-  // the drive runs now.
+  // Show what the drive runs now, and where a controller that activates at the next reset
+  // put the image.
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
   if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data after the update");
-  run.out << "Firmware revision now: " << Field(data, 64, 8) << '\n';
+  run.out << "Firmware revision now: " << FirmwareRevision(data) << '\n';
   if (const auto image = platform::ReadWholeFile(run.arguments[0])) run.out << "Image SHA-256:         " << platform::Sha256Hex(*image) << '\n';
+  if (disk->GetFWSlotInfo(data, length)) PrintNextResetSlot(run, data);
   return kExitDone;
 }
 

@@ -29,18 +29,15 @@ static_assert(static_cast<std::size_t>(CCMD_Param::kAtaDataSize) >= wire::kIdent
               "the request's data hold one identify page");
 
 // Offset of the 16-bit NVMe status half (phase bit and status) that each NVMe request
-// returns, and the status bits inside it (bit 0 is the phase tag).
+// returns.
 constexpr std::size_t kProtocolCommandStatusOffset = offsetof(wire::StorageProtocolCommand, ErrorCode);
 constexpr std::size_t kRstCompletionStatusOffset = wire::kRstCompletionStatusOffset;
-constexpr std::uint16_t kNvmeStatusBits = 0x01FE;
 
-constexpr std::uint8_t kNvmeOpcodeIdentify = 0x06;
-constexpr std::uint32_t kIdentifyControllerData = 1;  // CNS in command dword 10
 constexpr std::uint32_t kRstTimeoutSeconds = 10;
 constexpr std::uint8_t kRstRequestVersion = 1;
 
 bool HasNvmeError(const std::uint8_t* buffer, std::size_t statusOffset) {
-  return (wire::ReadLe16(buffer + statusOffset) & kNvmeStatusBits) != 0;
+  return wire::NvmeStatusWordFailed(wire::ReadLe16(buffer + statusOffset));
 }
 
 struct OverlappedOutcome {
@@ -264,9 +261,9 @@ std::int32_t CIOCTLWin32::RstIdentifyController(CCMD_Param& request) {
   rst.Header.Length = kRstRequestSize - sizeof(wire::CsmiIoctlHeader);
   rst.Version = kRstRequestVersion;
   rst.PathId = static_cast<std::uint8_t>(request.scsiBus & 0xFF);
-  rst.Command[0] = kNvmeOpcodeIdentify;  // dword 0: opcode in its low byte
+  rst.Command[0] = wire::kNvmeOpIdentify;  // dword 0: opcode in its low byte
   rst.Command[1] = 0;                    // namespace
-  rst.Command[10] = kIdentifyControllerData;
+  rst.Command[10] = wire::kNvmeIdentifyControllerData;
   rst.DataOffset = kRstDataOffset;
   rst.DataLength = kRstDataLength;
   std::memcpy(request.inBuffer, &rst, sizeof(rst));

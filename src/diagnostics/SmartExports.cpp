@@ -1,7 +1,7 @@
 // The SMART CSV, and the vendor SMART record as CSV and as its raw bytes.
 #include <vector>
 
-#include "diagnostics/Decimal128.h"
+#include "log/Decimal128.h"
 #include "diagnostics/ExportFile.h"
 #include "diagnostics/VarnexDiagnostics.h"
 #include "health/SmartAttributeNames.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -9,18 +10,12 @@
 #include "discovery/IdentifyText.h"
 #include "discovery/WindowsStyleLookups.h"
 #include "nvme/DiskNVMeVarnex.h"
+#include "platform/wire/Nvme.h"
 
 namespace flox {
 namespace {
 
-// Identify controller data: serial number, model number and firmware revision.
-constexpr std::size_t kIdentifyBytes = 4096;
-constexpr std::size_t kSerialOffset = 4;
-constexpr std::size_t kSerialLength = 20;
-constexpr std::size_t kModelOffset = 24;
-constexpr std::size_t kModelLength = 40;
-constexpr std::size_t kFirmwareOffset = 64;
-constexpr std::size_t kFirmwareLength = 8;
+using IdentifyController = platform::wire::NvmeIdentifyController;
 constexpr std::int32_t kNvmeFormFactor = 7;
 
 std::unique_ptr<CDiskNVMeBase> NewDisk(NvmeDiskClass diskClass) {
@@ -39,19 +34,20 @@ std::unique_ptr<CDiskNVMeBase> NewDisk(NvmeDiskClass diskClass) {
 }  // namespace
 
 std::unique_ptr<CDisk> CreateNVMeDisk(const DiskScanInfo& info) {
-  std::array<std::uint8_t, kIdentifyBytes> data {};
+  std::array<std::uint8_t, sizeof(IdentifyController)> data {};
   if (info.IdentifyData != nullptr) {
     std::memcpy(data.data(), info.IdentifyData, std::min(info.IdentifyDataSize, data.size()));
   }
   const auto text = [&](std::size_t offset, std::size_t length) {
     return ExtractIdentifyText(std::span<const std::uint8_t>(data.data() + offset, length), IdentifyTextLayout::Plain);
   };
-  const std::wstring modelNumber = text(kModelOffset, kModelLength);
+  const std::wstring modelNumber =
+      text(offsetof(IdentifyController, ModelNumber), sizeof(IdentifyController::ModelNumber));
 
   std::unique_ptr<CDiskNVMeBase> disk = NewDisk(ChooseNvmeDiskClass(modelNumber));
   disk->SetModelName(modelNumber);
-  disk->SetFirmwareRev(text(kFirmwareOffset, kFirmwareLength));
-  disk->SetSerialNumber(text(kSerialOffset, kSerialLength));
+  disk->SetFirmwareRev(text(offsetof(IdentifyController, FirmwareRevision), sizeof(IdentifyController::FirmwareRevision)));
+  disk->SetSerialNumber(text(offsetof(IdentifyController, SerialNumber), sizeof(IdentifyController::SerialNumber)));
   CopyScanFields(info, *disk);
   disk->FormFactor = kNvmeFormFactor;
   disk->CapacityGB = static_cast<std::uint32_t>(std::max(DriveLookups().GetDiskCapacityGB(info.PhysicalDriveNo), 0));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disk/Disk.h"
@@ -29,7 +30,8 @@ class CDiskNVMeBase : public CDisk {
   // SMART / Health Information (log 0x02), 512 bytes; an NVMe drive has no thresholds page.
   bool GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength,
                     std::vector<std::uint8_t>& thresholds, std::int32_t& thresholdsLength) override;
-  // Downloads the file and commits it into the slot the running firmware came from.
+  // Downloads the file and commits it into the slot the running firmware came from; fails
+  // (logged) when the controller refuses a piece or the commit.
   std::int32_t UpdateFW(void* progressContext, const std::wstring& firmwarePath, ProgressFunction progress) override;
   std::int32_t SetEraseAll() override { return 0; }
   std::int32_t SetFactory() override { return 0; }
@@ -44,8 +46,8 @@ class CDiskNVMeBase : public CDisk {
   // Firmware Slot Information (log 0x03), 4096 bytes; byte 0 bits 2:0 is the running slot.
   virtual bool GetFWSlotInfo(std::vector<std::uint8_t>& buffer, std::int32_t& length);
   virtual bool EnterEngineerMode() { return false; }
-  // Switches APST on or off with the standard Set Features command, keeping the table the
-  // drive reports.
+  // Switches APST on or off through the family's Set Features, keeping the table the drive
+  // reports; a disk whose host interface has no Set Features refuses.
   virtual bool SetAPSTEnabled(bool enabled);
 
   CHostDiskInterface* GetHostInterface() const { return HostInterface.get(); }
@@ -58,8 +60,14 @@ class CDiskNVMeBase : public CDisk {
   // The internal firmware version through the host interface, or "UNKNOWN".
   std::wstring ReadInternalFWVersion();
   // A 4096-byte read through the host interface; false when there is no interface or handle.
+  // operation names the host-interface call in the log line of a failure.
   template <class Request>
-  bool ReadBuffer(std::vector<std::uint8_t>& buffer, std::int32_t& length, std::uint32_t size, Request request);
+  bool ReadBuffer(std::vector<std::uint8_t>& buffer, std::int32_t& length, std::uint32_t size,
+                  std::wstring_view operation, Request request);
+  // Set Features of APST through the family's NVMe_SetFeature; false, logged, when the
+  // request fails, the controller refuses it or the disk's host interface has none.
+  bool SendApstFeature(std::uint32_t value, const std::uint8_t* table, std::int32_t vendorForm,
+                       const char* operation);
 
   std::unique_ptr<CHostDiskInterface> HostInterface;
 };

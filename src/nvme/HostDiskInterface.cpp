@@ -11,10 +11,7 @@ std::uint32_t RefuseFirmware(std::uint32_t* returnCode, std::wstring& message) {
   return 0;
 }
 
-constexpr std::uint8_t kOpcodeGetLogPage = 0x02;
-constexpr std::uint8_t kOpcodeIdentify = 0x06;
-constexpr std::uint8_t kOpcodeGetFeatures = 0x0A;
-constexpr std::uint32_t kAllNamespaces = 0xFFFFFFFF;
+namespace wire = platform::wire;
 
 }  // namespace
 
@@ -76,7 +73,7 @@ std::uint32_t CHostDiskInterface::FeatureRequestValue(std::uint8_t featureId, st
 
 NvmeCommandDwords CHostDiskInterface::IdentifyCommand(std::uint32_t namespaceId, std::uint32_t cns) {
   NvmeCommandDwords command {};
-  command[0] = kOpcodeIdentify;
+  command[0] = wire::kNvmeOpIdentify;
   command[1] = namespaceId;
   command[10] = cns;
   return command;
@@ -84,15 +81,15 @@ NvmeCommandDwords CHostDiskInterface::IdentifyCommand(std::uint32_t namespaceId,
 
 NvmeCommandDwords CHostDiskInterface::GetLogPageCommand(std::uint8_t logId, std::uint32_t length) {
   NvmeCommandDwords command {};
-  command[0] = kOpcodeGetLogPage;
-  command[1] = kAllNamespaces;
+  command[0] = wire::kNvmeOpGetLogPage;
+  command[1] = wire::kNvmeAllNamespaces;
   command[10] = LogPageRequestValue(logId, length);
   return command;
 }
 
 NvmeCommandDwords CHostDiskInterface::GetFeatureCommand(std::uint8_t featureId, std::uint8_t select) {
   NvmeCommandDwords command {};
-  command[0] = kOpcodeGetFeatures;
+  command[0] = wire::kNvmeOpGetFeatures;
   command[10] = FeatureRequestValue(featureId, select);
   return command;
 }

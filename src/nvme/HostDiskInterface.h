@@ -6,7 +6,9 @@
 // classes of the maker's controllers sit under them for their vendor-unique commands.
 //
 // Results: 0 for success, otherwise the operating system's error code of the failed
-// request (win32 numbering), 50 when the class does not support the request. The three
+// request (win32 numbering), 50 when the class does not support the request, or, for a
+// command the controller completed with a failing status where the driver tells it,
+// platform::win32::NvmeStatusError of that status (HostResultText gives its log text). The three
 // firmware operations return non-zero for success and 0 for failure, with a return code
 // and a message.
 #include <array>
@@ -16,6 +18,7 @@
 #include "disk/Disk.h"
 #include "nvme/NvmeStatusText.h"
 #include "platform/StorageStack.h"
+#include "platform/wire/Nvme.h"
 
 namespace flox {
 
@@ -36,7 +39,7 @@ struct VuLogProgress {
   void* context = nullptr;
 };
 
-inline constexpr std::uint32_t kNvmeDataBytes = 4096;
+inline constexpr std::uint32_t kNvmeDataBytes = platform::wire::kNvmeDataBytes;
 
 class CHostDiskInterface {
  public:
@@ -183,8 +186,8 @@ class CHostNVMeDiskInterfaceWinIRST : public CHostDiskInterface {
   std::uint32_t Exchange(platform::Handle handle, std::int32_t port, const NvmeCommandDwords& command,
                          std::uint8_t* data, std::uint32_t length, bool copyIn, bool copyOut, NVMeStatusWord* status,
                          std::uint32_t* dword0);
-  // A standard command that reads data: the system error, or 1117 when the command
-  // completed with a failed NVMe status.
+  // A standard command that reads data: the system error, or the failing NVMe status
+  // (platform::win32::NvmeStatusError) the command completed with.
   std::uint32_t ReadCommand(platform::Handle handle, std::int32_t port, const NvmeCommandDwords& command,
                             std::uint8_t* buffer, std::uint32_t length, std::uint32_t* dword0);
 };

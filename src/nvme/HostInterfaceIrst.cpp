@@ -17,8 +17,6 @@ namespace wire = platform::wire;
 constexpr std::uint32_t kRstTimeoutSeconds = 10;
 constexpr std::uint8_t kRstVersion = 1;
 constexpr std::uint8_t kAnySlot = 0xFF;
-constexpr std::uint32_t kIdentifyControllerData = 1;
-constexpr std::uint32_t kIdentifyNamespaceData = 0;
 
 std::uint8_t PathNumber(std::int32_t port) { return static_cast<std::uint8_t>(port & 0xFF); }
 
@@ -100,20 +98,20 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::ReadCommand(platform::Handle handle
       NVMe_PassThrough(handle, port, NvmeDirection::FromDevice, command, buffer, length, &status, &completion);
   if (error != 0) return error;
   // The driver passes a failed command through as a completed request.
-  if (NvmeStatusFailed(status)) return platform::win32::kIoDevice;
+  if (NvmeStatusFailed(status)) return platform::win32::NvmeStatusError(status);
   if (dword0 != nullptr) *dword0 = completion;
   return 0;
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_IdentifyController(platform::Handle handle, std::uint8_t* buffer,
                                                                      std::int32_t port) {
-  return ReadCommand(handle, port, IdentifyCommand(0, kIdentifyControllerData), buffer, kNvmeDataBytes, nullptr);
+  return ReadCommand(handle, port, IdentifyCommand(0, wire::kNvmeIdentifyControllerData), buffer, kNvmeDataBytes, nullptr);
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_IdentifyNamespace(platform::Handle handle,
                                                                     std::uint32_t namespaceId, std::uint8_t* buffer,
                                                                     std::int32_t port) {
-  return ReadCommand(handle, port, IdentifyCommand(namespaceId, kIdentifyNamespaceData), buffer, kNvmeDataBytes,
+  return ReadCommand(handle, port, IdentifyCommand(namespaceId, wire::kNvmeIdentifyNamespaceData), buffer, kNvmeDataBytes,
                      nullptr);
 }
 

@@ -4,7 +4,10 @@
 #include <array>
 
 #include "log/Format.h"
+#include "log/LogFile.h"
+#include "platform/StorageStack.h"
 #include "platform/SystemMessage.h"
+#include "platform/wire/Nvme.h"
 
 namespace flox {
 namespace {
@@ -86,7 +89,7 @@ constexpr std::array kStatusNames = {
 
 }  // namespace
 
-bool NvmeStatusFailed(NVMeStatusWord status) { return (status & 0x0E00) != 0 || (status & 0x01FE) != 0; }
+bool NvmeStatusFailed(NVMeStatusWord status) { return platform::wire::NvmeStatusWordFailed(status); }
 std::uint32_t NvmeStatusCodeType(NVMeStatusWord status) { return (status >> 9) & 7u; }
 std::uint32_t NvmeStatusCode(NVMeStatusWord status) { return (status >> 1) & 0xFFu; }
 
@@ -103,6 +106,18 @@ std::wstring SystemErrorToText(std::uint32_t code) {
   std::wstring message = platform::SystemMessageText(code);
   std::erase_if(message, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
   return FormatText(L"%s(0x%X)", message, code);
+}
+
+std::wstring HostResultText(std::uint32_t result) {
+  if (!platform::win32::IsNvmeStatusError(result)) return SystemErrorToText(result);
+  const auto status = static_cast<NVMeStatusWord>(result & 0xFFFF);
+  const std::uint32_t sct = NvmeStatusCodeType(status);
+  const std::uint32_t sc = NvmeStatusCode(status);
+  return FormatText(L"SCT=0x%X, SC=0x%X, %s", sct, sc, NvmeStatusToText(sct, sc));
+}
+
+void LogHostFailure(std::wstring_view operation, std::uint32_t result) {
+  WriteLog(L"[ERROR] %s failed - %s", std::wstring(operation), HostResultText(result));
 }
 
 }  // namespace flox

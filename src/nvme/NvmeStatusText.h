@@ -3,6 +3,7 @@
 // command completed with, and an operating-system error of a failed request.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace flox {
 
@@ -21,5 +22,13 @@ std::wstring NvmeStatusToText(std::uint32_t statusCodeType, std::uint32_t status
 
 // The system's message for the code without line breaks, then "(0x%X)" with the code.
 std::wstring SystemErrorToText(std::uint32_t code);
+
+// The text of a failed host-interface result: "SCT=0x%X, SC=0x%X, <name>" for a command the
+// controller completed with a failing status (platform::win32::NvmeStatusError), the
+// system's text otherwise.
+std::wstring HostResultText(std::uint32_t result);
+
+// Logs "[ERROR] <operation> failed - <HostResultText>".
+void LogHostFailure(std::wstring_view operation, std::uint32_t result);
 
 }  // namespace flox

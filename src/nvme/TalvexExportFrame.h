@@ -1,7 +1,9 @@
 #pragma once
-// What the Talvex family's CSV exports share: the file is created with its header line
-// first, then the host interface and the handle are checked; every further row is
-// appended by reopening the file, and a row that cannot be appended is not reported.
+// What the Talvex family's exports share: the host interface and the handle are checked
+// first; a CSV report is built in memory, header first, and written to its file once at
+// the end through the whole-file write of every diagnostic export. A read the drive
+// refused never becomes a row: the export fails, and only rows of data really read before
+// the failure reach the file (none, no file).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,7 +14,7 @@
 
 namespace flox {
 
-// The log lines of one export when the file cannot be opened (with the path), when there
+// The log lines of one export when the file cannot be written (with the path), when there
 // is no host interface, and when the handle is invalid.
 struct ExportMessages {
   const wchar_t* file;
@@ -20,14 +22,33 @@ struct ExportMessages {
   const wchar_t* badHandle;
 };
 
-// Creates (or empties) the file with its header, then checks the interface and the handle;
-// false, after logging the matching message, when one of them fails.
-bool BeginCsvExport(const std::wstring& path, std::string_view header, const ExportMessages& messages,
-                    const CHostDiskInterface* host, const DeviceHandle& handle);
-// Checks only the interface and the handle, logging the matching message.
+// Checks the interface and the handle, logging the matching message.
 bool CheckExportInterface(const ExportMessages& messages, const CHostDiskInterface* host,
                           const DeviceHandle& handle);
-void AppendCsvRow(const std::wstring& path, std::string_view row);
+
+class CsvExport {
+ public:
+  CsvExport(std::wstring path, std::string_view header, const ExportMessages& messages);
+
+  void AddRow(std::string_view row);
+  // Writes the report: 1, or 0 after logging the file message.
+  std::int32_t Finish();
+  // The export failed: the rows added so far are written, and 0 is returned either way.
+  std::int32_t Fail();
+
+ private:
+  std::wstring path_;
+  const ExportMessages& messages_;
+  std::string text_;
+  bool hasRows_ = false;
+};
+
+// The largest controller the vendor reads believe: cores, dies per core (the defect
+// address keeps at most 11 bits for die and channel), and block numbers (16 bits of the
+// erase-count command). A parameter beyond them is a misread, not a loop to run.
+inline constexpr std::uint32_t kMaxControllerCores = 64;
+inline constexpr std::uint32_t kMaxDiesPerCore = 2048;
+inline constexpr std::uint32_t kMaxBlockNumberEnd = 0x10000;
 
 // Reads an unsigned little-endian number of width bytes (at most 8) at offset.
 std::uint64_t PageValue(std::span<const std::uint8_t> page, std::size_t offset, std::size_t width);

@@ -50,8 +50,8 @@ class VarnexTalvexCommands : public Driver {
                                  const std::uint8_t* data, std::uint32_t length, std::int32_t port) override;
   std::uint32_t NVMe_GetVuParameter59(platform::Handle handle, NVMeStatusWord* status,
                                       std::uint32_t* value) override;
-  // A piece that fails records the system error and the read goes on; the destination
-  // receives at most total bytes.
+  // The read stops at the first piece that fails, with its system error or its failing
+  // status (platform::win32::NvmeStatusError); the destination receives at most total bytes.
   std::uint32_t NVMe_ReadVuLog(platform::Handle handle, NVMeStatusWord* status, std::uint32_t selectorA,
                                std::uint32_t selectorB, std::uint32_t total, std::uint8_t* destination,
                                VuLogProgress progress, std::int32_t port) override;

@@ -15,7 +15,6 @@ namespace {
 namespace wire = platform::wire;
 
 constexpr std::uint32_t kDwordsPerPage = kNvmeDataBytes / 4;
-constexpr std::uint8_t kOpcodeSetFeatures = 0x09;
 constexpr std::uint32_t kMorvinEngineerMode = 1;
 
 }  // namespace
@@ -41,7 +40,7 @@ std::uint32_t VarnexMorvinCommands<Talvex>::NVMe_SetFeature(platform::Handle han
     command[13] = value;
     command[14] = static_cast<std::uint32_t>(save) << 16 | featureId;
   } else {
-    command[0] = kOpcodeSetFeatures;
+    command[0] = wire::kNvmeOpSetFeatures;
     command[10] = static_cast<std::uint32_t>(save) << 31 | featureId;
     command[11] = value;
   }
@@ -98,7 +97,7 @@ std::uint32_t VarnexMorvinCommands<Talvex>::NVMe_SetVuMode(platform::Handle hand
   const std::uint32_t error = this->NVMe_PassThrough(handle, port, NvmeDirection::FromDevice, command, data.data(),
                                                      kNvmeDataBytes, &status, nullptr);
   if (error != 0) return error;
-  if (NvmeStatusFailed(status)) return platform::win32::kIoDevice;
+  if (NvmeStatusFailed(status)) return platform::win32::NvmeStatusError(status);
   if (value != nullptr) *value = wire::ReadLe32(data.data());
   return 0;
 }
@@ -110,8 +109,10 @@ std::uint32_t VarnexMorvinCommands<Talvex>::NVMe_GetVuModeState(platform::Handle
   this->NVMe_SetVuMode(handle, port, true, nullptr);
   std::vector<std::uint8_t> data(kNvmeDataBytes, 0);
   NVMeStatusWord status = 0;
-  const std::uint32_t error = this->NVMe_ReadVuBuffer(handle, &status, data.data(), kNvmeDataBytes, port);
-  const std::uint32_t state = wire::ReadLe32(data.data());
+  std::uint32_t error = this->NVMe_ReadVuBuffer(handle, &status, data.data(), kNvmeDataBytes, port);
+  if (error == 0 && NvmeStatusFailed(status)) error = platform::win32::NvmeStatusError(status);
+  // A refused read leaves no state to report.
+  const std::uint32_t state = error == 0 ? wire::ReadLe32(data.data()) : 0;
   // The in-box class leaves the vendor mode as it found it; behind RST it stays on.
   if (!this->kRst) this->NVMe_SetVuMode(handle, port, false, nullptr);
   if (value != nullptr) *value = state;

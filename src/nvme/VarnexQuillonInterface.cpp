@@ -18,7 +18,6 @@ namespace {
 namespace wire = platform::wire;
 
 constexpr std::uint32_t kDwordsPerPage = kNvmeDataBytes / 4;
-constexpr std::uint8_t kOpcodeSetFeatures = 0x09;
 constexpr std::uint32_t kVersionTimeoutSeconds = 30;
 constexpr std::size_t kVersionBytes = 8;
 
@@ -71,7 +70,7 @@ std::uint32_t VarnexQuillonCommands<Driver>::NVMe_SetFeature(platform::Handle ha
                                                              std::int32_t vendorForm) {
   constexpr bool kRst = std::is_base_of_v<CHostNVMeDiskInterfaceWinIRST, Driver>;
   NvmeCommandDwords command {};
-  command[0] = !kRst || vendorForm == 1 ? wire::kQuillonOpcodeSetFeature : kOpcodeSetFeatures;
+  command[0] = !kRst || vendorForm == 1 ? wire::kQuillonOpcodeSetFeature : wire::kNvmeOpSetFeatures;
   command[10] = static_cast<std::uint32_t>(save) << 31 | featureId;
   command[11] = value;
   std::vector<std::uint8_t> page(kNvmeDataBytes, 0);
@@ -99,7 +98,7 @@ std::uint32_t VarnexQuillonCommands<Driver>::NVMe_GetInternalFWVersion(platform:
     error = InboxVersionRead(handle, &completion, version);
   }
   if (status != nullptr) *status = completion;
-  if (error == 0 && NvmeStatusFailed(completion)) return platform::win32::kIoDevice;
+  if (error == 0 && NvmeStatusFailed(completion)) return platform::win32::NvmeStatusError(completion);
   return error;
 }
 

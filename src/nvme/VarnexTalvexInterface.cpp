@@ -14,7 +14,6 @@ namespace {
 namespace wire = platform::wire;
 
 constexpr std::uint32_t kDwordsPerPage = kNvmeDataBytes / 4;
-constexpr std::uint8_t kOpcodeSetFeatures = 0x09;
 constexpr std::uint32_t kTalvexEngineerMode = 0;
 
 NvmeCommandDwords VendorCommand(std::uint8_t opcode, std::uint32_t dword10, std::uint32_t dword12,
@@ -26,6 +25,16 @@ NvmeCommandDwords VendorCommand(std::uint8_t opcode, std::uint32_t dword10, std:
   command[13] = dword13;
   command[14] = dword14;
   return command;
+}
+
+// A failed parameter read: a refusal of the controller in its own words, a failed request
+// with the line given.
+void LogParameterFailure(const wchar_t* systemErrorLine, std::uint32_t error) {
+  if (platform::win32::IsNvmeStatusError(error)) {
+    LogHostFailure(L"NVMe_GetFwParameter", error);
+  } else {
+    WriteLog(systemErrorLine, error);
+  }
 }
 
 }  // namespace
@@ -58,7 +67,7 @@ std::uint32_t VarnexTalvexCommands<Driver>::ReadDword(platform::Handle handle, s
   if (status != nullptr) *status = completion;
   if (error != 0) return error;
   // A value read from a refused command would be whatever the buffer held.
-  if (NvmeStatusFailed(completion)) return platform::win32::kIoDevice;
+  if (NvmeStatusFailed(completion)) return platform::win32::NvmeStatusError(completion);
   if (value != nullptr) *value = wire::ReadLe32(data.data() + 4 * position);
   return 0;
 }
@@ -79,7 +88,7 @@ std::uint32_t VarnexTalvexCommands<Driver>::NVMe_SetFeature(platform::Handle han
     command = VendorCommand(withData ? wire::kVuOpcodeWrite : wire::kVuOpcodeNoData, 0, wire::kVuSetFeature, value, static_cast<std::uint32_t>(save) << 16 | featureId);
     direction = withData ? NvmeDirection::ToDevice : NvmeDirection::None;
   } else {
-    command[0] = kOpcodeSetFeatures;
+    command[0] = wire::kNvmeOpSetFeatures;
     command[10] = static_cast<std::uint32_t>(save) << 31 | featureId;
     command[11] = value;
     direction = data != nullptr ? NvmeDirection::ToDevice : NvmeDirection::None;
@@ -93,7 +102,9 @@ std::uint32_t VarnexTalvexCommands<Driver>::NVMe_GetFwParameter(platform::Handle
                                                                 std::uint32_t index, std::uint32_t* value,
                                                                 std::int32_t port) {
   const std::uint32_t error = ReadDword(handle, port, wire::kVuReadFwParameters, index, status, value, true);
-  if (kRst && error != 0) WriteLog(L"[ERROR][Talvex_IRST] NVMe_GetFwParameter error(%d)", error);
+  if (kRst && error != 0 && !platform::win32::IsNvmeStatusError(error)) {
+    WriteLog(L"[ERROR][Talvex_IRST] NVMe_GetFwParameter error(%d)", error);
+  }
   return error;
 }
 
@@ -109,7 +120,7 @@ std::uint32_t VarnexTalvexCommands<Driver>::NVMe_GetInternalFWVersion(platform::
       &completion, true, true);
   if (status != nullptr) *status = completion;
   if (error != 0) return error;
-  if (NvmeStatusFailed(completion)) return platform::win32::kIoDevice;
+  if (NvmeStatusFailed(completion)) return platform::win32::NvmeStatusError(completion);
   std::memcpy(version, data.data(), 8);
   return 0;
 }
@@ -185,11 +196,12 @@ std::uint32_t VarnexTalvexCommands<Driver>::NVMe_ReadVuLog(platform::Handle hand
     NVMeStatusWord completion = 0;
     const std::uint32_t error = this->NVMe_PassThrough(handle, port, NvmeDirection::FromDevice, command, piece.data(),
                                                        kNvmeDataBytes, &completion, nullptr);
-    if (error != 0) {
-      result = error;
-      continue;
-    }
-    if (status != nullptr) *status = completion;
+    if (status != nullptr && error == 0) *status = completion;
+    // Every piece is judged: a refused piece holds no log, and the pieces after a missing
+    // one would land at the wrong place in the destination.
+    if (error == 0 && NvmeStatusFailed(completion)) result = platform::win32::NvmeStatusError(completion);
+    if (error != 0) result = error;
+    if (result != 0) break;
     const std::uint32_t bytes = std::min(kNvmeDataBytes, total - done);
     std::memcpy(destination + done, piece.data(), bytes);
     done += bytes;
@@ -228,18 +240,18 @@ std::uint32_t VarnexTalvexCommands<Driver>::NVMe_GetCoreAndDieInfo(platform::Han
   std::uint32_t cores = 0;
   const std::uint32_t coreError = this->NVMe_GetFwParameter(handle, &status, wire::kFwParameterCores, &cores, port);
   if (coreError != 0) {
-    WriteLog(kRst ? L"[ERROR]NVMe_GetCoreAndDieInfo : NVMe_GetFwParameter irst Core return Error(%d)"
-                  : L"[ERROR]NVMe_GetCoreAndDieInfo : NVMe_GetFwParameter core return Error(%d)",
-             coreError);
+    LogParameterFailure(kRst ? L"[ERROR]NVMe_GetCoreAndDieInfo : NVMe_GetFwParameter irst Core return Error(%d)"
+                             : L"[ERROR]NVMe_GetCoreAndDieInfo : NVMe_GetFwParameter core return Error(%d)",
+                        coreError);
   } else {
     *lastCore = cores == 0 ? 0 : cores - 1;
   }
   std::uint32_t dies = 0;
   const std::uint32_t dieError = this->NVMe_GetFwParameter(handle, &status, wire::kFwParameterDies, &dies, port);
   if (dieError != 0) {
-    WriteLog(kRst ? L"[ERROR]NVMe_GetCoreAndDieInfo : NVMe_GetFwParameter irst Die return Error(%d)"
-                  : L"[ERROR]NVMe_GetCoreAndDieInfo : NVMe_GetFwParameter die return Error(%d)",
-             dieError);
+    LogParameterFailure(kRst ? L"[ERROR]NVMe_GetCoreAndDieInfo : NVMe_GetFwParameter irst Die return Error(%d)"
+                             : L"[ERROR]NVMe_GetCoreAndDieInfo : NVMe_GetFwParameter die return Error(%d)",
+                        dieError);
   } else {
     // Fewer dies than cores would give a last die of -1: every core has at least die 0.
     const std::uint32_t perCore = dies / (*lastCore + 1);

@@ -9,11 +9,6 @@
 namespace flox::platform {
 namespace {
 
-constexpr std::uint8_t kOpGetLogPage = 0x02;
-constexpr std::uint8_t kOpIdentify = 0x06;
-constexpr std::uint8_t kOpGetFeatures = 0x0A;
-constexpr std::uint32_t kAllNamespaces = 0xFFFFFFFF;
-
 bool SignatureIs(std::span<const std::uint8_t> buffer, const char (&signature)[8]) {
   return std::memcmp(buffer.data() + offsetof(wire::CsmiIoctlHeader, Signature), signature, 8) == 0;
 }
@@ -31,17 +26,17 @@ std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQ
   NvmeAdminCommand command {};
   switch (protocol.DataType) {
     case wire::kNvmeDataTypeIdentify:
-      command[0] = kOpIdentify;
+      command[0] = wire::kNvmeOpIdentify;
       command[1] = device ? 1 : 0;
-      command[10] = device ? 0 : 1;  // CNS: namespace or controller data
+      command[10] = device ? wire::kNvmeIdentifyNamespaceData : wire::kNvmeIdentifyControllerData;
       return command;
     case wire::kNvmeDataTypeLogPage:
-      command[0] = kOpGetLogPage;
-      command[1] = kAllNamespaces;
+      command[0] = wire::kNvmeOpGetLogPage;
+      command[1] = wire::kNvmeAllNamespaces;
       command[10] = protocol.ProtocolDataRequestValue;
       return command;
     case wire::kNvmeDataTypeFeature:
-      command[0] = kOpGetFeatures;
+      command[0] = wire::kNvmeOpGetFeatures;
       command[10] = protocol.ProtocolDataRequestValue;
       return command;
     default:

@@ -31,6 +31,12 @@ inline constexpr std::uint32_t kSemTimeout = 121;
 inline constexpr std::uint32_t kOperationAborted = 995;
 inline constexpr std::uint32_t kIoPending = 997;
 inline constexpr std::uint32_t kIoDevice = 1117;
+// A request whose NVMe command the controller completed with a failing status, where the
+// driver (or its stand-in) hands that status back: an application-defined error code (bit
+// 29, which no system error carries) with the status half-word in the low 16 bits.
+inline constexpr std::uint32_t kNvmeStatusErrorFlag = 0x20000000;
+constexpr std::uint32_t NvmeStatusError(std::uint16_t status) { return kNvmeStatusErrorFlag | status; }
+constexpr bool IsNvmeStatusError(std::uint32_t error) { return (error & 0xFFFF0000u) == kNvmeStatusErrorFlag; }
 }  // namespace win32
 
 // Device I/O control codes (Windows values) the system sends.

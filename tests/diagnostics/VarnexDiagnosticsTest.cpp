@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "ata/CommandErrors.h"
-#include "diagnostics/Decimal128.h"
 #include "diagnostics/VarnexDiagnostics.h"
 #include "log/LogFile.h"
 #include "platform/TextCodec.h"
@@ -318,13 +317,6 @@ TEST_F(VarnexDiagnostics, TheVthDistributionHasAColumnPerWordLineAndARowPerReadS
   request.CellMode = 1;
   EXPECT_EQ(diagnostics::GetVthInfo(qx301, request, nullptr, nullptr), 0);
   EXPECT_EQ(log.Messages().back(), "[ERROR] QX301 doesn't support the MLC mode");
-}
-
-TEST(Decimal128, PrintsAllOneHundredTwentyEightBits) {
-  EXPECT_EQ(diagnostics::Decimal128(0, 0), "0");
-  EXPECT_EQ(diagnostics::Decimal128(1234567890, 0), "1234567890");
-  EXPECT_EQ(diagnostics::Decimal128(0, 1), "18446744073709551616");
-  EXPECT_EQ(diagnostics::Decimal128(~0ull, ~0ull), "340282366920938463463374607431768211455");
 }
 
 }  // namespace

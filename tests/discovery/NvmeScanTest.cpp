@@ -24,7 +24,7 @@ constexpr const char* kMachine = R"({
     {"number": 0, "model": "Varnex QX211 SATA 512GB", "serial": "SATA0", "scsi": {"port": 0, "bus": 0}},
     {"number": 1, "scsi": {"port": 0, "bus": 1},
      "nvme": {"model": "Varnex QC501 512GB", "serial": "NV1", "firmware": "5.1.0", "slots": 3, "active_slot": 2,
-              "smart": {"temperature_kelvin": 310, "power_on_hours": 1234}}},
+              "smart": {"temperature_kelvin": 310, "power_on_hours": 1234}, "vendor": {"family": "morvin"}}},
     {"number": 2, "scsi": {"port": 1, "bus": 4},
      "nvme": {"driver": "rst", "model": "QNT256AB1CDI-L9Z", "serial": "NV2", "firmware": "2.0.0",
               "apst": false}}
@@ -139,7 +139,7 @@ TEST_F(NvmeScan, ARejectedImageLeavesTheOldRevision) {
   const std::wstring bad = ImageFile("x", 64);
   std::vector<char> junk(64, 'J');
   std::ofstream(std::filesystem::path(bad), std::ios::binary).write(junk.data(), 64);
-  EXPECT_EQ(disk->UpdateFW(nullptr, bad, nullptr), 1) << "the driver accepted the request; its code is not judged";
+  EXPECT_EQ(disk->UpdateFW(nullptr, bad, nullptr), 0) << "the controller's refusal of the commit fails the update";
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
   ASSERT_TRUE(disk->GetIdentify(data, length));
@@ -155,9 +155,12 @@ TEST_F(NvmeScan, ApstIsReadAndSwitchedWhereTheControllerHasIt) {
   ASSERT_TRUE(inBox->SetAPSTEnabled(false));
   ASSERT_TRUE(inBox->GetAPSTFeature(0, table.data(), &dword0));
   EXPECT_EQ(dword0, 0u);
-  // The Morvin family sends Set Features in its vendor form, which the in-box driver lets
-  // through without the table: the controller takes the request.
-  EXPECT_TRUE(inBox->SetAPSTIdleTimes(10, 20, 30, 40));
+  // The Morvin family sends Set Features in its vendor form; without the vendor-mode
+  // bracket (flag 0) it goes out after the vendor mode was switched off again, and this
+  // controller refuses it (command sequence error): no success is reported.
+  testing::TestLogFile log;
+  EXPECT_FALSE(inBox->SetAPSTIdleTimes(10, 20, 30, 40));
+  EXPECT_EQ(log.Messages().back(), "[ERROR] NVMe_SetFeature failed - SCT=0x0, SC=0xC, NVME_STATUS_COMMAND_SEQUENCE_ERROR");
 
   CDiskNVMeBase* withoutApst = Nvme(1);
   EXPECT_FALSE(withoutApst->GetAPSTFeature(0, table.data(), &dword0));
@@ -172,7 +175,7 @@ TEST_F(NvmeScan, RawLogPagesGoToAFileUnchanged) {
   testing::TestLogFile log;
   EXPECT_FALSE(Nvme(0)->GetLogPage_BIN(0x7F, path.wstring()));
   ASSERT_EQ(log.Messages().size(), 1u);
-  EXPECT_NE(log.Messages()[0].find("[WARNING] NVMe_GetLogPage(127) return Error("), std::string::npos);
+  EXPECT_EQ(log.Messages()[0], "[WARNING] NVMe_GetLogPage(127) failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE");
 }
 
 }  // namespace

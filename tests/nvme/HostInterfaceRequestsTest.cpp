@@ -132,14 +132,14 @@ TEST_F(HostInterfaceRequests, RstStandardOperationsAreIntelNvmPassThroughs) {
   EXPECT_EQ(rst_.NVMe_GetLogPage(kHandle, 0x02, log.data(), 512, 0x105), 0u);  // path number: low byte
   EXPECT_EQ(log[0], 0x5A);
 
-  // Identify controller: CNS 1; a failed NVMe status fails the request.
+  // Identify controller: CNS 1; a failed NVMe status fails the request with that status.
   stack_.ExpectIoctl(kHandle, ioctl::kScsiMiniport)
       .InputSatisfies([](std::span<const std::uint8_t> in) { return in[32] == 0x06 && in[72] == 1 && in.size() == 4264; },
                       "identify controller")
       .Writes(114, {0x04, 0x00})  // invalid field in command
       .Succeeds(4264);
   std::vector<std::uint8_t> data(4096);
-  EXPECT_EQ(rst_.NVMe_IdentifyController(kHandle, data.data(), 0), win32::kIoDevice);
+  EXPECT_EQ(rst_.NVMe_IdentifyController(kHandle, data.data(), 0), win32::NvmeStatusError(0x0004));
 
   // Get Features: completion dword 0 from the start of the completion entry (100).
   stack_.ExpectIoctl(kHandle, ioctl::kScsiMiniport)

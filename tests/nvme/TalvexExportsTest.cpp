@@ -180,8 +180,9 @@ NVM Media Integrity Errors,0
 
 std::vector<std::uint8_t> Ones(std::size_t count) { return std::vector<std::uint8_t>(count, 0xFF); }
 
-TEST_F(TalvexExports, SmartReportWithoutPageDFAndWideCounters) {
+TEST_F(TalvexExports, SmartReportWithEmptyTextsAndWideCounters) {
   sim::NvmeVendorSetup setup = Controller(sim::NvmeVendorFamily::Talvex);
+  setup.logPages[0xDF] = Page({});
   // 2^64, 2^128 - 1, the seven-byte and four-byte fields at their largest.
   setup.logPages[0xC0] = Page({{8, {1}}, {16, {1}}, {17, Ones(16)}, {34, Ones(7)}, {41, {255}}, {49, Ones(4)},
                                {491, {0x61, 0x01}}});
@@ -192,8 +193,7 @@ TEST_F(TalvexExports, SmartReportWithoutPageDFAndWideCounters) {
   ASSERT_EQ(machine_.Disk(1)->GetSTDFALog_SMART(path), 1);
   std::string expected = kSmartRows;
   EXPECT_EQ(Read(path), Crlf(expected));
-  ASSERT_EQ(log.Messages().size(), 1u);
-  EXPECT_NE(log.Messages()[0].find("[WARNING] NVMe_GetLogPage(223) return ERROR("), std::string::npos);
+  EXPECT_TRUE(log.Messages().empty());
 }
 
 TEST_F(TalvexExports, TwoDrivesTwiceGiveTheirOwnDigits) {
@@ -201,6 +201,10 @@ TEST_F(TalvexExports, TwoDrivesTwiceGiveTheirOwnDigits) {
   first.logPages[0xC0] = Page({{17, Ones(16)}});
   sim::NvmeVendorSetup second = Controller(sim::NvmeVendorFamily::Morvin);
   second.logPages[0xC0] = Page({{8, {1}}, {17, {9}}});
+  for (sim::NvmeVendorSetup* setup : {&first, &second}) {
+    setup->logPages[0xDF] = Page({});
+    setup->logPages[0xCA] = Page({});
+  }
   machine_.Attach(1, first);
   machine_.Attach(2, second);
   const auto rows = [&](int drive, const char* name) {
@@ -256,14 +260,16 @@ TEST_F(TalvexExports, ExtendedSmartAsRowsAndAsRawBytes) {
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), setup.logPages[0xFE]);
 }
 
-TEST_F(TalvexExports, AControllerWithoutTheVendorPagesStillGetsItsFiles) {
+TEST_F(TalvexExports, AControllerWithoutTheVendorPagesGetsNoFileOfZeros) {
   machine_.Attach(1, Controller(sim::NvmeVendorFamily::Talvex));
   testing::TestLogFile log;
   const std::wstring raw = File("ext.bin");
-  ASSERT_EQ(machine_.Disk(1)->GetSTDFALog_SMART_EXTENSION_BIN(raw), 1);
-  EXPECT_EQ(Read(raw), std::string(4096, '\0'));
-  ASSERT_EQ(log.Messages().size(), 1u);
-  EXPECT_NE(log.Messages()[0].find("[WARNING] NVMe_GetLogPage(254) return Error("), std::string::npos);
+  EXPECT_EQ(machine_.Disk(1)->GetSTDFALog_SMART_EXTENSION_BIN(raw), 0);
+  EXPECT_EQ(machine_.Disk(1)->GetSTDFALog_SMART_EXTENSION(File("ext.csv")), 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(raw)));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(File("ext.csv"))));
+  ASSERT_EQ(log.Messages().size(), 2u);
+  EXPECT_EQ(log.Messages()[0], "[WARNING] NVMe_GetLogPage(254) failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE");
 }
 
 TEST_F(TalvexExports, WithoutVendorCommandsTheExportsFailAndSayWhy) {
@@ -272,18 +278,21 @@ TEST_F(TalvexExports, WithoutVendorCommandsTheExportsFailAndSayWhy) {
   std::int32_t count = 77;
   EXPECT_EQ(machine_.Disk(1)->GetSTDFALog_DefectList(0, path, count), 0);
   EXPECT_EQ(count, 77) << "written only on success";
-  EXPECT_EQ(Read(path), Crlf("No,Channel,Die,Block\n")) << "the header stays";
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path))) << "no rows were read";
   EXPECT_EQ(machine_.Disk(1)->GetSTDFALog_PECount(path), 0);
-  const std::wstring unwritable = (std::filesystem::temp_directory_path() / "no-such-dir" / "x.csv").wstring();
-  EXPECT_EQ(machine_.Disk(1)->GetSTDFALog_ErrLogs(unwritable), 0);
   const std::vector<std::string> lines = log.Messages();
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string& line) {
-                           return line.find("GetSTDFALog_DefectList : NVMe_GetCoreAndDieInfo return Error(") !=
-                                  std::string::npos;
+                           return line.find("[ERROR] NVMe_GetFwParameter failed - SCT=0x0, SC=0x1, "
+                                            "NVME_STATUS_INVALID_COMMAND_OPCODE") != std::string::npos;
                          }),
             lines.end());
-  EXPECT_NE(lines.back().find("[ERROR] GetSTDFALog_ErrLogs : Opening the file("), std::string::npos);
+
+  // The file is written once, when the rows are there.
+  machine_.Attach(2, Controller(sim::NvmeVendorFamily::Morvin));
+  const std::wstring unwritable = (std::filesystem::temp_directory_path() / "no-such-dir" / "x.csv").wstring();
+  EXPECT_EQ(machine_.Disk(2)->GetSTDFALog_ErrLogs(unwritable), 0);
+  EXPECT_NE(log.Messages().back().find("[ERROR] GetSTDFALog_ErrLogs : Opening the file("), std::string::npos);
 }
 
 }  // namespace

@@ -146,8 +146,9 @@ TEST_F(VarnexVendorCommands, ABracketWhoseVendorModeFailsSendsNothingElse) {
   const Reach drive = Open(2);
   std::vector<std::uint8_t> map(4096);
   NVMeStatusWord status = 0;
+  // The refusal of the switch: command sequence error.
   EXPECT_EQ(drive.host->NVMe_GetDefectMap(drive.handle, &status, 0, 0, map.data(), 4096, drive.port),
-            platform::win32::kIoDevice);
+            platform::win32::NvmeStatusError(sim::NvmeStatus(0, 0x0C)));
   EXPECT_EQ(CountOf(vendor->received(), wire::kVuReadDefectMap), 0u);
   // Only the attempts to switch it on: within the firmware-mode command and before the read.
   EXPECT_EQ(CountOf(vendor->received(), wire::kVuSetVendorMode), 2u);

@@ -21,12 +21,7 @@ namespace {
 IoResult Failed(std::uint32_t error) { return {false, 0, error}; }
 IoResult Succeeded(std::uint32_t bytes) { return {true, bytes, win32::kSuccess}; }
 
-constexpr std::uint8_t kOpIdentify = 0x06;
-constexpr std::uint8_t kOpFirmwareCommit = 0x10;
-constexpr std::uint8_t kOpFirmwareDownload = 0x11;
-constexpr std::uint32_t kCommitReplaceAndActivate = 3 << 3;
-constexpr std::uint32_t kIdentifyBytes = 4096;
-constexpr std::size_t kFirmwareGranularityByte = 319;  // FWUG, in 4 KiB units
+constexpr std::uint32_t kCommitReplaceAndActivate = wire::kNvmeCommitReplaceAndActivate << 3;
 
 struct AdminResult {
   std::uint32_t error = win32::kSuccess;  // the request never completed: the system error
@@ -67,7 +62,7 @@ AdminResult RunAdmin(ISystemCalls& calls, const DriveEntry& drive, const NvmeAdm
   return {win32::kSuccess, static_cast<std::uint16_t>((answer & 0x7FFF) << 1), request.result};
 }
 
-bool StatusFailed(std::uint16_t status) { return (status & 0x0FFE) != 0; }
+bool StatusFailed(std::uint16_t status) { return wire::NvmeStatusWordFailed(status); }
 
 struct FreeMemory {
   void operator()(std::uint8_t* bytes) const { std::free(bytes); }
@@ -85,13 +80,13 @@ PageAlignedBytes PageAligned(std::size_t size, std::size_t pageSize) {
 // The largest piece the kernel and the controller take (NvmePieceLimit.h).
 IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* out, std::uint32_t outSize) {
   if (out == nullptr || outSize < 8) return Failed(win32::kInsufficientBuffer);
-  std::vector<std::uint8_t> identify(kIdentifyBytes);
+  std::vector<std::uint8_t> identify(sizeof(wire::NvmeIdentifyController));
   NvmeAdminCommand command {};
-  command[0] = kOpIdentify;
-  command[10] = 1;
+  command[0] = wire::kNvmeOpIdentify;
+  command[10] = wire::kNvmeIdentifyControllerData;
   const AdminResult result = RunAdmin(calls, drive, command, identify);
   if (result.error != win32::kSuccess) return Failed(result.error);
-  const std::uint8_t granularity = identify[kFirmwareGranularityByte];
+  const std::uint8_t granularity = identify[offsetof(wire::NvmeIdentifyController, Fwug)];  // 4 KiB units
   // 0 names no granularity, 0xFF any.
   const bool named = !StatusFailed(result.status) && granularity != 0 && granularity != 0xFF;
   return AnswerAdapterDescriptor(NvmePieceLimit(drive, calls.PageSize(), named ? granularity * 4096u : 0), out,
@@ -115,7 +110,7 @@ IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::ui
   std::memset(bytes, 0, static_cast<std::size_t>(end));
   const AdminResult result = RunAdmin(calls, drive, *command, {bytes + wire::kProtocolQueryDataOffset, length});
   if (result.error != win32::kSuccess) return Failed(result.error);
-  if (StatusFailed(result.status)) return Failed(win32::kIoDevice);
+  if (StatusFailed(result.status)) return Failed(win32::NvmeStatusError(result.status));
   CompleteProtocolQuery(bytes, query, result.dword0);
   return Succeeded(static_cast<std::uint32_t>(end));
 }
@@ -150,12 +145,12 @@ IoResult NvmeFirmwareRequest(ISystemCalls& calls, const DriveEntry& drive, void*
     const PageAlignedBytes piece = PageAligned(padded, calls.PageSize());
     if (!piece) return Failed(win32::kNotEnoughMemory);
     std::memcpy(piece.get(), request->piece.data(), request->piece.size());
-    command[0] = kOpFirmwareDownload;
+    command[0] = wire::kNvmeOpFirmwareDownload;
     command[10] = static_cast<std::uint32_t>(padded / 4 - 1);
     command[11] = static_cast<std::uint32_t>(request->offset / 4);
     result = RunAdmin(calls, drive, command, {piece.get(), padded});
   } else {
-    command[0] = kOpFirmwareCommit;
+    command[0] = wire::kNvmeOpFirmwareCommit;
     command[10] = (request->slot & 7u) | kCommitReplaceAndActivate;
     result = RunAdmin(calls, drive, command, {});
   }

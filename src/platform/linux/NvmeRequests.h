@@ -6,7 +6,8 @@
 // - Storage property queries: the adapter descriptor (the largest transfer the kernel
 //   takes for the disk, rounded down to the controller's firmware update granularity),
 //   and the protocol-specific identify, log page and feature queries; a command that
-//   completes with a failed NVMe status fails the query with ERROR_IO_DEVICE.
+//   completes with a failed NVMe status fails the query with that status
+//   (win32::NvmeStatusError).
 // - The storage protocol command: any admin command, its status half-word in ErrorCode.
 // - The miniport firmware requests: Firmware Image Download (0x11) of the piece, and
 //   Firmware Commit (0x10) with action 3 (replace the slot's image and activate it); the

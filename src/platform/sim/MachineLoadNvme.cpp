@@ -25,7 +25,7 @@ std::vector<std::vector<std::uint32_t>> WordsPerCore(const Json& object, const s
 std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::string& where) {
   CheckKeys(node, where,
             {"family", "access13", "access14", "parameters", "internal_version", "value", "defects", "erase_counts",
-             "log_pages", "vu_log_hex", "refuses_vendor_mode", "comment"});
+             "log_pages", "vu_log_hex", "refuses_vendor_mode", "vu_log_refused_piece", "comment"});
   NvmeVendorSetup setup;
   if (const Json* family = Find(node, "family")) {
     const std::string& name = AsString(*family, Member(where, "family"));
@@ -60,6 +60,7 @@ std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::strin
   }
   if (const Json* hex = Find(node, "vu_log_hex")) setup.vuLog = HexBytes(*hex, Member(where, "vu_log_hex"), 0, 1 << 24);
   setup.refusesVendorMode = Boolean(node, where, "refuses_vendor_mode", false);
+  setup.refusedVuLogPiece = Integer(node, where, "vu_log_refused_piece", -1, 1 << 24, -1);
   return std::make_shared<SimNvmeVendor>(std::move(setup));
 }
 

@@ -7,22 +7,23 @@
 #include "platform/sim/SimNvmeVendor.h"
 #include "platform/sim/StandInFirmware.h"
 #include "platform/wire/LittleEndian.h"
+#include "platform/wire/Nvme.h"
 
 namespace flox::platform::sim {
 namespace {
 
 namespace wire = platform::wire;
 
-constexpr std::uint8_t kOpGetLogPage = 0x02;
-constexpr std::uint8_t kOpIdentify = 0x06;
-constexpr std::uint8_t kOpSetFeatures = 0x09;
-constexpr std::uint8_t kOpGetFeatures = 0x0A;
-constexpr std::uint8_t kOpFirmwareCommit = 0x10;
-constexpr std::uint8_t kOpFirmwareDownload = 0x11;
+constexpr std::uint8_t kOpGetLogPage = wire::kNvmeOpGetLogPage;
+constexpr std::uint8_t kOpIdentify = wire::kNvmeOpIdentify;
+constexpr std::uint8_t kOpSetFeatures = wire::kNvmeOpSetFeatures;
+constexpr std::uint8_t kOpGetFeatures = wire::kNvmeOpGetFeatures;
+constexpr std::uint8_t kOpFirmwareCommit = wire::kNvmeOpFirmwareCommit;
+constexpr std::uint8_t kOpFirmwareDownload = wire::kNvmeOpFirmwareDownload;
 
-constexpr std::uint8_t kFeatureApst = 0x0C;
-constexpr std::uint8_t kLogSmart = 0x02;
-constexpr std::uint8_t kLogFirmwareSlots = 0x03;
+constexpr std::uint8_t kFeatureApst = wire::kNvmeFeatureApst;
+constexpr std::uint8_t kLogSmart = wire::kNvmeLogSmartHealth;
+constexpr std::uint8_t kLogFirmwareSlots = wire::kNvmeLogFirmwareSlots;
 
 constexpr std::uint16_t kSuccess = 0;
 constexpr std::uint16_t kInvalidOpcode = NvmeStatus(0, 0x01);
@@ -137,7 +138,7 @@ NvmeReply SimNvmeController::Respond(const NvmeCommand& command, std::span<std::
   switch (opcode) {
     case kOpIdentify: {
       const std::uint32_t cns = command[10] & 0xFF;
-      if (data.size() < 4096 || (cns != 0 && cns != 1)) return {kInvalidField, 0};
+      if (data.size() < wire::kNvmeDataBytes || (cns != 0 && cns != 1)) return {kInvalidField, 0};
       std::fill(data.begin(), data.end(), 0);
       if (cns == 1) IdentifyController(data);
       else if (command[1] == 1) IdentifyNamespace(data);
@@ -164,23 +165,27 @@ NvmeReply SimNvmeController::Respond(const NvmeCommand& command, std::span<std::
 }
 
 void SimNvmeController::IdentifyController(std::span<std::uint8_t> data) const {
-  PutText(data, 4, 20, setup_.serial);
-  PutText(data, 24, 40, setup_.model);
-  PutText(data, 64, 8, RunningRevision());
-  // FRMW: number of slots in bits 3:1, activation without reset in bit 4.
-  data[260] = static_cast<std::uint8_t>(setup_.slotCount << 1 | (setup_.activatesWithoutReset ? 0x10 : 0));
-  data[261] = 0x03;  // LPA: SMART per namespace, commands supported log
-  data[265] = setup_.apstSupported ? 1 : 0;  // APSTA
-  // FWUG in 4 KiB units; 0xFF: no restriction.
-  data[319] = setup_.granularity == 0 ? 0xFF : static_cast<std::uint8_t>(std::max<std::uint32_t>(setup_.granularity / 4096, 1));
-  Put(data, 516, 4, 1);  // NN: one namespace
+  using Record = wire::NvmeIdentifyController;
+  PutText(data, offsetof(Record, SerialNumber), sizeof(Record::SerialNumber), setup_.serial);
+  PutText(data, offsetof(Record, ModelNumber), sizeof(Record::ModelNumber), setup_.model);
+  PutText(data, offsetof(Record, FirmwareRevision), sizeof(Record::FirmwareRevision), RunningRevision());
+  data[offsetof(Record, Frmw)] = static_cast<std::uint8_t>(
+      setup_.slotCount << 1 | (setup_.activatesWithoutReset ? wire::kNvmeFrmwActivationWithoutReset : 0));
+  data[offsetof(Record, Lpa)] = 0x03;  // SMART per namespace, commands supported log
+  data[offsetof(Record, Apsta)] = setup_.apstSupported ? 1 : 0;
+  // In 4 KiB units; FFh: no restriction.
+  data[offsetof(Record, Fwug)] = setup_.granularity == 0
+                                     ? 0xFF
+                                     : static_cast<std::uint8_t>(std::max<std::uint32_t>(setup_.granularity / 4096, 1));
+  Put(data, offsetof(Record, Nn), sizeof(Record::Nn), 1);  // one namespace
 }
 
 void SimNvmeController::IdentifyNamespace(std::span<std::uint8_t> data) const {
-  Put(data, 0, 8, setup_.sectors);   // NSZE
-  Put(data, 8, 8, setup_.sectors);   // NCAP
-  Put(data, 16, 8, setup_.sectors);  // NUSE
-  data[130] = 9;                     // LBA format 0: 2^9-byte blocks
+  using Record = wire::NvmeIdentifyNamespace;
+  Put(data, offsetof(Record, Nsze), 8, setup_.sectors);
+  Put(data, offsetof(Record, Ncap), 8, setup_.sectors);
+  Put(data, offsetof(Record, Nuse), 8, setup_.sectors);
+  data[wire::NvmeLbaDataSizeShiftOffset(0)] = 9;  // LBA format 0: 2^9-byte blocks
 }
 
 NvmeReply SimNvmeController::GetLogPage(const NvmeCommand& command, std::span<std::uint8_t> data) const {
@@ -190,24 +195,27 @@ NvmeReply SimNvmeController::GetLogPage(const NvmeCommand& command, std::span<st
   std::span<std::uint8_t> page = data.first(bytes);
   std::fill(page.begin(), page.end(), 0);
   if (log == kLogSmart) {
+    using Log = wire::NvmeSmartHealthLog;
     const NvmeSmart& smart = setup_.smart;
-    Put(page, 0, 1, smart.criticalWarning);
-    Put(page, 1, 2, smart.temperatureKelvin);
-    Put(page, 3, 1, smart.availableSpare);
-    Put(page, 4, 1, smart.spareThreshold);
-    Put(page, 5, 1, smart.percentageUsed);
-    Put(page, 32, 8, smart.dataUnitsRead);
-    Put(page, 48, 8, smart.dataUnitsWritten);
-    Put(page, 112, 8, smart.powerCycles);
-    Put(page, 128, 8, smart.powerOnHours);
-    Put(page, 144, 8, smart.unsafeShutdowns);
-    Put(page, 160, 8, smart.mediaErrors);
+    Put(page, offsetof(Log, CriticalWarning), 1, smart.criticalWarning);
+    Put(page, offsetof(Log, CompositeTemperature), 2, smart.temperatureKelvin);
+    Put(page, offsetof(Log, AvailableSpare), 1, smart.availableSpare);
+    Put(page, offsetof(Log, AvailableSpareThreshold), 1, smart.spareThreshold);
+    Put(page, offsetof(Log, PercentageUsed), 1, smart.percentageUsed);
+    Put(page, offsetof(Log, DataUnitsRead), 8, smart.dataUnitsRead);
+    Put(page, offsetof(Log, DataUnitsWritten), 8, smart.dataUnitsWritten);
+    Put(page, offsetof(Log, PowerCycles), 8, smart.powerCycles);
+    Put(page, offsetof(Log, PowerOnHours), 8, smart.powerOnHours);
+    Put(page, offsetof(Log, UnsafeShutdowns), 8, smart.unsafeShutdowns);
+    Put(page, offsetof(Log, MediaErrors), 8, smart.mediaErrors);
     return {};
   }
   if (log == kLogFirmwareSlots) {
-    Put(page, 0, 1, setup_.activeSlot | nextResetSlot_ << 4);
+    using Log = wire::NvmeFirmwareSlotLog;
+    Put(page, offsetof(Log, Afi), 1, setup_.activeSlot | nextResetSlot_ << 4);
     for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-      if (!slots_[slot].empty() && 8 + 8 * slot + 8 <= page.size()) PutText(page, 8 + 8 * slot, 8, slots_[slot]);
+      const std::size_t at = offsetof(Log, Revision) + sizeof(Log::Revision[0]) * slot;
+      if (!slots_[slot].empty() && at + 8 <= page.size()) PutText(page, at, 8, slots_[slot]);
     }
     return {};
   }

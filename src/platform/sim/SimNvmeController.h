@@ -19,6 +19,7 @@
 
 #include "platform/sim/DeviceTimings.h"
 #include "platform/sim/SimClock.h"
+#include "platform/wire/Nvme.h"
 
 namespace flox::platform::sim {
 
@@ -27,9 +28,7 @@ class SimNvmeVendor;  // SimNvmeVendor.h
 using NvmeCommand = std::array<std::uint32_t, 16>;
 
 // The status half-word of a completion entry: status code in bits 8:1, type in 11:9.
-constexpr std::uint16_t NvmeStatus(std::uint8_t type, std::uint8_t code) {
-  return static_cast<std::uint16_t>((type & 7u) << 9 | code << 1);
-}
+constexpr std::uint16_t NvmeStatus(std::uint8_t type, std::uint8_t code) { return wire::MakeNvmeStatusWord(type, code); }
 
 struct NvmeReply {
   std::uint16_t status = 0;

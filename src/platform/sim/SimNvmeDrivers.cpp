@@ -15,7 +15,7 @@ namespace wire = platform::wire;
 IoResult Fail(std::uint32_t error) { return {false, 0, error}; }
 IoResult Succeed(std::uint32_t bytes) { return {true, bytes, win32::kSuccess}; }
 
-bool Failed(std::uint16_t status) { return (status & 0x0FFE) != 0; }
+bool Failed(std::uint16_t status) { return wire::NvmeStatusWordFailed(status); }
 
 bool SignatureIs(const std::uint8_t* buffer, const char (&signature)[8]) {
   return std::memcmp(buffer + offsetof(wire::CsmiIoctlHeader, Signature), signature, 8) == 0;
@@ -54,7 +54,7 @@ IoResult InboxProtocolQuery(SimNvmeController& controller, const void* in, std::
   std::memset(bytes, 0, static_cast<std::size_t>(end));
   const NvmeReply reply =
       controller.Admin(*command, {bytes + wire::kProtocolQueryDataOffset, protocol.ProtocolDataLength});
-  if (Failed(reply.status)) return Fail(win32::kIoDevice);
+  if (Failed(reply.status)) return Fail(win32::NvmeStatusError(reply.status));
   CompleteProtocolQuery(bytes, query, reply.dword0);
   return Succeed(static_cast<std::uint32_t>(end));
 }

@@ -4,8 +4,8 @@
 // command, the miniport firmware requests on the physical drive) and the Intel RST driver
 // (the "IntelNvm" pass-through and the "IntelFw " firmware requests on the SCSI port).
 //
-// A command that completes with a failed NVMe status fails a property query with
-// ERROR_IO_DEVICE; the pass-throughs hand the status back (the storage protocol command in
+// A command that completes with a failed NVMe status fails a property query with that
+// status (win32::NvmeStatusError; the Windows driver itself says only ERROR_IO_DEVICE); the pass-throughs hand the status back (the storage protocol command in
 // its ErrorCode, the RST request in the completion entry: dword 0 at offset 100, the status
 // half-word at 114); the firmware requests put the status half-word into the header's
 // ReturnCode. Activation is Firmware Commit with action 3 into the named slot.

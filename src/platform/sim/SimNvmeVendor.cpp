@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint16_t kInvalidOpcode = NvmeStatus(0, 0x01);
 constexpr std::uint16_t kInvalidField = NvmeStatus(0, 0x02);
 constexpr std::uint16_t kSequenceError = NvmeStatus(0, 0x0C);
+constexpr std::uint16_t kUnrecoveredReadError = NvmeStatus(2, 0x81);
 constexpr std::uint8_t kOpSetFeatures = 0x09;
 
 void PutDword(std::span<std::uint8_t> data, std::size_t index, std::uint32_t value) {
@@ -123,6 +124,10 @@ NvmeReply SimNvmeVendor::Read(const NvmeCommand& command, std::span<std::uint8_t
       PutDword(data, 0, command[13]);
       return {};
     case wire::kVuReadLog: {
+      if (!data.empty() && static_cast<std::int64_t>(logCursor_ / data.size()) == setup_.refusedVuLogPiece) {
+        logCursor_ += data.size();
+        return {kUnrecoveredReadError, 0};
+      }
       const std::size_t start = std::min(logCursor_, setup_.vuLog.size());
       const std::size_t count = std::min(data.size(), setup_.vuLog.size() - start);
       std::copy_n(setup_.vuLog.begin() + static_cast<std::ptrdiff_t>(start), count, data.begin());

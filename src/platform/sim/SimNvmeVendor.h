@@ -38,6 +38,9 @@ struct NvmeVendorSetup {
   std::map<std::uint8_t, std::vector<std::uint8_t>> logPages;  // C0h, CAh, DFh, FEh
   std::vector<std::uint8_t> vuLog;                   // what the long vendor log read returns
   bool refusesVendorMode = false;                    // a Morvin controller that fails the switch
+  // The piece (0 the first) of a long vendor log read that the controller answers with an
+  // unrecovered read error; -1 none.
+  std::int64_t refusedVuLogPiece = -1;
 };
 
 class SimNvmeVendor {

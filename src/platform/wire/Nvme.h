@@ -9,6 +9,149 @@
 
 namespace flox::platform::wire {
 
+// The NVMe admin commands the system sends, and the sizes of what they carry.
+inline constexpr std::uint8_t kNvmeOpGetLogPage = 0x02;
+inline constexpr std::uint8_t kNvmeOpIdentify = 0x06;
+inline constexpr std::uint8_t kNvmeOpSetFeatures = 0x09;
+inline constexpr std::uint8_t kNvmeOpGetFeatures = 0x0A;
+inline constexpr std::uint8_t kNvmeOpFirmwareCommit = 0x10;
+inline constexpr std::uint8_t kNvmeOpFirmwareDownload = 0x11;
+// Identify: what command dword 10 (CNS) asks for.
+inline constexpr std::uint32_t kNvmeIdentifyNamespaceData = 0;
+inline constexpr std::uint32_t kNvmeIdentifyControllerData = 1;
+inline constexpr std::uint32_t kNvmeAllNamespaces = 0xFFFFFFFF;
+inline constexpr std::uint8_t kNvmeLogSmartHealth = 0x02;
+inline constexpr std::uint8_t kNvmeLogFirmwareSlots = 0x03;
+inline constexpr std::uint8_t kNvmeFeatureApst = 0x0C;
+// Identify data, feature tables and the log pages the library reads are 4096 bytes; the
+// SMART / Health page is read as its 512.
+inline constexpr std::uint32_t kNvmeDataBytes = 4096;
+inline constexpr std::uint32_t kNvmeSmartHealthBytes = 512;
+// Firmware Commit action 3: replace the slot's image and activate it.
+inline constexpr std::uint32_t kNvmeCommitReplaceAndActivate = 3;
+
+// The completion status half-word (upper half of dword 3 of the completion entry): phase
+// tag in bit 0, status code in bits 8:1, status code type in bits 11:9, retry bits above.
+// A command failed when the type or the code is not zero.
+inline constexpr std::uint16_t kNvmeStatusTypeMask = 0x0E00;
+inline constexpr std::uint16_t kNvmeStatusCodeMask = 0x01FE;
+constexpr bool NvmeStatusWordFailed(std::uint16_t status) {
+  return (status & kNvmeStatusTypeMask) != 0 || (status & kNvmeStatusCodeMask) != 0;
+}
+constexpr std::uint16_t MakeNvmeStatusWord(std::uint8_t type, std::uint8_t code) {
+  return static_cast<std::uint16_t>((type & 7u) << 9 | code << 1);
+}
+
+// Identify controller data: the fields the system reads or, simulating, writes.
+struct NvmeIdentifyController {
+  std::uint16_t Vid;  // PCI vendor
+  std::uint16_t Ssvid;
+  char SerialNumber[20];
+  char ModelNumber[40];
+  char FirmwareRevision[8];
+  std::uint8_t Reserved72[188];
+  std::uint8_t Frmw;  // firmware updates: bit 0 slot 1 read-only, 3:1 slots, 4 activation without reset
+  std::uint8_t Lpa;   // log page attributes
+  std::uint8_t Elpe;
+  std::uint8_t Npss;
+  std::uint8_t Avscc;
+  std::uint8_t Apsta;  // bit 0: autonomous power state transitions supported
+  std::uint8_t Reserved266[53];
+  std::uint8_t Fwug;  // firmware update granularity in 4 KiB units; 0 not reported, FFh none
+  std::uint8_t Reserved320[196];
+  std::uint32_t Nn;  // number of namespaces
+  std::uint8_t Reserved520[3576];
+};
+static_assert(sizeof(NvmeIdentifyController) == kNvmeDataBytes);
+static_assert(offsetof(NvmeIdentifyController, SerialNumber) == 4);
+static_assert(offsetof(NvmeIdentifyController, ModelNumber) == 24);
+static_assert(offsetof(NvmeIdentifyController, FirmwareRevision) == 64);
+static_assert(offsetof(NvmeIdentifyController, Frmw) == 260);
+static_assert(offsetof(NvmeIdentifyController, Lpa) == 261);
+static_assert(offsetof(NvmeIdentifyController, Apsta) == 265);
+static_assert(offsetof(NvmeIdentifyController, Fwug) == 319);
+static_assert(offsetof(NvmeIdentifyController, Nn) == 516);
+
+inline constexpr std::uint8_t kNvmeFrmwSlot1ReadOnly = 0x01;
+inline constexpr std::uint8_t kNvmeFrmwActivationWithoutReset = 0x10;
+constexpr unsigned NvmeFirmwareSlotCount(std::uint8_t frmw) { return frmw >> 1 & 7u; }
+
+struct NvmeLbaFormat {
+  std::uint16_t MetadataSize;
+  std::uint8_t DataSizeShift;  // LBADS: blocks of 2^n bytes
+  std::uint8_t RelativePerformance;
+};
+static_assert(sizeof(NvmeLbaFormat) == 4);
+static_assert(offsetof(NvmeLbaFormat, DataSizeShift) == 2);
+
+// Identify namespace data: size and the block format in use.
+struct NvmeIdentifyNamespace {
+  std::uint64_t Nsze;  // size in blocks
+  std::uint64_t Ncap;
+  std::uint64_t Nuse;
+  std::uint8_t Nsfeat;
+  std::uint8_t Nlbaf;
+  std::uint8_t Flbas;  // bits 3:0: the LBA format in use
+  std::uint8_t Reserved27[101];
+  NvmeLbaFormat Lbaf[16];
+  std::uint8_t Reserved192[3904];
+};
+static_assert(sizeof(NvmeIdentifyNamespace) == kNvmeDataBytes);
+static_assert(offsetof(NvmeIdentifyNamespace, Ncap) == 8);
+static_assert(offsetof(NvmeIdentifyNamespace, Nuse) == 16);
+static_assert(offsetof(NvmeIdentifyNamespace, Flbas) == 26);
+static_assert(offsetof(NvmeIdentifyNamespace, Lbaf) == 128);
+
+// The byte offset in identify namespace data of the block size shift of the format in use.
+constexpr std::size_t NvmeLbaDataSizeShiftOffset(std::uint8_t flbas) {
+  return offsetof(NvmeIdentifyNamespace, Lbaf) + sizeof(NvmeLbaFormat) * (flbas & 0x0Fu) +
+         offsetof(NvmeLbaFormat, DataSizeShift);
+}
+
+// Firmware Slot Information (log 03h): active slot in bits 2:0 of the first byte, the slot
+// of the next reset in bits 6:4, then the revision of slots 1 to 7.
+struct NvmeFirmwareSlotLog {
+  std::uint8_t Afi;
+  std::uint8_t Reserved1[7];
+  char Revision[7][8];
+  std::uint8_t Reserved64[448];
+};
+static_assert(sizeof(NvmeFirmwareSlotLog) == 512);
+static_assert(offsetof(NvmeFirmwareSlotLog, Revision) == 8);
+inline constexpr std::uint8_t kNvmeActiveSlotMask = 0x07;
+constexpr unsigned NvmeNextResetSlot(std::uint8_t afi) { return afi >> 4 & 7u; }
+
+// The SMART / Health Information log (02h): the fields the system reads; the 128-bit
+// counters are little-endian, low half first.
+struct NvmeSmartHealthLog {
+  std::uint8_t CriticalWarning;
+  std::uint8_t CompositeTemperature[2];  // kelvin
+  std::uint8_t AvailableSpare;
+  std::uint8_t AvailableSpareThreshold;
+  std::uint8_t PercentageUsed;
+  std::uint8_t Reserved6[26];
+  std::uint8_t DataUnitsRead[16];
+  std::uint8_t DataUnitsWritten[16];
+  std::uint8_t HostReadCommands[16];
+  std::uint8_t HostWriteCommands[16];
+  std::uint8_t ControllerBusyTime[16];
+  std::uint8_t PowerCycles[16];
+  std::uint8_t PowerOnHours[16];
+  std::uint8_t UnsafeShutdowns[16];
+  std::uint8_t MediaErrors[16];
+  std::uint8_t ErrorLogEntries[16];
+  std::uint8_t Reserved192[320];
+};
+static_assert(sizeof(NvmeSmartHealthLog) == kNvmeSmartHealthBytes);
+static_assert(offsetof(NvmeSmartHealthLog, CompositeTemperature) == 1);
+static_assert(offsetof(NvmeSmartHealthLog, PercentageUsed) == 5);
+static_assert(offsetof(NvmeSmartHealthLog, DataUnitsRead) == 32);
+static_assert(offsetof(NvmeSmartHealthLog, PowerCycles) == 112);
+static_assert(offsetof(NvmeSmartHealthLog, PowerOnHours) == 128);
+static_assert(offsetof(NvmeSmartHealthLog, UnsafeShutdowns) == 144);
+static_assert(offsetof(NvmeSmartHealthLog, MediaErrors) == 160);
+static_assert(offsetof(NvmeSmartHealthLog, ErrorLogEntries) == 176);
+
 // Head of STORAGE_PROTOCOL_COMMAND (NVMe admin pass-through); the command follows at 80.
 struct StorageProtocolCommand {
   std::uint32_t Version;

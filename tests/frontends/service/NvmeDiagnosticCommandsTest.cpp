@@ -2,8 +2,12 @@
 // in-box driver speaks the vendor commands; the one behind RST does not.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "frontends/service/EditedMachine.h"
 #include "frontends/service/ServiceFixture.h"
 
 namespace flox {
@@ -11,7 +15,21 @@ namespace {
 
 using testing::ProgramRun;
 
-using FloxServiceNvmeDiagnostics = testing::ServiceFixture;
+class FloxServiceNvmeDiagnostics : public testing::ServiceFixture {
+ protected:
+  // The demo machine with drive 8 changed by edit; returns --simulate=.
+  std::string Edited(const std::function<void(nlohmann::json& vendor)>& edit) const {
+    const auto machine = program.folder() / "machine.json";
+    testing::WriteEditedDemo(machine, 8, [&](nlohmann::json& drive) { edit(drive["nvme"]["vendor"]); });
+    return "--simulate=" + machine.string();
+  }
+  bool Logged(const std::string& line) const {
+    for (const std::string& message : program.LogMessages(program.folder() / "service.txt")) {
+      if (message.find(line) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
 
 TEST_F(FloxServiceNvmeDiagnostics, ExportsOfTheDemoDrive) {
   const ProgramRun defects = program.Run({Demo(), "--fast", LogOption(), "--drive=8", "nvme-defects", Out("d.csv")});
@@ -62,6 +80,68 @@ TEST_F(FloxServiceNvmeDiagnostics, DrivesWithoutTheVendorCommandsFail) {
   const ProgramRun sata = program.Run({Demo(), "--fast", LogOption(), "--drive=0", "nvme-smart-ext-csv", Out("x.csv")});
   EXPECT_EQ(sata.status, 1);
   EXPECT_NE(sata.err.find("with vendor diagnostics"), std::string::npos) << sata.err;
+  EXPECT_TRUE(Logged("is not one of the maker's NVMe drives with vendor diagnostics"));
+}
+
+// What the drive refused, or a controller that cannot be, never becomes a file: the export
+// fails, says why in the log, and leaves the file as it was.
+TEST_F(FloxServiceNvmeDiagnostics, ARefusedOrImplausibleReadLeavesTheFileAsItWas) {
+  struct Case {
+    std::function<void(nlohmann::json& vendor)> edit;
+    std::vector<std::string> command;
+    std::string line;
+  };
+  const std::string out = Out("out.dat");
+  const std::string missingFolder = Out("no-such-folder/out.csv");
+  const Case cases[] = {
+      {[](nlohmann::json& vendor) { vendor["log_pages"].erase("FE"); },
+       {"nvme-smart-ext-bin", out},
+       "[WARNING] NVMe_GetLogPage(254) failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE"},
+      {[](nlohmann::json& vendor) { vendor["log_pages"].erase("FE"); },
+       {"nvme-smart-ext-csv", out},
+       "[WARNING] NVMe_GetLogPage(254) failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE"},
+      // The first piece is refused, the last is not: every piece counts.
+      {[](nlohmann::json& vendor) { vendor["vu_log_refused_piece"] = 0; },
+       {"nvme-vu-log", "--length=5000", out},
+       "[ERROR] NVMe_ReadVuLog failed - SCT=0x2, SC=0x81, NVME_STATUS_NVM_UNRECOVERED_READ_ERROR"},
+      // Wrong access values: the controller stays out of its engineering mode.
+      {[](nlohmann::json& vendor) { vendor["access14"] = 1; },
+       {"nvme-error-log", out},
+       "[ERROR] NVMe_GetFwParameter failed - SCT=0x0, SC=0xC, NVME_STATUS_COMMAND_SEQUENCE_ERROR"},
+      {[](nlohmann::json& vendor) { vendor["parameters"]["69"] = 70000; },
+       {"nvme-pe-count", out},
+       "[ERROR] GetSTDFALog_PECount : implausible block range end 70000 (firmware parameter 69)"},
+      {[](nlohmann::json& vendor) { vendor["parameters"]["4"] = 4294967295u; },
+       {"nvme-defects", out},
+       "[ERROR] NVMe_GetCoreAndDieInfo : implausible controller of 4294967295 cores"},
+      {[](nlohmann::json& vendor) { vendor["parameters"]["3"] = 4294967295u; },
+       {"nvme-error-log", out},
+       "[ERROR] NVMe_GetCoreAndDieInfo : implausible controller of 2 cores and 2147483647 dies per core"},
+      {[](nlohmann::json&) {}, {"nvme-smart-csv", missingFolder},
+       "[ERROR] flox-service : " + missingFolder + ": its folder does not exist"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(out, std::ios::binary) << "earlier";
+    std::vector<std::string> arguments {Edited(c.edit), "--fast", LogOption(), "--drive=8"};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    const ProgramRun run = program.Run(arguments);
+    EXPECT_EQ(run.status, 1) << c.line;
+    EXPECT_TRUE(Logged(c.line)) << c.line;
+    EXPECT_EQ(Read(out), "earlier") << c.line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missingFolder));
+}
+
+// The SMART report of a drive that refuses page DFh holds the rows read before it, no rows
+// of zeros in its place, and fails.
+TEST_F(FloxServiceNvmeDiagnostics, ASmartReportEndsWhereARefusedPageBegins) {
+  const std::string simulate = Edited([](nlohmann::json& vendor) { vendor["log_pages"].erase("DF"); });
+  const ProgramRun run = program.Run({simulate, "--fast", LogOption(), "--drive=8", "nvme-smart-csv", Out("s.csv")});
+  EXPECT_EQ(run.status, 1);
+  const std::string rows = Read(Out("s.csv"));
+  EXPECT_NE(rows.find("\r\nPower On Hours,2150\r\n"), std::string::npos) << rows;
+  EXPECT_EQ(rows.substr(rows.size() - 33), "ThermalThrottlingThresholdPS2,0\r\n");
+  EXPECT_TRUE(Logged("[WARNING] NVMe_GetLogPage(223) failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE"));
 }
 
 }  // namespace

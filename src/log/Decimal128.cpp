@@ -1,8 +1,8 @@
-#include "diagnostics/Decimal128.h"
+#include "log/Decimal128.h"
 
 #include <array>
 
-namespace flox::diagnostics {
+namespace flox {
 
 // Double-and-add over a 43-digit buffer, one step per bit from the top.
 std::string Decimal128(std::uint64_t low, std::uint64_t high) {
@@ -25,4 +25,4 @@ std::string Decimal128(std::uint64_t low, std::uint64_t high) {
   return text.empty() ? "0" : text;
 }
 
-}  // namespace flox::diagnostics
+}  // namespace flox

@@ -90,6 +90,7 @@ TEST_F(FloxServiceNvme, AnUpdateLandsInTheRunningSlotAndIsKeptInTheSavedMachine)
       program.Run({simulate, "--fast", save, LogOption(), "--yes", "--drive=8", "nvme-update", file});
   EXPECT_EQ(update.status, 0) << update.err;
   EXPECT_NE(update.out.find("Firmware revision now: M5A10R04"), std::string::npos) << update.out;
+  const std::string image = Read(file);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
   EXPECT_NE(update.out.find("Image SHA-256:         " + platform::Sha256Hex(std::span(bytes, image.size()))),
             std::string::npos) << update.out;

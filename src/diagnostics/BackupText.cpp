@@ -68,8 +68,6 @@ class Reader {
       }
     }
     if (ok() && !anything) fault_ = BackupFault::Empty, detail_ = "the file is empty";
-    if (ok() && backup_.SerialNumber.empty()) fault_ = BackupFault::SerialEmpty, detail_ = "no serial number";
-    if (ok() && backup_.ModelName.empty()) fault_ = BackupFault::ModelEmpty, detail_ = "no model name";
     BackupReading reading;
     reading.Fault = fault_;
     reading.Detail = detail_;
@@ -172,5 +170,11 @@ class Reader {
 }  // namespace
 
 BackupReading ParseDiskBackup(std::string_view text) { return Reader(text).Read(); }
+
+BackupFault MissingIdentity(const DiskBackup& backup) {
+  if (backup.SerialNumber.empty()) return BackupFault::SerialEmpty;
+  if (backup.ModelName.empty()) return BackupFault::ModelEmpty;
+  return BackupFault::None;
+}
 
 }  // namespace flox::diagnostics

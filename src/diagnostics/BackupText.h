@@ -25,8 +25,8 @@ enum class BackupFault {
   None,
   Empty,          // nothing in the file
   ItemType,       // a line inside the erase counts that is no "EC" line
-  SerialEmpty,    // no serial number, or an empty one
-  ModelEmpty,     // no model name, or an empty one
+  SerialEmpty,    // a restore without a serial number (MissingIdentity)
+  ModelEmpty,     // a restore without a model name (MissingIdentity)
   Malformed,      // anything else; the detail says what
 };
 
@@ -44,5 +44,9 @@ struct BackupReading {
 // by exactly n lines "EC,i,count" with i = 0, 1, ... in order. Each kind may appear once;
 // other lines are ignored. A number is plain decimal digits that fit the field.
 BackupReading ParseDiskBackup(std::string_view text);
+
+// A backup that lacks the serial number or model name can give erase counts (with the
+// serial number to tell the drive) but not an identity: SerialEmpty or ModelEmpty then.
+BackupFault MissingIdentity(const DiskBackup& backup);
 
 }  // namespace flox::diagnostics

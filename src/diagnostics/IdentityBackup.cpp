@@ -13,16 +13,11 @@ namespace {
 constexpr const char* kBackup = "CDiskSataVarnexBase::BackupDiskInfo";
 constexpr const char* kRestore = "CDiskSataVarnexBase::RestoreDiskInfo";
 
-// The log line of a refused backup; the three faults the restore has always named keep
-// their own lines.
+// The log line of a refused backup; a line inside the erase counts that is none keeps the
+// line the restore has always written for it.
 void LogRefusal(const std::wstring& backupPath, const BackupReading& reading) {
-  switch (reading.Fault) {
-    case BackupFault::ItemType: WriteLog(L"[ERROR][%S-%d]Item type error(%S)", kRestore, 2269, reading.Detail); break;
-    case BackupFault::SerialEmpty: WriteLog(L"[ERROR][%S-%d] Backupped serial number is empty!!! ", kRestore, 2303); break;
-    case BackupFault::ModelEmpty: WriteLog(L"[ERROR][%S-%d] Backupped ModelName is empty!!! ", kRestore, 2315); break;
-    case BackupFault::Empty:
-    case BackupFault::Malformed:
-    case BackupFault::None: break;
+  if (reading.Fault == BackupFault::ItemType) {
+    WriteLog(L"[ERROR][%S-%d]Item type error(%S)", kRestore, 2269, reading.Detail);
   }
   WriteLog(L"[ERROR][%S] Backup(%s) refused, nothing was written: %S", kRestore, backupPath, Describe(reading));
 }
@@ -75,6 +70,12 @@ std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, std::st
 }
 
 std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup) {
+  // An identity is written whole: without its serial number or model nothing is written.
+  switch (MissingIdentity(backup)) {
+    case BackupFault::SerialEmpty: WriteLog(L"[ERROR][%S-%d] Backupped serial number is empty!!! ", kRestore, 2303); return 0;
+    case BackupFault::ModelEmpty: WriteLog(L"[ERROR][%S-%d] Backupped ModelName is empty!!! ", kRestore, 2315); return 0;
+    default: break;
+  }
   // The erase counts go first: SetPECounts refuses a list whose length is not the drive's
   // block count before it writes anything, and the identity follows only when they went in.
   if (backup.EraseCounts && disk.SetPECounts(*backup.EraseCounts) == 0) return 0;

@@ -27,6 +27,12 @@ TEST(BackupText, ASerialNumberWithCommasIsTheRestOfItsLine) {
   EXPECT_FALSE(ParseDiskBackup(std::string(kIdentity) + "EraseCounts,0\n").Backup->EraseCounts);
 }
 
+TEST(BackupText, ARestoreNeedsTheWholeIdentity) {
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup(kIdentity).Backup), BackupFault::None);
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup("PhyDiskNum,0\nModelName,M\n").Backup), BackupFault::SerialEmpty);
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup("SerialNumber,S\nModelName,\n").Backup), BackupFault::ModelEmpty);
+}
+
 TEST(BackupText, ADamagedBackupIsRefusedWhole) {
   struct Case {
     std::string text;
@@ -37,8 +43,6 @@ TEST(BackupText, ADamagedBackupIsRefusedWhole) {
   const std::vector<Case> cases {
       {"", BackupFault::Empty, "the file is empty"},
       {"\r\n \n", BackupFault::Empty, "the file is empty"},
-      {"PhyDiskNum,0\nModelName,M\n", BackupFault::SerialEmpty, "no serial number"},
-      {"PhyDiskNum,0\nSerialNumber,S\nModelName,\n", BackupFault::ModelEmpty, "no model name"},
       {"PhyDiskNum\n" + id, BackupFault::Malformed, "line 1: the drive number is missing (PhyDiskNum)"},
       {"PhyDiskNum,x1\n" + id, BackupFault::Malformed, "line 1: the drive number is not a number (PhyDiskNum,x1)"},
       {"PhyDiskNum,-1\nModelName,M\nSerialNumber,S\n", BackupFault::Malformed,

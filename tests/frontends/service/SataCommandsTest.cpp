@@ -64,7 +64,6 @@ TEST_F(FloxServiceSata, EveryFailureEndsWithOneItsReasonInTheLogNoFileAndTheDriv
       {{"--drive=3", "pe-count", Out("p.csv")}, refusedCommand, Out("p.csv")},
       {{"--drive=3", "defects", "--type=0", Out("d.csv")}, refusedCommand, Out("d.csv")},
       {{"--drive=3", "dev-info"}, refusedCommand, ""},
-      {{"--drive=3", "backup"}, refusedCommand, ""},
       {{"--drive=0", "error-log", missingFolder},
        "[ERROR][flox-service] cannot write " + missingFolder + ": no such folder, or a folder of that name", missingFolder},
       {{"--drive=0", "pe-count", program.folder().string()}, "[ERROR][flox-service] cannot write ...", ""},

@@ -60,9 +60,10 @@ bool Writable(ServiceRun& run, const std::wstring& path) {
   const std::optional<std::string> name = platform::FileSystemName(path);
   std::error_code error;
   if (name) {
-    std::filesystem::path folder = std::filesystem::path(*name).parent_path();
+    const std::filesystem::path file(std::u8string(name->begin(), name->end()));  // the name is UTF-8
+    std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    if (std::filesystem::is_directory(folder, error) && !std::filesystem::is_directory(*name, error)) return true;
+    if (std::filesystem::is_directory(folder, error) && !std::filesystem::is_directory(file, error)) return true;
   }
   Refuse(run, L"cannot write " + path + L": no such folder, or a folder of that name");
   return false;

@@ -1,26 +1,42 @@
 // The commands of the maker's SATA drives: the diagnostics of src/diagnostics and the
 // disk's own vendor operations, on the drive of --drive=N.
+//
+// Every failure that ends a command with exit code 1 leaves its reason in the log: the
+// lower layers log what the drive refused, and this file logs what it refuses itself (a
+// drive of another kind, a file that cannot be read or written, a backup of another drive)
+// and, last, which command failed on which drive.
 #include <charconv>
+#include <filesystem>
 #include <ostream>
 #include <optional>
+#include <system_error>
 
 #include "diagnostics/VarnexDiagnostics.h"
 #include "disk/DiskSataVarnex.h"
 #include "disk/VendorModeSettings.h"
+#include "log/LogFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
+#include "platform/wire/VarnexVendor.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceDrives.h"
 
 namespace flox::service {
 namespace {
 
+// A refusal of this program's own: the reason on the error stream and in the log.
+int Refuse(ServiceRun& run, const std::wstring& reason) {
+  run.err << "flox-service: " << Utf8(reason) << '\n';
+  WriteLog(L"[ERROR][flox-service] %s", reason);
+  return kExitFailed;
+}
+
 // The maker SATA disk behind the run, with the configured enable code and vendor-mode
-// key; null with a message for any other drive.
+// key; null, refused, for any other drive.
 CDiskSataVarnexBase* MakerSataDisk(ServiceRun& run) {
   auto* disk = dynamic_cast<CDiskSataVarnexBase*>(&run.disk);
   if (disk == nullptr) {
-    run.err << "flox-service: " << Utf8(DescribeDrive(run.disk)) << " is not one of the maker's SATA drives\n";
+    Refuse(run, DescribeDrive(run.disk) + L" is not one of the maker's SATA drives");
     return nullptr;
   }
   const VendorModeSettings settings = LoadVendorModeSettings();
@@ -32,14 +48,31 @@ CDiskSataVarnexBase* MakerSataDisk(ServiceRun& run) {
 CDiskSataVarnexQX301* Qx301Disk(ServiceRun& run) {
   auto* disk = dynamic_cast<CDiskSataVarnexQX301*>(&run.disk);
   if (disk == nullptr) {
-    run.err << "flox-service: " << Utf8(DescribeDrive(run.disk)) << " is not a QX301\n";
+    Refuse(run, DescribeDrive(run.disk) + L" is not a QX301");
     return nullptr;
   }
   return MakerSataDisk(run) != nullptr ? disk : nullptr;
 }
 
+// An output file is checked before any command goes to the drive: its folder must exist,
+// so that what the drive sends is not read only to be lost.
+bool Writable(ServiceRun& run, const std::wstring& path) {
+  const std::optional<std::string> name = platform::FileSystemName(path);
+  std::error_code error;
+  if (name) {
+    const std::filesystem::path file(std::u8string(name->begin(), name->end()));  // the name is UTF-8
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    if (std::filesystem::is_directory(folder, error) && !std::filesystem::is_directory(file, error)) return true;
+  }
+  Refuse(run, L"cannot write " + path + L": no such folder, or a folder of that name");
+  return false;
+}
+
 int Finish(ServiceRun& run, std::int32_t result, std::string_view what) {
-  return result == 0 ? ReportFailure(run, what) : kExitDone;
+  if (result != 0) return kExitDone;
+  WriteLog(L"[ERROR][flox-service] %S failed on %s", what, DescribeDrive(run.disk));
+  return ReportFailure(run, what);
 }
 
 int Wrote(ServiceRun& run, std::int32_t result, std::string_view what, const std::wstring& path) {
@@ -78,7 +111,7 @@ std::function<int(ServiceRun&)> ToFile(Export exportTo, std::string_view what) {
   return [exportTo, what](ServiceRun& run) {
     if (run.arguments.size() != 1 || !run.options.empty()) return kExitUsage;
     CDiskSataVarnexBase* disk = MakerSataDisk(run);
-    if (disk == nullptr) return kExitFailed;
+    if (disk == nullptr || !Writable(run, run.arguments[0])) return kExitFailed;
     return Wrote(run, exportTo(*disk, run.arguments[0]), what, run.arguments[0]);
   };
 }
@@ -96,7 +129,7 @@ int Defects(ServiceRun& run) {
     return kExitUsage;
   }
   CDiskSataVarnexBase* disk = MakerSataDisk(run);
-  if (disk == nullptr) return kExitFailed;
+  if (disk == nullptr || !Writable(run, run.arguments[0])) return kExitFailed;
   std::int32_t count = 0;
   const std::int32_t result = diagnostics::GetSTDFALog_DefectList(*disk, type, run.arguments[0], count);
   if (result != 0) run.out << count << " defects of type " << type << '\n';
@@ -107,26 +140,29 @@ int Defects(ServiceRun& run) {
 // serial number or drive number gives that drive the serial number, model and erase
 // counts of the backup's drive. That is done only when asked for by name
 // (--replace-identity), never by a --yes meant for an ordinary restore. The backup, or
-// nothing (with the reason on the error stream) when it must not or cannot be used.
+// nothing (refused) when it must not or cannot be used; it is read whole and checked
+// before anything goes to the drive.
 std::optional<diagnostics::DiskBackup> BackupFor(ServiceRun& run, CDiskSataVarnexBase& disk) {
   const std::wstring& path = run.arguments[0];
-  std::optional<diagnostics::DiskBackup> backup = diagnostics::ReadDiskBackup(path, false);
+  std::string problem;
+  std::optional<diagnostics::DiskBackup> backup = diagnostics::ReadDiskBackup(path, problem);
   if (!backup) {
-    run.err << "flox-service: cannot read " << Utf8(path) << '\n';
+    Refuse(run, path + L" is not a backup that can be written: " + platform::Utf8ToWide(problem));
     return std::nullopt;
   }
   const bool sameDrive = backup->DriveNumber == disk.PhysicalDriveNo &&
                          backup->SerialNumber == platform::WideToAnsi(disk.GetSerialNumber());
   if (sameDrive) return backup;
-  const std::string origin = "drive " + std::to_string(backup->DriveNumber) + " (serial " +
-                             Utf8(platform::AnsiToWide(backup->SerialNumber)) + ")";
+  const std::wstring origin = L"drive " + std::to_wstring(backup->DriveNumber) + L" (serial " +
+                              platform::AnsiToWide(backup->SerialNumber) + L")";
   if (run.options.count(L"replace-identity") == 0) {
-    run.err << "flox-service: " << Utf8(path) << " was taken from " << origin << ", not from "
-            << Utf8(DescribeDrive(disk))
-            << ". Writing it gives this drive that drive's identity; add --replace-identity if that is meant.\n";
+    Refuse(run, path + L" was taken from " + origin + L", not from " + DescribeDrive(disk) +
+                    L". Writing it gives this drive that drive's identity; add --replace-identity if that is meant.");
     return std::nullopt;
   }
-  run.err << "flox-service: warning: giving " << Utf8(DescribeDrive(disk)) << " the identity of " << origin << '\n';
+  run.err << "flox-service: warning: giving " << Utf8(DescribeDrive(disk)) << " the identity of " << Utf8(origin)
+          << '\n';
+  WriteLog(L"[WARNING][flox-service] giving %s the identity of %s", DescribeDrive(disk), origin);
   return backup;
 }
 
@@ -143,15 +179,12 @@ std::function<int(ServiceRun&)> FromBackup(Body body) {
   };
 }
 
-int Restore(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup&) {
-  return Finish(run, diagnostics::RestoreDiskInfo(disk, run.arguments[0]), "restoring the backup");
+int Restore(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup& backup) {
+  return Finish(run, diagnostics::RestoreDiskInfo(disk, backup), "restoring the backup");
 }
 
 int SetEraseCounts(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup& backup) {
-  if (!backup.EraseCounts) {
-    run.err << "flox-service: " << Utf8(run.arguments[0]) << " holds no complete list of erase counts\n";
-    return kExitFailed;
-  }
+  if (!backup.EraseCounts) return Refuse(run, run.arguments[0] + L" holds no erase counts");
   return Finish(run, disk.SetPECounts(*backup.EraseCounts), "writing the erase counts");
 }
 
@@ -171,7 +204,7 @@ int Uart(ServiceRun& run) {
     return kExitUsage;
   }
   CDiskSataVarnexQX301* disk = Qx301Disk(run);
-  if (disk == nullptr) return kExitFailed;
+  if (disk == nullptr || !Writable(run, run.arguments[2])) return kExitFailed;
   return Wrote(run, diagnostics::GetUARTLog(*disk, run.arguments[2], first, last, PrintProgress, &run.err),
                "reading the UART log", run.arguments[2]);
 }
@@ -193,7 +226,11 @@ int Vth(ServiceRun& run) {
     else if (name == L"step") valid = Number(value, request.ReadStep) && request.ReadStep >= 0;
     if (!valid) return kExitUsage;
   }
-  if (!run.arguments.empty() || !blocks || !wordLines) return kExitUsage;
+  // Word lines travel to the drive as 16-bit numbers.
+  if (!run.arguments.empty() || !blocks || !wordLines || request.FirstWordLine < 0 ||
+      request.LastWordLine > platform::wire::kVthMaxWordLine) {
+    return kExitUsage;
+  }
   CDiskSataVarnexQX301* disk = Qx301Disk(run);
   if (disk == nullptr) return kExitFailed;
   const std::int32_t result = diagnostics::GetVthInfo(*disk, request, PrintProgress, &run.err);
@@ -214,7 +251,7 @@ std::vector<ServiceCommand> SataServiceCommands() {
       {L"dev-info", L"", L"device information into Temp_FWDevInfo.csv beside the program", false,
        NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {
          std::wstring path;
-         disk.UpdateCustomerCode();
+         if (disk.UpdateCustomerCode() == 0) return Finish(run, 0, "reading the customer code");
          return Wrote(run, GetFWDeviceInfoAsCSVFile(disk, path), "reading the device information", path);
        })},
       {L"defects", L"--type=T OUT", L"the defect list of type T", false, Defects},
@@ -222,13 +259,14 @@ std::vector<ServiceCommand> SataServiceCommands() {
       {L"pe-count", L"OUT", L"erase counts of the system, buffer and user blocks", false,
        ToFile(GetSTDFALog_PECount, "reading the erase counts")},
       {L"smart-csv", L"OUT", L"SMART attributes with names and thresholds", false,
+       // The attribute names depend on the customer, so an unread customer code fails
+       // the report rather than name it for the wrong one.
        ToFile([](CDiskSataVarnexBase& disk, const std::wstring& path) {
-         disk.UpdateCustomerCode();
-         return GetSTDFALog_SMART(disk, path);
+         return disk.UpdateCustomerCode() != 0 ? GetSTDFALog_SMART(disk, path) : 0;
        }, "reading SMART")},
-      {L"smart-ext-csv", L"OUT", L"the vendor SMART record, field by field", false,
+      {L"smart-ext-csv", L"OUT", L"QX301: the vendor SMART record, field by field", false,
        ToFile(GetSTDFALog_SMART_EXTENSION, "reading the vendor SMART record")},
-      {L"smart-ext-bin", L"OUT", L"the vendor SMART record, its 3908 bytes", false,
+      {L"smart-ext-bin", L"OUT", L"QX301: the vendor SMART record, its 3908 bytes", false,
        ToFile(GetSTDFALog_SMART_EXTENSION_BIN, "reading the vendor SMART record")},
       {L"backup", L"", L"identity and erase counts into N_Backup.csv beside the program", false,
        NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {

@@ -1,7 +1,4 @@
 // Backup and restore of a drive's identity (drive number, model, serial) and erase counts.
-#include <cstdlib>
-#include <optional>
-#include <sstream>
 #include <vector>
 
 #include "diagnostics/ExportFile.h"
@@ -16,30 +13,23 @@ namespace {
 constexpr const char* kBackup = "CDiskSataVarnexBase::BackupDiskInfo";
 constexpr const char* kRestore = "CDiskSataVarnexBase::RestoreDiskInfo";
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
+// The log line of a refused backup; a line inside the erase counts that is none keeps the
+// line the restore has always written for it.
+void LogRefusal(const std::wstring& backupPath, const BackupReading& reading) {
+  if (reading.Fault == BackupFault::ItemType) {
+    WriteLog(L"[ERROR][%S-%d]Item type error(%S)", kRestore, 2269, reading.Detail);
   }
-}
-
-bool SameIgnoringCase(const std::string& a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-std::string Field(const std::vector<std::string>& fields, std::size_t index) {
-  return index < fields.size() ? fields[index] : std::string();
+  WriteLog(L"[ERROR][%S] Backup(%s) refused, nothing was written: %S", kRestore, backupPath, Describe(reading));
 }
 
 }  // namespace
+
+std::string Describe(const BackupReading& reading) {
+  switch (reading.Fault) {
+    case BackupFault::ItemType: return "a line that is no erase count inside the erase counts (" + reading.Detail + ")";
+    default: return reading.Detail;
+  }
+}
 
 std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path) {
   const std::wstring file = BesideProgram(FormatText(L"%d_Backup.csv", disk.PhysicalDriveNo));
@@ -64,67 +54,42 @@ std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path) {
   return 1;
 }
 
-std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, bool logged) {
+std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, std::string& problem) {
   const auto bytes = platform::ReadWholeFile(backupPath);
   if (!bytes) {
-    if (logged) WriteLog(L"[ERROR][%S-%d]File(%s) opening failed!!!", kRestore, 2211, backupPath);
+    WriteLog(L"[ERROR][%S-%d]File(%s) opening failed!!!", kRestore, 2211, backupPath);
+    problem = "cannot be read";
     return std::nullopt;
   }
-  std::istringstream lines(std::string(bytes->begin(), bytes->end()));
-  const auto next = [&lines](std::string& line) {
-    if (!std::getline(lines, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  };
-  DiskBackup backup;
-  for (std::string line; next(line);) {
-    const std::vector<std::string> fields = Fields(line);
-    const std::string& kind = fields[0];
-    if (SameIgnoringCase(kind, "PhyDiskNum")) {
-      backup.DriveNumber = std::atoi(Field(fields, 1).c_str());
-    } else if (SameIgnoringCase(kind, "ModelName")) {
-      backup.ModelName = Field(fields, 1);
-    } else if (SameIgnoringCase(kind, "SerialNumber")) {
-      backup.SerialNumber = Field(fields, 1);
-    } else if (SameIgnoringCase(kind, "EraseCounts")) {
-      const long long wanted = std::atoll(Field(fields, 1).c_str());
-      std::vector<std::uint32_t> counts;
-      std::string entry;
-      while (wanted > 0 && static_cast<long long>(counts.size()) < wanted && next(entry)) {
-        const std::vector<std::string> entryFields = Fields(entry);
-        if (entryFields[0].rfind("EC", 0) != 0) {
-          if (logged) WriteLog(L"[ERROR][%S-%d]Item type error(%S)", kRestore, 2269, entry);
-          break;
-        }
-        counts.push_back(static_cast<std::uint32_t>(std::strtoul(Field(entryFields, 2).c_str(), nullptr, 10)));
-      }
-      if (wanted > 0 && static_cast<long long>(counts.size()) == wanted) backup.EraseCounts = std::move(counts);
-    }
+  BackupReading reading = ParseDiskBackup(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!reading.Backup) {
+    LogRefusal(backupPath, reading);
+    problem = Describe(reading);
   }
-  return backup;
+  return std::move(reading.Backup);
+}
+
+std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup) {
+  // An identity is written whole: without its serial number or model nothing is written.
+  switch (MissingIdentity(backup)) {
+    case BackupFault::SerialEmpty: WriteLog(L"[ERROR][%S-%d] Backupped serial number is empty!!! ", kRestore, 2303); return 0;
+    case BackupFault::ModelEmpty: WriteLog(L"[ERROR][%S-%d] Backupped ModelName is empty!!! ", kRestore, 2315); return 0;
+    default: break;
+  }
+  // The erase counts go first: SetPECounts refuses a list whose length is not the drive's
+  // block count before it writes anything, and the identity follows only when they went in.
+  if (backup.EraseCounts && disk.SetPECounts(*backup.EraseCounts) == 0) return 0;
+  if (backup.DriveNumber < 0) {
+    WriteLog(L"[WARNING][%S-%d] Target disk phynumber(%d) error", kRestore, 2296, backup.DriveNumber);
+  }
+  if (disk.ChangeSerialNumber(platform::AnsiToWide(backup.SerialNumber)) == 0) return 0;
+  return disk.ChangeModelNumber(platform::AnsiToWide(backup.ModelName)) != 0 ? 1 : 0;
 }
 
 std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& backupPath) {
-  const std::optional<DiskBackup> backup = ReadDiskBackup(backupPath, true);
-  if (!backup) return 0;
-  // A write the drive refused fails the restore: a backup half written back must not
-  // pass for a restored drive.
-  bool written = true;
-  if (backup->EraseCounts) written &= disk.SetPECounts(*backup->EraseCounts) != 0;
-  if (backup->DriveNumber < 0) {
-    WriteLog(L"[WARNING][%S-%d] Target disk phynumber(%d) error", kRestore, 2296, backup->DriveNumber);
-  }
-  if (!backup->SerialNumber.empty()) {
-    written &= disk.ChangeSerialNumber(platform::AnsiToWide(backup->SerialNumber)) != 0;
-  } else {
-    WriteLog(L"[ERROR][%S-%d] Backupped serial number is empty!!! ", kRestore, 2303);
-  }
-  if (!backup->ModelName.empty()) {
-    written &= disk.ChangeModelNumber(platform::AnsiToWide(backup->ModelName)) != 0;
-  } else {
-    WriteLog(L"[ERROR][%S-%d] Backupped ModelName is empty!!! ", kRestore, 2315);
-  }
-  return written ? 1 : 0;
+  std::string problem;
+  const std::optional<DiskBackup> backup = ReadDiskBackup(backupPath, problem);
+  return backup ? RestoreDiskInfo(disk, *backup) : 0;
 }
 
 }  // namespace flox::diagnostics

@@ -60,10 +60,6 @@ std::int32_t Write_SATA_STD_PECounts(CDiskSataVarnexBase& disk, const std::wstri
     WriteLogLine(L"[ERROR] Write_SATA_STD_PECounts : GetNANDParma return FALSE");
     return 0;
   }
-  if (!CreateTextFile(filePath, "GroupName,MIN,MAX,AVG\n")) {
-    WriteLog(L"[ERROR] Write_SATA_STD_PECounts : Opening file(%s) failed !!!", filePath);
-    return 0;
-  }
   EraseGroup system {L"System,%d,%d,%llu\n"};
   EraseGroup buffer {L"Buffer,%d,%d,%llu\n"};
   EraseGroup user {L"User,%d,%d,%llu\n"};
@@ -77,7 +73,10 @@ std::int32_t Write_SATA_STD_PECounts(CDiskSataVarnexBase& disk, const std::wstri
       user.Add(counts[i]);
     }
   }
-  AppendText(filePath, system.Text() + buffer.Text() + user.Text());
+  if (!CreateTextFile(filePath, "GroupName,MIN,MAX,AVG\n" + system.Text() + buffer.Text() + user.Text())) {
+    WriteLog(L"[ERROR] Write_SATA_STD_PECounts : Opening file(%s) failed !!!", filePath);
+    return 0;
+  }
   return 1;
 }
 
@@ -95,33 +94,32 @@ std::int32_t GetSTDFALog_DefectList(CDiskSataVarnexBase& disk, std::int32_t defe
     text += Row(L"%d,%d,%d,%d\n", static_cast<std::int32_t>(i), static_cast<std::int32_t>(entry & 0xFF),
                 static_cast<std::int32_t>((entry >> 8) & 0xFF), static_cast<std::int32_t>(entry >> 16));
   }
-  return CreateTextFile(filePath, text) ? 1 : 0;
-}
-
-std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& filePath) {
-  if (!CreateTextFile(filePath, "No,Error Type,Channel,Die,Block,Page,STATUS,ISRType\n")) {
-    WriteLog(L"[ERROR]GetSTDFALog_ErrLogs : Opening the file(%s) failed!!", filePath);
+  if (!CreateTextFile(filePath, text)) {
+    WriteLog(L"[ERROR]GetSTDFALog_DefectList : Opening the file(%s) failed!!", filePath);
     return 0;
   }
-  // A log that cannot be read is written as empty, but the export fails: an unread log
-  // must not pass for a drive without errors.
+  return 1;
+}
+
+// Both logs are read before the file is written: a log that cannot be read fails the
+// export and leaves no file, since an unread log must not pass for a drive without errors.
+std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& filePath) {
   bool complete = true;
   std::vector<std::uint32_t> programErase;
   if (disk.GetPEErrorLog(programErase) == 0) {
     WriteLogLine(L"[ERROR]GetSTDFALog_ErrLogs :  GetPEErrorLog() return FALSE !!!");
-    programErase.clear();
     complete = false;
   }
   std::vector<std::uint32_t> read;
   if (disk.GetReadErrorLog(read) == 0) {
     WriteLogLine(L"[ERROR]GetSTDFALog_ErrLogs :  GetReadErrorLog() return FALSE !!!");
-    read.clear();
     complete = false;
   }
+  if (!complete) return 0;
   const auto peEntries = LogEntries(programErase, wire::kProgramEraseLogEntryWords);
   const auto readEntries = LogEntries(read, wire::kReadErrorLogEntryWords);
 
-  std::string text;
+  std::string text = "No,Error Type,Channel,Die,Block,Page,STATUS,ISRType\n";
   std::uint32_t number = 0;
   const auto add = [&](const wchar_t* pattern, std::span<const std::uint32_t> entry, std::size_t status) {
     text += Row(pattern, number++, entry[kChannel], entry[kDie], entry[kBlock], entry[kPage], entry[status],
@@ -136,8 +134,11 @@ std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& 
   for (const auto& entry : peEntries) {
     if (entry[kKind] == 3 || entry[kKind] == 5) add(L"%u,Erase,%u,%u,%u,%u,0x%x,%u\n", entry, kProgramEraseStatus);
   }
-  AppendText(filePath, text);
-  return complete ? 1 : 0;
+  if (!CreateTextFile(filePath, text)) {
+    WriteLog(L"[ERROR]GetSTDFALog_ErrLogs : Opening the file(%s) failed!!", filePath);
+    return 0;
+  }
+  return 1;
 }
 
 std::int32_t GetSTDFALog_PECount(CDiskSataVarnexBase& disk, const std::wstring& filePath) {

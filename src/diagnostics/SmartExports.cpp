@@ -151,7 +151,11 @@ std::int32_t GetSTDFALog_SMART_EXTENSION(CDiskSataVarnexBase& disk, const std::w
 std::int32_t GetSTDFALog_SMART_EXTENSION_BIN(CDiskSataVarnexBase& disk, const std::wstring& filePath) {
   std::vector<std::uint8_t> record;
   if (disk.GetVarnexSMARTLog(record) == 0 || record.size() < wire::kVarnexSmartRecordSize) return 0;
-  return CreateRawFile(filePath, std::span(record).first(wire::kVarnexSmartRecordSize)) ? 1 : 0;
+  if (!CreateRawFile(filePath, std::span(record).first(wire::kVarnexSmartRecordSize))) {
+    WriteLog(L"[ERROR] GetSTDFALog_SMART_EXTENSION_BIN : Opening file(%s) failed !!!", filePath);
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace flox::diagnostics

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/BackupText.h"
 #include "disk/Disk.h"
 #include "disk/DiskSataVarnex.h"
 
@@ -36,24 +37,18 @@ std::int32_t GetSTDFALog_SMART_EXTENSION_BIN(CDiskSataVarnexBase& disk, const st
 // "<drive number>_Backup.csv" beside the program: drive number, model, serial and the
 // erase count of every block. path receives its path.
 std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path);
-// Writes a backup's erase counts, serial number and model name into the drive. The
-// drive number in the backup is not compared with the disk's: the caller decides whether
-// a backup of another drive may be restored. 0 also when the drive refused one of the
-// writes.
+// Reads a backup file (BackupText.h); nothing when it cannot be read or is refused, with
+// the reason in the log and, for the user, in problem.
+std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, std::string& problem);
+// A refused backup's reason, in a sentence for the user.
+std::string Describe(const BackupReading& reading);
+// Writes a backup's erase counts, serial number and model name into the drive, after
+// everything in it was checked: the file must be a whole backup (BackupText.h) and its
+// erase counts as many as the drive has blocks. The drive number in the backup is not
+// compared with the disk's: the caller decides whether a backup of another drive may be
+// restored. 0 also when the drive refused one of the writes.
 std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& backupPath);
-
-// What a backup file holds. EraseCounts only when its "EraseCounts" line was followed by
-// as many "EC" lines as it counts; DriveNumber -1 when the file names none.
-struct DiskBackup {
-  std::int32_t DriveNumber = -1;
-  std::string ModelName;
-  std::string SerialNumber;
-  std::optional<std::vector<std::uint32_t>> EraseCounts;
-};
-// Reads a backup file by the rules of RestoreDiskInfo; nothing when it cannot be read.
-// logged: write the restore's log lines for an unreadable file and a line that is no
-// "EC" line.
-std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, bool logged);
+std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup);
 
 // QX301: pages first..last of the firmware's UART log, their non-zero bytes.
 std::int32_t GetUARTLog(CDiskSataVarnexQX301& disk, const std::wstring& filePath, std::int32_t firstPage,

@@ -1,6 +1,7 @@
 #include "disk/DiskSataBase.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -79,8 +80,18 @@ std::int32_t CDiskSataBase::ReadSMARTBuffers(std::span<std::uint8_t, kSmartPageS
   return 1;
 }
 
+// A report is built only from pages the drive really sent: a refused read must not turn
+// into rows of whatever the report held before.
 bool CDiskSataBase::ReadAndParseSMART(CSataSMARTInfo& info, std::int32_t customerCode) {
-  ReadSMARTBuffers(info.Data, info.Thresholds);
+  std::array<std::uint8_t, kSmartPageSize> smart {};
+  std::array<std::uint8_t, kSmartPageSize> thresholds {};
+  CSataAtaSMARTReadData readData;
+  if (!ReadInto(readData, *this, smart)) return false;
+  CSataAtaSMARTThreshHoldData readThresholds;
+  if (!ReadInto(readThresholds, *this, thresholds)) return false;
+  SwapSmartDataWords(smart);
+  std::copy(smart.begin(), smart.end(), info.Data.begin());
+  std::copy(thresholds.begin(), thresholds.end(), info.Thresholds.begin());
   info.Parse(customerCode);
   return true;
 }

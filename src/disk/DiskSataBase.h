@@ -32,7 +32,8 @@ class CDiskSataBase : public CDisk {
   bool NORDA_Set_ePPID(const std::wstring& revision) override;
   bool NORDA_Get_ePPID(std::wstring& ppid) override;
 
-  // Reads both SMART pages into the report and parses them with customer code 6 (COMMON).
+  // Reads both SMART pages into the report and parses them with customer code 6 (COMMON);
+  // false, with the report untouched, when the drive refuses either read.
   virtual bool GetSMARTInfo(CSataSMARTInfo& info);
   // Reads SMART data and thresholds into the caller's pages (each only when its read
   // succeeds), then exchanges the SMART page's words whatever happened. Returns 1.

@@ -118,13 +118,9 @@ std::int32_t CDiskSataVarnexBase::GetMaxVth(const VthRequest&, std::int32_t&) {
   return 0;
 }
 
-// Every maker drive keeps the vendor SMART record, and the service program reads it from
-// any of them.
-std::int32_t CDiskSataVarnexBase::GetVarnexSMARTLog(std::vector<std::uint8_t>& record) {
-  if (!EnableVendorMode()) return 0;
-  return VarnexVendorExchange(*this).ReadRecord(wire::kVuSmartRecord.code, wire::kVarnexSmartRecordSize, record)
-             ? 1
-             : 0;
+std::int32_t CDiskSataVarnexBase::GetVarnexSMARTLog(std::vector<std::uint8_t>&) {
+  LogUnsupported("CDiskSataVarnexBase::GetVarnexSMARTLog");
+  return 0;
 }
 
 std::int32_t CDiskSataVarnexBase::GetNandParam(std::vector<std::uint32_t>& parameters) {
@@ -151,17 +147,31 @@ std::int32_t CDiskSataVarnexBase::GetPECount(std::vector<std::uint32_t>& counts)
   return VendorReadList(wire::kVuEraseCountRead.code, kNoArgument, counts) ? 1 : 0;
 }
 
+// The drive takes one count per block of its NAND. A list of another length belongs to
+// another drive or was cut short, and writing it would give blocks counts that are not
+// theirs (or zero), so it is refused before anything is written.
 std::int32_t CDiskSataVarnexBase::SetPECounts(std::span<const std::uint32_t> counts) {
+  constexpr const char* kName = "CDiskSataVarnexBase::SetPECounts";
   if (counts.empty()) {
-    WriteLog(L"[ERROR][%S-%d] Check Erasecount(%d)", "CDiskSataVarnexBase::SetPECounts", 411,
-             static_cast<std::int32_t>(counts.size()));
+    WriteLog(L"[ERROR][%S-%d] Check Erasecount(%d)", kName, 411, static_cast<std::int32_t>(counts.size()));
     return 0;
   }
   std::vector<std::uint32_t> parameters;
-  if (GetNandParam(parameters) == 0 || !EnableVendorMode()) return 0;
+  if (GetNandParam(parameters) == 0) return 0;
   const std::uint64_t blocks = parameters[wire::kNandLogTotBlcks];
   const std::uint64_t pages = (4 * blocks + wire::kVendorPageSize - 1) / wire::kVendorPageSize;
-  if (pages == 0 || pages > 0xFF) return 0;
+  if (pages == 0 || pages > wire::kVendorMaxPages) {
+    WriteLog(L"[ERROR][%S] The drive reports %u blocks (LogTotBlcks): no erase-count write fits that", kName,
+             static_cast<std::uint32_t>(blocks));
+    return 0;
+  }
+  if (counts.size() != blocks) {
+    WriteLog(L"[ERROR][%S-%d] Check Erasecount(%d)", kName, 411, static_cast<std::int32_t>(counts.size()));
+    WriteLog(L"[ERROR][%S] %u erase counts for a drive of %u blocks: nothing was written", kName,
+             static_cast<std::uint32_t>(counts.size()), static_cast<std::uint32_t>(blocks));
+    return 0;
+  }
+  if (!EnableVendorMode()) return 0;
   std::vector<std::uint8_t> data;
   try {
     data.assign(pages * wire::kVendorPageSize, 0);
@@ -244,14 +254,23 @@ std::int32_t CDiskSataVarnexQX301::GetMaxVth(const VthRequest& request, std::int
       wire::VthAddress(request.Channel, request.Ce, request.Lun, request.CellMode),
       static_cast<std::uint32_t>(request.FirstBlock)};
   if (!VarnexVendorExchange(*this).Read(wire::kVuVthMax.code, arguments, page)) return 0;
-  maxVth = static_cast<std::int32_t>(wire::ReadLe32(page.data()));
+  const std::uint32_t steps = wire::ReadLe32(page.data());
+  if (steps > static_cast<std::uint32_t>(wire::kVthMaxReadStep)) {
+    WriteLog(L"[ERROR] The drive reports %u Vth read steps: not a plausible answer", steps);
+    return 0;
+  }
+  maxVth = static_cast<std::int32_t>(steps);
   return 1;
 }
 
 std::int32_t CDiskSataVarnexQX301::GetCellCountsOfVth(const VthRequest& request, std::int32_t step,
                                                       std::vector<std::uint32_t>& counts) {
   const std::int64_t wordLines = std::int64_t {request.LastWordLine} - request.FirstWordLine + 1;
-  if (wordLines < 1 || wordLines > wire::kVthMaxWordLinesPerRead) return 0;
+  if (wordLines < 1 || wordLines > wire::kVthMaxWordLinesPerRead || request.FirstWordLine < 0 ||
+      request.LastWordLine > wire::kVthMaxWordLine) {
+    WriteLog(L"[ERROR] Vth word lines %d-%d cannot be read", request.FirstWordLine, request.LastWordLine);
+    return 0;
+  }
   std::array<std::uint8_t, wire::kVendorPageSize> page {};
   const std::array<std::uint32_t, 4> arguments {
       wire::VthAddress(request.Channel, request.Ce, request.Lun, request.CellMode),
@@ -265,6 +284,15 @@ std::int32_t CDiskSataVarnexQX301::GetCellCountsOfVth(const VthRequest& request,
 std::int32_t CDiskSataVarnexQX301::GetVthVoltage(std::int32_t step, std::int32_t& millivolts) {
   millivolts = step * kVthStepMillivolts;
   return 1;
+}
+
+// Only the QX301 firmware keeps the vendor SMART record; the older classes refuse it
+// before any vendor command goes to the drive.
+std::int32_t CDiskSataVarnexQX301::GetVarnexSMARTLog(std::vector<std::uint8_t>& record) {
+  if (!EnableVendorMode()) return 0;
+  return VarnexVendorExchange(*this).ReadRecord(wire::kVuSmartRecord.code, wire::kVarnexSmartRecordSize, record)
+             ? 1
+             : 0;
 }
 
 }  // namespace flox

@@ -103,6 +103,8 @@ class CDiskSataVarnexQX301 : public CDiskSataVarnexQX213 {
   std::int32_t GetCellCountsOfVth(const VthRequest& request, std::int32_t step,
                                   std::vector<std::uint32_t>& counts) override;
   std::int32_t GetVthVoltage(std::int32_t step, std::int32_t& millivolts) override;
+  // The vendor SMART record, which only this firmware family keeps.
+  std::int32_t GetVarnexSMARTLog(std::vector<std::uint8_t>& record) override;
 };
 
 // Same firmware family as QX301.

@@ -5,6 +5,7 @@
 
 #include "ata/VarnexVuCmd.h"
 #include "disk/CommandAddress.h"
+#include "log/LogFile.h"
 #include "platform/wire/LittleEndian.h"
 
 namespace flox {
@@ -64,7 +65,7 @@ bool VarnexVendorExchange::Run(std::uint32_t code, std::span<const std::uint32_t
 bool VarnexVendorExchange::Read(std::uint32_t code, std::span<const std::uint32_t> arguments,
                                 std::span<std::uint8_t> result) const {
   const std::size_t pages = result.size() / wire::kVendorPageSize;
-  if (pages == 0 || pages > 0xFF || !SendParameters(Words(code, arguments), {})) return false;
+  if (pages == 0 || pages > wire::kVendorMaxPages || !SendParameters(Words(code, arguments), {})) return false;
   std::fill(result.begin(), result.end(), 0);
   CSataVarnexVuExecuteGet execute;
   execute.AttachDataBuffer(static_cast<std::uint8_t>(pages), result.data());
@@ -75,7 +76,7 @@ bool VarnexVendorExchange::Read(std::uint32_t code, std::span<const std::uint32_
 bool VarnexVendorExchange::Write(std::uint32_t code, std::span<const std::uint32_t> arguments,
                                  std::span<const std::uint8_t> data) const {
   const std::size_t pages = data.size() / wire::kVendorPageSize;
-  if (pages == 0 || pages > 0xFF || !SendParameters(Words(code, arguments), {})) return false;
+  if (pages == 0 || pages > wire::kVendorMaxPages || !SendParameters(Words(code, arguments), {})) return false;
   CSataVarnexVuExecuteSet execute;
   if (execute.SetSectorCount(static_cast<std::uint16_t>(pages), 1) == 0 ||
       !execute.WriteData(data.data(), static_cast<std::uint32_t>(pages * wire::kVendorPageSize))) {
@@ -96,7 +97,10 @@ bool VarnexVendorExchange::ReadList(std::uint32_t code, std::uint32_t argument,
     for (std::size_t at = 0; at < page.size(); at += 4) stream.push_back(wire::ReadLe32(page.data() + at));
     if (index == 0) {
       total = stream.front();
-      if (total > wire::kVendorListMaxWords) return false;
+      if (total > wire::kVendorListMaxWords) {
+        WriteLog(L"[ERROR] Vendor list %04X: the drive announces %u words, more than a list holds", code, total);
+        return false;
+      }
     }
     if (stream.size() >= std::size_t {total} + 1) break;
   }

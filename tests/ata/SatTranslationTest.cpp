@@ -192,7 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase {"AStatusReturnLongerThanTheDescriptorAreaIsNotUsed", 2,
                      {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 0x06, 0x09, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40,
                       0x51},
-                     22, CMD_OK, 0x50}),
+                     22, CMD_OK, 0x50},
+        // A status return that claims fewer than its 12 bytes is not read past its end.
+        VerdictCase {"AStatusReturnShorterThanItsSizeIsNotUsed", 2,
+                     {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 0x0E, 0x09, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40,
+                      0x51},
+                     22, CMD_OK, 0x50},
+        VerdictCase {"EqualIsNoFailure", 2, {0x72, 0x0C, 0x00, 0x00, 0, 0, 0, 0}, 8, CMD_OK, 0x50},
+        VerdictCase {"DeferredDescriptorSenseCarriesTheStatusReturn", 2,
+                     [] {
+                       std::vector<std::uint8_t> deferred = WithStatus(0x51);
+                       deferred[0] = 0x73;
+                       return deferred;
+                     }(),
+                     22, CMD_ERR_DEVICE, 0x51}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only GOOD and CHECK CONDITION carry the drive's answer. With any other status the sense

@@ -180,7 +180,7 @@ TEST_F(VarnexDiagnostics, TheSmartCsvNamesTheAttributesForTheCustomerAndAddsTheT
 }
 
 TEST_F(VarnexDiagnostics, TheSmartExtensionReadsTheVendorRecordAtItsOwnOffsets) {
-  ASSERT_EQ(diagnostics::GetSTDFALog_SMART_EXTENSION(qx211, Out("ext.csv")), 1);
+  ASSERT_EQ(diagnostics::GetSTDFALog_SMART_EXTENSION(qx301, Out("ext.csv")), 1);
   const std::string text = ReadText(Out("ext.csv"));
   for (const char* row : {"name,value\r\ncritical_warning,0\r\n", "data_units_read,18446744073709551616\r\n",
                           "temp_sensor_1,41\r\ntemp_sensor_2,38\r\n", "wl_write,0\r\n",
@@ -191,7 +191,7 @@ TEST_F(VarnexDiagnostics, TheSmartExtensionReadsTheVendorRecordAtItsOwnOffsets) 
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 74 + 2 * 128 * 6);
   EXPECT_TRUE(text.ends_with("wafer_info_c1_127_y,0\r\n"));
 
-  ASSERT_EQ(diagnostics::GetSTDFALog_SMART_EXTENSION_BIN(qx211, Out("ext.bin")), 1);
+  ASSERT_EQ(diagnostics::GetSTDFALog_SMART_EXTENSION_BIN(qx301, Out("ext.bin")), 1);
   const std::string bytes = ReadText(Out("ext.bin"));
   ASSERT_EQ(bytes.size(), 3908u);
   EXPECT_EQ(bytes[206], 41);
@@ -246,37 +246,62 @@ TEST_F(VarnexDiagnostics, ABackupRestoredOntoTheDriveBringsBackItsIdentityAndEra
   EXPECT_EQ(Drive(0).vendor().settings().eraseCounts, (std::vector<std::uint32_t> {5, 7, 20, 22, 30, 34, 40, 41, 42, 47}));
 }
 
-TEST_F(VarnexDiagnostics, RestoreFollowsTheBackupsLinesAndLeavesOutIncompleteEraseCounts) {
+TEST_F(VarnexDiagnostics, RestoreWritesAWholeBackupOrNothing) {
   struct Case {
     const char* name;
-    const char* file;
+    std::string file;
+    std::int32_t result;
     std::vector<std::uint32_t> counts;  // the drive's erase counts afterwards
+    std::string serial;                 // the drive's serial number afterwards
     std::vector<std::string> log;       // the restore's own lines
   };
   const std::vector<std::uint32_t> unchanged {5, 7, 20, 22, 30, 34, 40, 41, 42, 47};
+  std::string tenCounts = "EraseCounts,10\n";
+  for (int i = 0; i < 10; ++i) tenCounts += "EC," + std::to_string(i) + "," + std::to_string(61 + i) + "\n";
+  const std::string refused = "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] Backup(" +
+                              platform::WideToUtf8(Out("backup.csv")) + ") refused, nothing was written: ";
   const std::vector<Case> cases {
-      {"no erase counts", "PhyDiskNum,0\nmodelname,Model A\nSERIALNUMBER,SER A\n", unchanged, {}},
+      {"no erase counts", "PhyDiskNum,0\nmodelname,Model A\nSERIALNUMBER,SER A\n", 1, unchanged, "SER A", {}},
       {"fewer EC lines than counted", "PhyDiskNum,0\nModelName,Model B\nSerialNumber,SER B\nEraseCounts,3\nEC,0,1\nEC,1,2\n",
-       unchanged, {}},
+       0, unchanged, "SER A", {refused + "line 6: the file ends after 2 of the 3 erase counts it announces (EC,1,2)"}},
       {"a line that is no EC line", "PhyDiskNum,0\nModelName,Model C\nSerialNumber,SER C\nEraseCounts,2\nEC,0,1\nXX,1,2\n",
-       unchanged, {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2269]Item type error(XX,1,2)"}},
-      {"counts, no drive number", "EraseCounts,2\nEC,0,61\nEC,1,62\nModelName,Model D\nSerialNumber,SER D\n",
-       {61, 62, 0, 0, 0, 0, 0, 0, 0, 0},
+       0, unchanged, "SER A",
+       {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2269]Item type error(XX,1,2)",
+        refused + "a line that is no erase count inside the erase counts (XX,1,2)"}},
+      {"an empty serial number", "PhyDiskNum,0\nModelName,Model E\nSerialNumber,\n" + tenCounts, 0, unchanged, "SER A",
+       {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2303] Backupped serial number is empty!!! "}},
+      {"fewer counts than the drive has blocks", "ModelName,Model F\nSerialNumber,SER F\nEraseCounts,2\nEC,0,1\nEC,1,2\n",
+       0, unchanged, "SER A", {}},
+      {"counts, no drive number", tenCounts + "ModelName,Model D\nSerialNumber,SER D\n", 1,
+       {61, 62, 63, 64, 65, 66, 67, 68, 69, 70}, "SER D",
        {"[WARNING][CDiskSataVarnexBase::RestoreDiskInfo-2296] Target disk phynumber(-1) error"}},
   };
   for (const Case& c : cases) {
     std::ofstream(folder / "backup.csv", std::ios::binary) << c.file;
     testing::TestLogFile caseLog;
-    EXPECT_EQ(diagnostics::RestoreDiskInfo(qx211, Out("backup.csv")), 1) << c.name;
+    EXPECT_EQ(diagnostics::RestoreDiskInfo(qx211, Out("backup.csv")), c.result) << c.name;
     EXPECT_EQ(Drive(0).vendor().settings().eraseCounts, c.counts) << c.name;
+    EXPECT_EQ(Drive(0).serial(), c.serial) << c.name;
     std::vector<std::string> own;
     for (const std::string& message : caseLog.Messages()) {
       if (message.find("RestoreDiskInfo") != std::string::npos) own.push_back(message);
     }
     EXPECT_EQ(own, c.log) << c.name;
   }
-  EXPECT_EQ(Drive(0).serial(), "SER D");
   EXPECT_EQ(Drive(0).model(), "Model D");
+}
+
+TEST_F(VarnexDiagnostics, EraseCountsAreWrittenOnlyAsManyAsTheDriveHasBlocks) {
+  const std::vector<std::uint32_t> before = Drive(0).vendor().settings().eraseCounts;
+  const std::vector<std::vector<std::uint32_t>> wrong {std::vector<std::uint32_t>(9, 1), std::vector<std::uint32_t>(11, 1)};
+  for (const auto& counts : wrong) {
+    testing::TestLogFile caseLog;
+    EXPECT_EQ(qx211.SetPECounts(counts), 0);
+    EXPECT_EQ(caseLog.Messages().at(0), "[ERROR][CDiskSataVarnexBase::SetPECounts-411] Check Erasecount(" +
+                                            std::to_string(counts.size()) + ")");
+  }
+  EXPECT_EQ(Drive(0).vendor().settings().eraseCounts, before);
+  EXPECT_FALSE(Drive(0).vendor().eraseCountsChanged());
 }
 
 TEST_F(VarnexDiagnostics, ARestoreTheDriveRefusesFailsAndAMissingBackupIsLogged) {

@@ -112,10 +112,12 @@ TEST(DiskClasses, TheQX301sOwnOperationsAreRefusedUnderTheMakerBasesName) {
   EXPECT_EQ(disk.SetUartLogMode(1), 0);
   EXPECT_EQ(disk.ReadPage(0, bytes), 0);
   EXPECT_EQ(disk.GetMaxVth(request, value), 0);
+  EXPECT_EQ(disk.GetVarnexSMARTLog(bytes), 0);
   EXPECT_EQ(log.Messages(), (std::vector<std::string> {
                                 Unsupported("CDiskSataVarnexBase::SetUartLogMode"),
                                 Unsupported("CDiskSataVarnexBase::ReadPage"),
                                 Unsupported("CDiskSataVarnexBase::GetMaxVth"),
+                                Unsupported("CDiskSataVarnexBase::GetVarnexSMARTLog"),
                             }));
 }
 

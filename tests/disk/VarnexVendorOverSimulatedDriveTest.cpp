@@ -121,12 +121,17 @@ TEST_F(VarnexVendorOverSimulatedDrive, SerialAndModelAreCutOrPaddedAndIdentifyRe
 TEST_F(VarnexVendorOverSimulatedDrive, EraseCountsAreWrittenForEveryBlockAndReadBack) {
   CDiskSataVarnexQX211 disk;
   Address(disk, 0);
-  const std::array<std::uint32_t, 12> written {90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101};
+  const std::array<std::uint32_t, 10> written {90, 91, 92, 93, 94, 95, 96, 97, 98, 99};
   EXPECT_EQ(disk.SetPECounts(written), 1);
   std::vector<std::uint32_t> counts;
   ASSERT_EQ(disk.GetPECount(counts), 1);
-  // LogTotBlcks is 10: the counts beyond it do not fit the drive's table.
-  EXPECT_EQ(counts, std::vector<std::uint32_t>(written.begin(), written.begin() + 10));
+  EXPECT_EQ(counts, std::vector<std::uint32_t>(written.begin(), written.end()));
+
+  // LogTotBlcks is 10: twelve counts belong to another drive and are not written at all.
+  const std::array<std::uint32_t, 12> tooMany {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(disk.SetPECounts(tooMany), 0);
+  ASSERT_EQ(disk.GetPECount(counts), 1);
+  EXPECT_EQ(counts, std::vector<std::uint32_t>(written.begin(), written.end()));
 
   EXPECT_EQ(disk.SetPECounts({}), 0);
   EXPECT_EQ(log_.Messages().back(), "[ERROR][CDiskSataVarnexBase::SetPECounts-411] Check Erasecount(0)");

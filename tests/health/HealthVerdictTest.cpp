@@ -24,6 +24,8 @@ TEST(HealthVerdict, HalfOrMoreOfTheSumInPositionTwelveMeansReplace) {
   for (const Case& c : {Case {0, 0, L"Healthy Drive"}, Case {1, 1, L"Need to Replace"},
                         Case {1, 2, L"Healthy Drive"}, Case {5, 0, L"Need to Replace"},
                         Case {0, 7, L"Healthy Drive"},
+                        // Just under and just over the half: the line lies at exactly 50 %.
+                        Case {999999, 1000001, L"Healthy Drive"}, Case {1000001, 999999, L"Need to Replace"},
                         Case {0xFFFFFFFFFFFF, 0xFFFFFFFFFFFE, L"Need to Replace"}}) {
     EXPECT_EQ(EvaluateHealth(PageWith(c.a, c.b)), c.verdict) << c.a << " / " << c.b;
   }

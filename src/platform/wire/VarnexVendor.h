@@ -82,6 +82,9 @@ inline constexpr std::size_t kNandLogTotBlcks = 6;
 // reason to read a thousand pages.
 inline constexpr std::uint32_t kVendorListMaxWords = 1u << 20;
 
+// The most pages one execute command moves: its count register is 8 bits wide.
+inline constexpr std::size_t kVendorMaxPages = 0xFF;
+
 // The Vth address argument: channel, CE, LUN and cell mode, one byte each from bit 0.
 constexpr std::uint32_t VthAddress(std::uint32_t channel, std::uint32_t ce, std::uint32_t lun, std::uint32_t mode) {
   return (channel & 0xFF) | ((ce & 0xFF) << 8) | ((lun & 0xFF) << 16) | ((mode & 0xFF) << 24);
@@ -92,5 +95,10 @@ constexpr std::uint32_t VthWordLines(std::uint32_t first, std::uint32_t last) {
 }
 // The most word lines one cell-count read returns: one word each in a page.
 inline constexpr std::uint32_t kVthMaxWordLinesPerRead = kVendorPageSize / 4;
+// Word lines travel as 16-bit numbers; a larger one would wrap onto word line 0.
+inline constexpr std::int32_t kVthMaxWordLine = 0xFFFF;
+// The highest read step a drive may report: its sweep is 10 mV a step, so anything above
+// this (2.55 V) is a broken answer, not a reason to send billions of commands.
+inline constexpr std::int32_t kVthMaxReadStep = 255;
 
 }  // namespace flox::platform::wire

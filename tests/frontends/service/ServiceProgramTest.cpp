@@ -67,18 +67,17 @@ TEST_F(FloxService, HelpListsTheCommandsAndTheExitCodes) {
   EXPECT_NE(run.out.find("Exit status: 0 done, 1 failed"), std::string::npos) << run.out;
 }
 
-TEST_F(FloxService, TheVendorSmartRecordOfADemoDriveGoesIntoTheNamedFile) {
-  const ProgramRun run = program.Run({Demo(), "--fast", LogOption(), "--drive=0", "smart-ext-csv", Out("out.csv")});
+TEST_F(FloxService, TheSmartReportOfADemoDriveGoesIntoTheNamedFile) {
+  const ProgramRun run = program.Run({Demo(), "--fast", LogOption(), "--drive=0", "smart-csv", Out("out.csv")});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string text = Read(Out("out.csv"));
-  EXPECT_TRUE(text.starts_with("name,value\r\ncritical_warning,0\r\n")) << text.substr(0, 40);
+  EXPECT_TRUE(text.starts_with("id,name,value,normalized,worst,flag,threshold\r\n")) << text.substr(0, 60);
 }
 
 TEST_F(FloxService, AVendorKeyThatIsNotTheDrivesFailsEveryVendorCommandWithItsLogLine) {
   const std::vector<std::vector<std::string>> commands {
       {"version"}, {"fw-params"}, {"dev-info"}, {"defects", "--type=0", Out("d.csv")}, {"error-log", Out("e.csv")},
-      {"pe-count", Out("p.csv")}, {"smart-ext-csv", Out("x.csv")}, {"smart-ext-bin", Out("x.bin")},
-      {"set-serial", "NEW", "--yes"}, {"set-model", "Varnex QX211 NEW", "--yes"}};
+      {"pe-count", Out("p.csv")}, {"set-serial", "NEW", "--yes"}, {"set-model", "Varnex QX211 NEW", "--yes"}};
   for (const auto& command : commands) {
     std::vector<std::string> arguments {"--drive=1"};
     arguments.insert(arguments.end(), command.begin(), command.end());

@@ -1,0 +1,52 @@
+#pragma once
+// The text of an identity backup ("N_Backup.csv"), read strictly: a backup is written into
+// a drive's identity and erase counts, so a file that is damaged anywhere is refused whole
+// rather than written in part.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace flox::diagnostics {
+
+// What a backup file holds. EraseCounts is absent when the file has no "EraseCounts" line
+// or counts 0 (a backup taken while the erase counts could not be read); DriveNumber is -1
+// when the file has no "PhyDiskNum" line.
+struct DiskBackup {
+  std::int32_t DriveNumber = -1;
+  std::string ModelName;     // system code page, at most 40 bytes
+  std::string SerialNumber;  // system code page, at most 20 bytes
+  std::optional<std::vector<std::uint32_t>> EraseCounts;
+};
+
+// Why a backup text was refused.
+enum class BackupFault {
+  None,
+  Empty,          // nothing in the file
+  ItemType,       // a line inside the erase counts that is no "EC" line
+  SerialEmpty,    // a restore without a serial number (MissingIdentity)
+  ModelEmpty,     // a restore without a model name (MissingIdentity)
+  Malformed,      // anything else; the detail says what
+};
+
+struct BackupReading {
+  std::optional<DiskBackup> Backup;  // only when Fault is None
+  BackupFault Fault = BackupFault::None;
+  // For a refusal: the offending line ("XX,1,2") for ItemType, otherwise a sentence for
+  // the user that names the line ("line 4: the erase count ... is not a number").
+  std::string Detail;
+};
+
+// Lines are "Kind,value"; the kind is compared without regard to case. "ModelName" and
+// "SerialNumber" take the rest of the line after the first comma (a serial number may hold
+// commas); "PhyDiskNum" is a drive number from 0; "EraseCounts" n (0 to 2^32-1) is followed
+// by exactly n lines "EC,i,count" with i = 0, 1, ... in order. Each kind may appear once;
+// other lines are ignored. A number is plain decimal digits that fit the field.
+BackupReading ParseDiskBackup(std::string_view text);
+
+// A backup that lacks the serial number or model name can give erase counts (with the
+// serial number to tell the drive) but not an identity: SerialEmpty or ModelEmpty then.
+BackupFault MissingIdentity(const DiskBackup& backup);
+
+}  // namespace flox::diagnostics

@@ -1,0 +1,89 @@
+// The backup reader: a whole backup or nothing.
+#include <gtest/gtest.h>
+
+#include "diagnostics/BackupText.h"
+
+namespace flox::diagnostics {
+namespace {
+
+constexpr const char* kIdentity = "PhyDiskNum,3\nModelName,Varnex QX211 SATA 256GB\nSerialNumber,VX2110000100\n";
+
+TEST(BackupText, AWholeBackupIsReadAsWritten) {
+  const BackupReading reading = ParseDiskBackup(std::string(kIdentity) + "EraseCounts,3\r\nEC,0,7\r\nec,1,0\nEC,2,4294967295\n"
+                                                "Comment,ignored\n\n");
+  ASSERT_TRUE(reading.Backup) << reading.Detail;
+  EXPECT_EQ(reading.Backup->DriveNumber, 3);
+  EXPECT_EQ(reading.Backup->ModelName, "Varnex QX211 SATA 256GB");
+  EXPECT_EQ(reading.Backup->EraseCounts, (std::vector<std::uint32_t> {7, 0, 4294967295u}));
+}
+
+TEST(BackupText, ASerialNumberWithCommasIsTheRestOfItsLine) {
+  const BackupReading reading = ParseDiskBackup("modelname,A,B\nSERIALNUMBER,VX,21,,\n");
+  ASSERT_TRUE(reading.Backup) << reading.Detail;
+  EXPECT_EQ(reading.Backup->ModelName, "A,B");
+  EXPECT_EQ(reading.Backup->SerialNumber, "VX,21,,");
+  EXPECT_EQ(reading.Backup->DriveNumber, -1) << "no drive number: the restore warns";
+  EXPECT_FALSE(reading.Backup->EraseCounts) << "no erase counts: the identity alone";
+  EXPECT_FALSE(ParseDiskBackup(std::string(kIdentity) + "EraseCounts,0\n").Backup->EraseCounts);
+}
+
+TEST(BackupText, ARestoreNeedsTheWholeIdentity) {
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup(kIdentity).Backup), BackupFault::None);
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup("PhyDiskNum,0\nModelName,M\n").Backup), BackupFault::SerialEmpty);
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup("SerialNumber,S\nModelName,\n").Backup), BackupFault::ModelEmpty);
+}
+
+TEST(BackupText, ADamagedBackupIsRefusedWhole) {
+  struct Case {
+    std::string text;
+    BackupFault fault;
+    std::string detail;
+  };
+  const std::string id = kIdentity;
+  const std::vector<Case> cases {
+      {"", BackupFault::Empty, "the file is empty"},
+      {"\r\n \n", BackupFault::Empty, "the file is empty"},
+      {"PhyDiskNum\n" + id, BackupFault::Malformed, "line 1: the drive number is missing (PhyDiskNum)"},
+      {"PhyDiskNum,x1\n" + id, BackupFault::Malformed, "line 1: the drive number is not a number (PhyDiskNum,x1)"},
+      {"PhyDiskNum,-1\nModelName,M\nSerialNumber,S\n", BackupFault::Malformed,
+       "line 1: the drive number is negative (PhyDiskNum,-1)"},
+      {"PhyDiskNum,2147483648\nModelName,M\nSerialNumber,S\n", BackupFault::Malformed,
+       "line 1: the drive number is larger than its field (PhyDiskNum,2147483648)"},
+      {id + "PhyDiskNum,3\n", BackupFault::Malformed, "line 4: the drive number appears twice (PhyDiskNum,3)"},
+      {"SerialNumber\nModelName,M\n", BackupFault::Malformed, "line 1: the serial number is missing (SerialNumber)"},
+      {"SerialNumber,123456789012345678901\nModelName,M\n", BackupFault::Malformed,
+       "line 1: the serial number is longer than its field (20 bytes) (SerialNumber,123456789012345678901)"},
+      {id + "EraseCounts\n", BackupFault::Malformed, "line 4: the number of erase counts is missing (EraseCounts)"},
+      {id + "EraseCounts,+2\nEC,0,1\nEC,1,1\n", BackupFault::Malformed,
+       "line 4: the number of erase counts is not a number (EraseCounts,+2)"},
+      {id + "EraseCounts,4294967296\n", BackupFault::Malformed,
+       "line 4: the number of erase counts is larger than its field (EraseCounts,4294967296)"},
+      {id + "EraseCounts,3\nEC,0,1\nEC,1,2\n", BackupFault::Malformed,
+       "line 6: the file ends after 2 of the 3 erase counts it announces (EC,1,2)"},
+      {id + "EraseCounts,2\nEC,0,1\nXX,1,2\n", BackupFault::ItemType, "XX,1,2"},
+      {id + "EraseCounts,1\nEC,0,1\nEC,1,2\n", BackupFault::Malformed,
+       "line 6: an erase count outside the list that EraseCounts announces (EC,1,2)"},
+      {id + "EraseCounts,2\nEC,0,1\nEC,1\n", BackupFault::Malformed,
+       "line 6: the erase count of block 1 is not \"EC,block,count\" (EC,1)"},
+      {id + "EraseCounts,2\nEC,0,1\nEC,1,-5\n", BackupFault::Malformed,
+       "line 6: the erase count of block 1 is negative (EC,1,-5)"},
+      {id + "EraseCounts,2\nEC,0,1\nEC,1,4294967296\n", BackupFault::Malformed,
+       "line 6: the erase count of block 1 is larger than its field (EC,1,4294967296)"},
+      {id + "EraseCounts,2\nEC,0,1\nEC,1,\n", BackupFault::Malformed,
+       "line 6: the erase count of block 1 is missing (EC,1,)"},
+      // A block number past 16 bits stays what it is: it never lands on block 0.
+      {id + "EraseCounts,2\nEC,65536,1\nEC,1,1\n", BackupFault::Malformed,
+       "line 5: the erase count of block 0 is listed as block 65536 (EC,65536,1)"},
+      {id + "EraseCounts,2\nEC,1,1\nEC,0,1\n", BackupFault::Malformed,
+       "line 5: the erase count of block 0 is listed as block 1 (EC,1,1)"},
+  };
+  for (const Case& c : cases) {
+    const BackupReading reading = ParseDiskBackup(c.text);
+    EXPECT_FALSE(reading.Backup) << c.text;
+    EXPECT_EQ(reading.Fault, c.fault) << c.text;
+    EXPECT_EQ(reading.Detail, c.detail) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace flox::diagnostics

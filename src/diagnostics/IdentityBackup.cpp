@@ -7,6 +7,7 @@
 #include "diagnostics/ExportFile.h"
 #include "diagnostics/VarnexDiagnostics.h"
 #include "log/LogFile.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr const char* kBackup = "CDiskSataVarnexBase::BackupDiskInfo";
 constexpr const char* kRestore = "CDiskSataVarnexBase::RestoreDiskInfo";
+// One "EC" row of about 20 bytes per block: room for far more blocks than any drive has.
+constexpr std::uint64_t kMaxBackupFileBytes = 16 * 1024 * 1024;
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;
@@ -65,12 +68,12 @@ std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path) {
 }
 
 std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, bool logged) {
-  const auto bytes = platform::ReadWholeFile(backupPath);
-  if (!bytes) {
+  std::vector<std::uint8_t> bytes;
+  if (platform::ReadFileOfAtMost(backupPath, kMaxBackupFileBytes, bytes) != platform::BoundedReadResult::Read) {
     if (logged) WriteLog(L"[ERROR][%S-%d]File(%s) opening failed!!!", kRestore, 2211, backupPath);
     return std::nullopt;
   }
-  std::istringstream lines(std::string(bytes->begin(), bytes->end()));
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
   const auto next = [&lines](std::string& line) {
     if (!std::getline(lines, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -29,7 +29,6 @@ std::wstring ModuleFilePath();
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes);
 
 bool FileExists(std::wstring_view path);
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path);
 // Writes a whole file, the one rule of every writer of the programs (exports, reports,
 // machine files). A regular file, or a path that names nothing yet, is replaced atomically:
 // written to a new sibling file of a name of its own (created, never opened through an

@@ -17,10 +17,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/BoundedFileRead.h"
 #include "support/TestLogFile.h"
 
 namespace flox::platform {
 namespace {
+
+std::string ContentOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST(FileSystem, APathHoldingANulOrTextThatWasNotUtf8CannotBeOpened) {
   const flox::testing::TestLogFile folder;
@@ -32,7 +38,8 @@ TEST(FileSystem, APathHoldingANulOrTextThatWasNotUtf8CannotBeOpened) {
     EXPECT_FALSE(AppendToSharedFile(path, "line\r\n"));
     EXPECT_FALSE(ReplaceFile(path, "{}"));
     EXPECT_FALSE(FileExists(path));
-    EXPECT_FALSE(ReadWholeFile(path).has_value());
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(ReadFileOfAtMost(path, 16, bytes), BoundedReadResult::CannotOpen);
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path().parent_path()));
 
@@ -53,20 +60,13 @@ TEST(FileSystem, AReplacedFileIsWrittenUnderANameOfItsOwnAndNeverThroughAPlanted
   ASSERT_TRUE(ReplaceFile(target.wstring(), "{}"));
   ASSERT_TRUE(ReplaceFile(target.wstring(), "{\"a\": 1}"));
 
-  EXPECT_EQ(ReadWholeFile(victim.wstring()), std::vector<std::uint8_t>({'k', 'e', 'e', 'p'}));
-  const auto content = ReadWholeFile(target.wstring());
-  ASSERT_TRUE(content.has_value());
-  EXPECT_EQ(std::string(content->begin(), content->end()), "{\"a\": 1}");
+  EXPECT_EQ(ContentOf(victim), "keep");
+  EXPECT_EQ(ContentOf(target), "{\"a\": 1}");
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644));
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
   EXPECT_EQ(entries, 3);  // the victim, the link and the report: no temporary file left
-}
-
-std::string ContentOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Whatever a path names, the whole-file writer never puts a plain file where a device, a

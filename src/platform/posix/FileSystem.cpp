@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/TextCodec.h"
 
@@ -86,7 +84,8 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
     while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
     }
   }
-  if (whole) whole = ::fdatasync(fd) == 0;
+  // A device or a FIFO (/dev/null, /dev/stderr) has nothing to sync and says so with EINVAL.
+  if (whole) whole = ::fdatasync(fd) == 0 || errno == EINVAL;
   ::close(fd);
   return whole;
 }
@@ -95,16 +94,6 @@ bool FileExists(std::wstring_view path) {
   const std::optional<std::string> name = FileSystemName(path);
   struct stat info {};
   return name && ::stat(name->c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path) {
-  const std::optional<std::string> name = FileSystemName(path);
-  if (!name) return std::nullopt;
-  std::ifstream in(*name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 bool ReplaceFile(std::wstring_view path, std::string_view bytes) {

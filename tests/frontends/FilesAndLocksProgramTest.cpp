@@ -31,7 +31,7 @@ class FilesAndLocks : public ::testing::Test {
 TEST_F(FilesAndLocks, AFolderOrADeviceWhereAFileIsReadEndsWithOneAndSaysWhy) {
   FloxProgram service(FLOX_SERVICE_BINARY);
   const std::string machine = service.CopyMachine("service.json").string();
-  for (const std::string input : {program.folder().string(), std::string("/dev/zero")}) {
+  for (const std::string& input : {program.folder().string(), std::string("/dev/zero")}) {
     SCOPED_TRACE(input);
     const ProgramRun flox = program.Run({"--simulate=" + input, LogOption()});
     EXPECT_EQ(flox.status, 1);

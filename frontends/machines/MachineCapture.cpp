@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "ata/AtaCommands.h"
+#include "app/CommandLine.h"
 #include "ata/CommandErrors.h"
 #include "disk/PpidField.h"
+#include "log/LogFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 #include "platform/TextCodec.h"
@@ -71,9 +73,22 @@ std::string CaptureMachineText(platform::linux_::LinuxMachine& machine, bool ano
   return platform::sim::CapturedMachineJson(std::move(drives), anonymize);
 }
 
-bool CaptureMachine(const LaunchOptions& options, std::wstring& error) {
-  error.clear();
+bool CaptureMachine(const LaunchOptions& options, std::wstring& error, std::wstring& warning) {
   platform::linux_::LinuxMachine machine;
+  return CaptureMachine(machine, options, error, warning);
+}
+
+bool CaptureMachine(platform::linux_::LinuxMachine& machine, const LaunchOptions& options, std::wstring& error,
+                    std::wstring& warning) {
+  error.clear();
+  warning.clear();
+  LogFilePath() = LogFilePathFromCommandLine(options.CommandLine, DefaultLogFilePath());
+  if (!machine.LockDrives(error)) {
+    WriteLog(L"[ERROR] %s", error);
+    return false;
+  }
+  warning = std::move(error);
+  if (!warning.empty()) WriteLog(L"[WARNING] %s", warning);
   if (error = machine.AccessProblem(); !error.empty()) return false;
   const std::string text = CaptureMachineText(machine, options.Anonymize);
   if (!platform::ReplaceFile(*options.CaptureMachineFile, text)) {

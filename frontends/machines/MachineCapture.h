@@ -15,8 +15,13 @@ namespace flox::machines {
 std::string CaptureMachineText(platform::linux_::LinuxMachine& machine, bool anonymize);
 
 // Captures the drives of this computer into options.CaptureMachineFile (written whole or
-// not at all). False with the reason when the drives cannot be read or the file cannot be
-// written.
-bool CaptureMachine(const LaunchOptions& options, std::wstring& error);
+// not at all). It holds the drives' lock as every program that sends commands does: while
+// another copy works on them (perhaps between two DOWNLOAD MICROCODE segments) not a
+// single command is sent. False with the reason when the drives are locked or cannot be
+// read, or the file cannot be written; warning says what the user must know of a capture
+// that went on anyway (no lock could be taken), and is logged.
+bool CaptureMachine(const LaunchOptions& options, std::wstring& error, std::wstring& warning);
+bool CaptureMachine(platform::linux_::LinuxMachine& machine, const LaunchOptions& options, std::wstring& error,
+                    std::wstring& warning);
 
 }  // namespace flox::machines

@@ -13,6 +13,7 @@
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
 #include "machines/Machines.h"
+#include "machines/ProgramGuard.h"
 #include "platform/TextCodec.h"
 #include "qt/Artwork.h"
 #include "qt/QtText.h"
@@ -50,9 +51,7 @@ bool HasDisplayOrPlatform(int argc, char** argv) {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunMain(int argc, char** argv) {
   using namespace flox;
   {
     // Qt's own options are still among the arguments here, so unknown options are judged
@@ -99,10 +98,13 @@ int main(int argc, char** argv) {
     toolkit.SetObserver(&*tour);
   }
 
-  const std::int32_t exitCode = RunProgram(toolkit, options, session, [&toolkit](std::wstring_view problem) {
-    std::cerr << "flox-gui: " << platform::WideToUtf8(problem) << '\n';
-    toolkit.AddNotice(std::wstring(problem));
-  });
+  const std::int32_t exitCode = RunProgram(
+      toolkit, options, session,
+      [&toolkit](std::wstring_view problem) {
+        machines::TellErrorStream("flox-gui", problem);
+        toolkit.AddNotice(std::wstring(problem));
+      },
+      [](std::wstring_view problem) { machines::TellErrorStream("flox-gui", problem); });
 
   if (tour) {
     for (const QString& path : tour->Saved()) std::cout << path.toStdString() << '\n';
@@ -111,4 +113,10 @@ int main(int argc, char** argv) {
     toolkit.ShowPendingNotices();
   }
   return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return flox::machines::GuardedMain("flox-gui", [&] { return RunMain(argc, argv); });
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nvme/DiskNVMeBase.h"
-#include "platform/FileSystem.h"
+#include "nvme/FirmwareTransfer.h"
 #include "platform/Sha256.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
@@ -137,7 +137,9 @@ int Update(ServiceRun& run) {
   std::int32_t length = 0;
   if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data after the update");
   run.out << "Firmware revision now: " << FirmwareRevision(data) << '\n';
-  if (const auto image = platform::ReadWholeFile(run.arguments[0])) run.out << "Image SHA-256:         " << platform::Sha256Hex(*image) << '\n';
+  std::vector<std::uint8_t> image;
+  std::wstring unread;
+  if (ReadFirmwareFile(run.arguments[0], image, unread)) run.out << "Image SHA-256:         " << platform::Sha256Hex(image) << '\n';
   if (disk->GetFWSlotInfo(data, length)) PrintNextResetSlot(run, data);
   return kExitDone;
 }

@@ -28,6 +28,8 @@ namespace flox::service {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// The command ran, but not one line reached the log file, its only lasting record.
+inline constexpr int kExitNotRecorded = 4;
 
 // What one run of a command works with.
 struct ServiceRun {

@@ -124,6 +124,7 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   }
 
   LogFilePath() = options.LogFile ? *options.LogFile : DefaultLogFilePath();
+  ResetLogRecord();
   LaunchOptions machineOptions;
   machineOptions.SimulateFile = options.SimulateFile;
   machineOptions.SaveMachineFile = options.SaveMachineFile;
@@ -132,6 +133,10 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   if (!session.Open(machineOptions, error)) {
     err << "flox-service: " << Utf8(error) << '\n';
     return kExitFailed;
+  }
+  if (const std::wstring warning = session.LockWarning(); !warning.empty()) {
+    WriteLog(L"[WARNING] %s", warning);
+    err << "flox-service: " << Utf8(warning) << '\n';
   }
   if (const std::wstring problem = session.AccessProblem(); !problem.empty()) {
     err << "flox-service: " << Utf8(problem) << '\n';
@@ -164,6 +169,12 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   if (!session.Save(error)) {
     err << "flox-service: " << Utf8(error) << '\n';
     if (status == kExitDone) status = kExitFailed;
+  }
+  // The log is the only lasting record of what a command did to the drive.
+  if (const LogRecordCounts record = LogRecord(); record.lost > 0) {
+    err << "flox-service: the log file " << Utf8(LogFilePath()) << " could not be written: " << record.lost << " of "
+        << record.lost + record.written << " lines are lost\n";
+    if (record.written == 0) status = kExitNotRecorded;
   }
   return status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One run of flox-service: open the machine, scan, then list the drives or run one
-// command on one drive, and end with kExitDone, kExitFailed or kExitUsage.
+// command on one drive, and end with kExitDone, kExitFailed, kExitUsage or
+// kExitNotRecorded.
 #include <iosfwd>
 #include <span>
 #include <string>

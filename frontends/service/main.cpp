@@ -6,6 +6,7 @@
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
 #include "machines/Machines.h"
+#include "machines/ProgramGuard.h"
 #include "platform/TextCodec.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceOptions.h"
@@ -25,9 +26,7 @@ std::vector<flox::service::ServiceCommand> AllServiceCommands() {
   return commands;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunMain(int argc, char** argv) {
   using namespace flox;
   std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToWide(argv[i]));
@@ -48,4 +47,10 @@ int main(int argc, char** argv) {
   }
   MachineSession session(machines::OpenMachine);
   return service::RunService(options, commands, session, std::cin, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return flox::machines::GuardedMain("flox-service", [&] { return RunMain(argc, argv); });
 }

@@ -8,12 +8,15 @@
 #include "app/MachineSession.h"
 #include "machines/MachineCapture.h"
 #include "machines/Machines.h"
+#include "machines/ProgramGuard.h"
 #include "platform/TextCodec.h"
 #include "terminal/Console.h"
 #include "terminal/RunSignalShield.h"
 #include "terminal/TerminalToolkit.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunMain(int argc, char** argv) {
   using namespace flox;
   std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToWide(argv[i]));
@@ -32,7 +35,10 @@ int main(int argc, char** argv) {
 
   if (options.CaptureMachineFile && options.Error.empty()) {
     std::wstring error;
-    if (!machines::CaptureMachine(options, error)) {
+    std::wstring warning;
+    const bool captured = machines::CaptureMachine(options, error, warning);
+    if (!warning.empty()) machines::TellErrorStream("flox", warning);
+    if (!captured) {
       std::cerr << "flox: " << platform::WideToUtf8(error) << '\n';
       return 1;
     }
@@ -45,10 +51,19 @@ int main(int argc, char** argv) {
   MachineSession session(machines::OpenMachine);
   terminal::Console console(std::cin, std::cout, terminal::StandardStreamTraits());
   terminal::TerminalToolkit toolkit(console, [&session](int driveNumber) { return session.DeviceNode(driveNumber); });
-  const std::int32_t exitCode = RunProgram(toolkit, options, session, [&toolkit](std::wstring_view problem) {
-    std::cerr << "flox: " << platform::WideToUtf8(problem) << '\n';
-    toolkit.AddNotice(std::wstring(problem));
-  });
+  const std::int32_t exitCode = RunProgram(
+      toolkit, options, session,
+      [&toolkit](std::wstring_view problem) {
+        machines::TellErrorStream("flox", problem);
+        toolkit.AddNotice(std::wstring(problem));
+      },
+      [](std::wstring_view problem) { machines::TellErrorStream("flox", problem); });
   // A POSIX exit status keeps the low 8 bits: 3000 reaches the shell as 184.
   return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return flox::machines::GuardedMain("flox", [&] { return RunMain(argc, argv); });
 }

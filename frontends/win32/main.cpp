@@ -10,6 +10,7 @@
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
 #include "machines/Machines.h"
+#include "machines/ProgramGuard.h"
 #include "platform/TextCodec.h"
 #include "platform/windows/Win32.h"
 #include "win32/SelfTest.h"
@@ -67,9 +68,7 @@ void Print(const std::wstring& text) {
   }
 }
 
-}  // namespace
-
-int main() {
+int RunMain() {
   using namespace flox;
   const std::vector<std::wstring> arguments = Arguments();
   const LaunchOptions options = ParseLaunchOptions(arguments, kFrontEndOptions);
@@ -98,4 +97,10 @@ int main() {
   if (selfTest) return selfTest->Finish() ? 0 : 1;
   // The whole 32-bit code reaches the caller: 3000 stays 3000.
   return exitCode;
+}
+
+}  // namespace
+
+int main() {
+  return flox::machines::GuardedMain("flox", [] { return RunMain(); });
 }

@@ -6,7 +6,7 @@
 
 namespace flox {
 
-bool CFLOX_WindowsApp::InitInstance(const std::wstring& commandLine) {
+bool CFLOX_WindowsApp::InitInstance(const CommandLineTokens& commandLine) {
   if (HasSilentOption(commandLine)) SilentMode() = 1;
   CFLOX_WindowsDlg window(toolkit_, commandLine, machine_, report_);
   window.DoModal();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/RunReport.h"
 #include "platform/DialogToolkit.h"
 #include "platform/Machine.h"
@@ -20,7 +21,7 @@ class CFLOX_WindowsApp {
 
   // Runs the whole program on this command line (everything after the program name).
   // Returns false: the application has no message loop of its own.
-  bool InitInstance(const std::wstring& commandLine);
+  bool InitInstance(const CommandLineTokens& commandLine);
   // The process exit code (ExitCode).
   std::int32_t ExitInstance();
 

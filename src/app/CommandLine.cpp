@@ -9,13 +9,15 @@
 namespace flox {
 namespace {
 
+constexpr std::wstring_view kReportOption = L"/report=";
+
 bool IsLogOption(std::wstring_view token) {
   return token.starts_with(L"/log=") || token.starts_with(L"/l=");
 }
 
 // A switch is a token of its own: "/sx" or "/parallel=1" is not the switch.
-bool HasSwitch(std::wstring_view commandLine, std::wstring_view name) {
-  const auto tokens = SplitCommandLine(commandLine);
+bool HasSwitch(const CommandLineTokens& commandLine, std::wstring_view name) {
+  const auto& tokens = commandLine.Tokens();
   return std::any_of(tokens.begin(), tokens.end(),
                      [name](std::wstring_view token) { return platform::EqualsIgnoringCase(token, name); });
 }
@@ -36,15 +38,24 @@ std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine) {
   }
 }
 
-bool HasSilentOption(std::wstring_view commandLine) { return HasSwitch(commandLine, L"/s"); }
+CommandLineTokens::CommandLineTokens(std::wstring_view line) {
+  for (const std::wstring_view token : SplitCommandLine(line)) tokens_.emplace_back(token);
+}
 
-bool HasParallelOption(std::wstring_view commandLine) { return HasSwitch(commandLine, L"/parallel"); }
+CommandLineTokens CommandLineTokens::FromArguments(std::vector<std::wstring> arguments) {
+  CommandLineTokens commandLine;
+  commandLine.tokens_ = std::move(arguments);
+  return commandLine;
+}
 
-std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
+bool HasSilentOption(const CommandLineTokens& commandLine) { return HasSwitch(commandLine, L"/s"); }
+
+bool HasParallelOption(const CommandLineTokens& commandLine) { return HasSwitch(commandLine, L"/parallel"); }
+
+std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine,
                                         const std::wstring& defaultPath) {
   std::wstring path = defaultPath;
-  if (commandLine.empty()) return path;
-  for (std::wstring_view token : SplitCommandLine(commandLine)) {
+  for (std::wstring_view token : commandLine.Tokens()) {
     if (!IsLogOption(token)) continue;
     const std::size_t first = token.find(L'=');
     const std::size_t next = token.find(L'=', first + 1);
@@ -63,13 +74,25 @@ std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
   return path;
 }
 
-std::wstring ReportFilePathFromCommandLine(std::wstring_view commandLine) {
-  constexpr std::wstring_view kReportOption = L"/report=";
-  for (std::wstring_view token : SplitCommandLine(commandLine)) {
+std::wstring ReportFilePathFromCommandLine(const CommandLineTokens& commandLine) {
+  for (std::wstring_view token : commandLine.Tokens()) {
     if (!token.starts_with(kReportOption)) continue;
     std::wstring value(token.substr(kReportOption.size()));
     std::erase(value, L'"');
     if (!value.empty()) return value;
+  }
+  return {};
+}
+
+std::wstring CutFileValueProblem(const CommandLineTokens& commandLine) {
+  for (std::wstring_view token : commandLine.Tokens()) {
+    if (!IsLogOption(token) && !token.starts_with(kReportOption)) continue;
+    const std::size_t equals = token.find(L'=');
+    if (std::count(token.begin(), token.end(), L'"') % 2 != 0) {
+      return L"the value of " + std::wstring(token.substr(0, equals + 1)) +
+             L" opens a double quote that it does not close (" + std::wstring(token) +
+             L"): a path with a space was cut; give the whole option as one argument";
+    }
   }
   return {};
 }

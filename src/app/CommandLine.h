@@ -1,8 +1,11 @@
 #pragma once
 // The command line of the tool: "/s" for an unattended run, "/parallel" to update
 // independent drives at the same time, "/log=" or "/l=" for the log file, "/report=" for the
-// JSON report of the run. Tokens are separated by single spaces; there is no quoting, so a value cannot hold
-// a space and two spaces in a row make an empty token that matches nothing.
+// JSON report of the run. A command line held as one string is split at every single space;
+// there is no quoting, so two spaces in a row make an empty token that matches nothing. The
+// programs themselves are handed their arguments already split by the caller's quoting (the
+// POSIX argument vector, the Windows command line as the system splits it), and take each
+// argument whole as one token: "/report=/home/me/my dir/run.json" names exactly that file.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,29 +17,56 @@ inline constexpr std::wstring_view kDefaultLogFileName = L"VARNEX.txt";
 
 std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine);
 
+// The arguments after the program name as one command line: joined with single spaces, as
+// the operating system of the original tool hands its command line over.
+std::wstring JoinArguments(const std::vector<std::wstring>& arguments);
+
+// The tokens of a command line, from one string (split at every single space; implicit, so
+// that a text can stand where a command line is wanted) or from arguments (each whole).
+class CommandLineTokens {
+ public:
+  CommandLineTokens() = default;
+  CommandLineTokens(std::wstring_view line);
+  CommandLineTokens(const std::wstring& line) : CommandLineTokens(std::wstring_view(line)) {}
+  CommandLineTokens(const wchar_t* line) : CommandLineTokens(std::wstring_view(line)) {}
+  static CommandLineTokens FromArguments(std::vector<std::wstring> arguments);
+
+  const std::vector<std::wstring>& Tokens() const { return tokens_; }
+  bool Empty() const { return tokens_.empty() || (tokens_.size() == 1 && tokens_.front().empty()); }
+  // The tokens joined with single spaces.
+  std::wstring Text() const { return JoinArguments(tokens_); }
+  bool operator==(const CommandLineTokens&) const = default;
+
+ private:
+  std::vector<std::wstring> tokens_;
+};
+
 // True when a token is "/s" as a whole, in any letter case.
-bool HasSilentOption(std::wstring_view commandLine);
+bool HasSilentOption(const CommandLineTokens& commandLine);
 
 // True when a token is "/parallel" as a whole, in any letter case.
-bool HasParallelOption(std::wstring_view commandLine);
+bool HasParallelOption(const CommandLineTokens& commandLine);
 
 // The log file path the command line chooses. Tokens are examined in order; one that
 // starts with "/log=" or "/l=" (letter case as written) carries the text between its first
 // "=" and the next "=" (or its end), with every double quote removed. The first such value
 // that is not empty wins; an empty one resets the choice to defaultPath.
-std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
+std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine,
                                         const std::wstring& defaultPath);
 
 // The JSON report file the command line asks for: the rest of the first token that starts
 // with "/report=" (letter case as written) and names a file, double quotes removed; empty
 // when no token asks for a report.
-std::wstring ReportFilePathFromCommandLine(std::wstring_view commandLine);
+std::wstring ReportFilePathFromCommandLine(const CommandLineTokens& commandLine);
+
+// What is wrong with a file value of the command line that was cut: a "/log=", "/l=" or
+// "/report=" value that opens a double quote without closing it is what a one-string
+// command line split at the space of a quoted path leaves ("/log=\"C:\my" of
+// "/log=\"C:\my logs\a.txt\""). Such a value is refused, never taken cut: the cut path
+// could name another file. Empty when no value was cut.
+std::wstring CutFileValueProblem(const CommandLineTokens& commandLine);
 
 // The program directory, a separator and the default log file name.
 std::wstring DefaultLogFilePath();
-
-// The arguments after the program name as one command line: joined with single spaces, as
-// the operating system of the original tool hands its command line over.
-std::wstring JoinArguments(const std::vector<std::wstring>& arguments);
 
 }  // namespace flox

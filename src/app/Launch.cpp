@@ -11,11 +11,19 @@
 namespace flox {
 
 std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options,
-                        MachineSession& session, const ProblemReport& report) {
+                        MachineSession& session, const ProblemReport& report, const ProblemReport& warn) {
   const bool silent = HasSilentOption(options.CommandLine);
   auto tell = [&](std::wstring_view problem) {
     if (!silent && report) report(problem);
   };
+  auto tellEvenIfSilent = [&](std::wstring_view problem) {
+    if (!silent) {
+      tell(problem);
+    } else if (warn) {
+      warn(problem);
+    }
+  };
+  ResetLogRecord();
 
   const std::wstring reportPath = ReportFilePathFromCommandLine(options.CommandLine);
   RunReport run;
@@ -27,7 +35,21 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
   run.logFile = LogFilePathFromCommandLine(options.CommandLine, DefaultLogFilePath());
   // Every way out passes here, so that a script that asked for a report always finds one
   // that gives the exit code, and the reason when the program could not work.
-  auto finish = [&](std::int32_t exitCode, std::wstring_view problem) {
+  auto finish = [&](std::int32_t exitCode, std::wstring problem) {
+    // The log is the only lasting record of what was done to the drives: its loss is told
+    // even in a silent run, and a run of which nothing was recorded says so in its code.
+    const LogRecordCounts record = LogRecord();
+    if (record.lost > 0) {
+      const std::wstring lost = L"the log file " + LogFilePath() + L" could not be written: " +
+                                std::to_wstring(record.lost) + L" of " +
+                                std::to_wstring(record.lost + record.written) + L" lines are lost";
+      tellEvenIfSilent(lost);
+      if (record.written == 0) {
+        problem = lost + L" (the run's own exit code: " + std::to_wstring(exitCode) + L")" +
+                  (problem.empty() ? L"" : L"; " + problem);
+        exitCode = kExitNotRecorded;
+      }
+    }
     if (reportPath.empty()) return exitCode;
     run.ended = ReportTimeNow();
     run.exitCode = exitCode;
@@ -58,6 +80,11 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
     WriteLog(L"[ERROR] %s", error);
     tell(error);
     return finish(kExitNoneUpdated, error);
+  }
+  if (const std::wstring warning = session.LockWarning(); !warning.empty()) {
+    LogFilePath() = run.logFile;
+    WriteLog(L"[WARNING] %s", warning);
+    tellEvenIfSilent(warning);
   }
   const std::wstring accessProblem = session.AccessProblem();
   if (!accessProblem.empty()) tell(accessProblem);

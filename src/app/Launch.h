@@ -17,9 +17,11 @@ namespace flox {
 using ProblemReport = std::function<void(std::wstring_view problem)>;
 
 // Opens the session's machine, runs the program and returns the exit code (ExitCode, or
-// 1 when the options or the machine cannot be used). Help and version are the front
-// end's to print before this.
+// 1 when the options or the machine cannot be used, or kExitNotRecorded when not one line
+// reached the log). Help and version are the front end's to print before this.
+// warn receives, in a silent run, what must reach the error stream even then: the drives
+// could not be locked, log lines were lost (outside a silent run report receives them).
 std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options,
-                        MachineSession& session, const ProblemReport& report);
+                        MachineSession& session, const ProblemReport& report, const ProblemReport& warn = {});
 
 }  // namespace flox

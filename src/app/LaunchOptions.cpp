@@ -39,7 +39,7 @@ bool IsFrontEndOption(std::wstring_view argument, std::span<const std::wstring_v
 LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
                                  std::span<const std::wstring_view> frontEndOptions) {
   LaunchOptions options;
-  options.CommandLine = JoinArguments(arguments);
+  options.CommandLine = CommandLineTokens::FromArguments(arguments);
   for (const std::wstring& argument : arguments) {
     if (argument == L"--help" || argument == L"-h") {
       options.Help = true;
@@ -64,6 +64,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.Error = FormatText(L"unknown option %s (see --help)", argument);
     }
   }
+  if (options.Error.empty()) options.Error = CutFileValueProblem(options.CommandLine);
   if (options.Error.empty() && options.SaveMachineFile && !options.SimulateFile) {
     options.Error = L"--save-machine needs --simulate: only a simulated machine can be saved";
   }
@@ -92,8 +93,8 @@ std::wstring HelpText(std::wstring_view programName) {
       L"  /parallel            update the ticked drives at the same time (drives behind\n"
       L"                       one RAID adapter port still one after another); the log\n"
       L"                       lists the drives in the order they finish\n"
-      L"  /log=FILE, /l=FILE   log file (default: VARNEX.txt beside the program); the value\n"
-      L"                       cannot contain a space\n"
+      L"  /log=FILE, /l=FILE   log file (default: VARNEX.txt beside the program); quote the\n"
+      L"                       whole option when FILE holds a space\n"
       L"  /report=FILE         after the run, write what it did to every drive to FILE as\n"
       L"                       JSON (written whole or not at all)\n"
       L"  --dry-run            check what a run would do without writing anything: the\n"
@@ -125,6 +126,7 @@ std::wstring HelpText(std::wstring_view programName) {
       L"  3000  some drives were updated and some failed; a shell sees 184 (3000 mod 256)\n"
       L"  1     no drive was updated, or no update ran (nothing supported, agreement\n"
       L"        declined, window closed before Start, scan failure, unusable options)\n"
+      L"  4     the run happened, but not one line of it reached the log file\n"
       L"\n"
       L"Working on the drives of this computer needs root.\n",
       programName, programName, LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION));

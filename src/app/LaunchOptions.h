@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CommandLine.h"
+
 namespace flox {
 
 struct LaunchOptions {
-  // Every argument after the program name, joined with single spaces.
-  std::wstring CommandLine;
+  // Every argument after the program name, each one token whole.
+  CommandLineTokens CommandLine;
   // --simulate=FILE: run on the simulated machine of that file instead of the real drives.
   std::optional<std::wstring> SimulateFile;
   // --save-machine=FILE: write the simulated machine's state there after the run.

@@ -19,6 +19,8 @@ bool MachineSession::Open(const LaunchOptions& options, std::wstring& error) {
     machine_.reset();
     return false;
   }
+  lockWarning_ = std::move(error);
+  error.clear();
   accessProblem_ = machine_->AccessProblem();
   services_.emplace(machine_->MachineServices());
   return true;

@@ -46,6 +46,11 @@ class MachineSession {
   // or no machine is open.
   std::wstring DeviceNode(int driveNumber) const;
 
+  // Why the drives are not locked although the machine opened (no lock file could be
+  // made); empty when they are locked or need no lock. The program must show and log it
+  // before it sends anything.
+  std::wstring LockWarning() const { return lockWarning_; }
+
   // The open machine; null before Open.
   platform::IMachine* Machine() const { return machine_.get(); }
 
@@ -53,6 +58,7 @@ class MachineSession {
   MachineFactory factory_;
   std::unique_ptr<platform::IMachine> machine_;
   std::wstring accessProblem_;
+  std::wstring lockWarning_;
   std::optional<platform::ScopedServices> services_;
 };
 

@@ -29,7 +29,7 @@ constexpr std::wstring_view kStbiFail = L"STBI sending fail!";
 
 }  // namespace
 
-CFLOX_WindowsDlg::CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine,
+CFLOX_WindowsDlg::CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, CommandLineTokens commandLine,
                                    platform::IMachine* machine, RunReport* report)
     : toolkit_(toolkit),
       machine_(machine),

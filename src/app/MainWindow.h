@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/AgreementDialog.h"
+#include "app/CommandLine.h"
 #include "app/RunMode.h"
 #include "app/RunReport.h"
 #include "platform/DialogToolkit.h"
@@ -22,7 +23,7 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
   // machine: what Rescan looks at again before it scans; null when nothing can change.
   // report: where the rows and what the runs did to them are recorded; null keeps them in
   // the window only.
-  CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, std::wstring commandLine,
+  CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, CommandLineTokens commandLine,
                    platform::IMachine* machine = nullptr, RunReport* report = nullptr);
 
   // Runs the window modally; returns when it has closed.
@@ -57,7 +58,7 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
   void OnStbi();
   void OnAbout();
 
-  const std::wstring& CommandLine() const { return commandLine_; }
+  const CommandLineTokens& CommandLine() const { return commandLine_; }
   const std::wstring& SelectedFile() const { return selectedFile_; }
   std::int32_t Updating() const { return updating_; }
   const RunReport& Report() const { return *report_; }
@@ -81,7 +82,7 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
   DriveReport spareRowReport_;
   platform::IMainWindow* window_ = nullptr;
   CDiagLicense license_;
-  std::wstring commandLine_;
+  CommandLineTokens commandLine_;
   std::wstring selectedFile_;
   std::int32_t updating_ = 0;
 };

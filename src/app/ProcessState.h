@@ -15,5 +15,9 @@ std::int32_t& ExitCode();
 inline constexpr std::int32_t kExitAllUpdated = 0;
 inline constexpr std::int32_t kExitSomeUpdated = 3000;
 inline constexpr std::int32_t kExitNoneUpdated = 1;
+// Not one line of the run reached the log file, the only lasting record of what was done
+// to the drives; the drives may have been updated. Replaces the run's own code, which the
+// report (/report=) still names.
+inline constexpr std::int32_t kExitNotRecorded = 4;
 
 }  // namespace flox

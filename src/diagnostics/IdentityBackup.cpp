@@ -4,6 +4,7 @@
 #include "diagnostics/ExportFile.h"
 #include "diagnostics/VarnexDiagnostics.h"
 #include "log/LogFile.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kBackup = "CDiskSataVarnexBase::BackupDiskInfo";
 constexpr const char* kRestore = "CDiskSataVarnexBase::RestoreDiskInfo";
+// One "EC" row of about 20 bytes per block: room for far more blocks than any drive has.
+constexpr std::uint64_t kMaxBackupFileBytes = 16 * 1024 * 1024;
 
 // The log line of a refused backup; a line inside the erase counts that is none keeps the
 // line the restore has always written for it.
@@ -55,13 +58,14 @@ std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path) {
 }
 
 std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, std::string& problem) {
-  const auto bytes = platform::ReadWholeFile(backupPath);
-  if (!bytes) {
+  std::vector<std::uint8_t> bytes;
+  const platform::BoundedReadResult read = platform::ReadFileOfAtMost(backupPath, kMaxBackupFileBytes, bytes);
+  if (read != platform::BoundedReadResult::Read) {
     WriteLog(L"[ERROR][%S-%d]File(%s) opening failed!!!", kRestore, 2211, backupPath);
-    problem = "cannot be read";
+    problem = platform::WideToUtf8(platform::BoundedReadProblem(read, kMaxBackupFileBytes));
     return std::nullopt;
   }
-  BackupReading reading = ParseDiskBackup(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  BackupReading reading = ParseDiskBackup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!reading.Backup) {
     LogRefusal(backupPath, reading);
     problem = Describe(reading);

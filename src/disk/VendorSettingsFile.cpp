@@ -5,10 +5,14 @@
 #include <sstream>
 
 #include "log/LogFile.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/FileSystem.h"
 
 namespace flox {
 namespace {
+
+// A settings file holds a few lines; anything larger is not one.
+constexpr std::uint64_t kMaxSettingsFileBytes = 64 * 1024;
 
 std::string Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
@@ -47,8 +51,16 @@ void Take(const std::string& text, std::string_view name, const VendorSettingGro
 
 void LoadVendorSettings(const std::wstring& configurationFile, const char* (*getEnvironment)(const char*),
                         const VendorSettingGroup& group, std::span<const VendorSetting> settings) {
-  if (const auto bytes = platform::ReadWholeFile(configurationFile)) {
-    std::istringstream lines(std::string(bytes->begin(), bytes->end()));
+  std::vector<std::uint8_t> bytes;
+  const platform::BoundedReadResult read =
+      platform::ReadFileOfAtMost(configurationFile, kMaxSettingsFileBytes, bytes);
+  // No file is the usual case; one that is there but cannot be taken is worth a line.
+  if (read == platform::BoundedReadResult::NotAFile || read == platform::BoundedReadResult::TooLarge) {
+    WriteLog(L"[WARNING] %s %s; its settings are ignored", configurationFile,
+             platform::BoundedReadProblem(read, kMaxSettingsFileBytes));
+  }
+  if (read == platform::BoundedReadResult::Read) {
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
     for (std::string line; std::getline(lines, line);) {
       line = line.substr(0, line.find('#'));
       const std::size_t equals = line.find('=');

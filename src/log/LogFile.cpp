@@ -7,10 +7,34 @@
 #include "platform/TextCodec.h"
 
 namespace flox {
+namespace {
+
+std::mutex& OneWriter() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Guarded by OneWriter.
+LogRecordCounts& Counts() {
+  static LogRecordCounts counts;
+  return counts;
+}
+
+}  // namespace
 
 std::wstring& LogFilePath() {
   static std::wstring path;
   return path;
+}
+
+LogRecordCounts LogRecord() {
+  const std::lock_guard lock(OneWriter());
+  return Counts();
+}
+
+void ResetLogRecord() {
+  const std::lock_guard lock(OneWriter());
+  Counts() = {};
 }
 
 void WriteLogLine(std::wstring_view message) {
@@ -30,9 +54,9 @@ void WriteLogLine(std::wstring_view message) {
   // Drives updated side by side log their failures from threads of their own: one writer
   // at a time, so that a line is never split by another (a write may go out in pieces, and
   // a short write is taken back by cutting the file to where the line began).
-  static std::mutex oneWriter;
-  const std::lock_guard lock(oneWriter);
-  platform::AppendToSharedFile(path, line);
+  const std::lock_guard lock(OneWriter());
+  const bool written = platform::AppendToSharedFile(path, line);
+  ++(written ? Counts().written : Counts().lost);
 }
 
 std::wstring DirectoryOfPath(std::wstring_view path, wchar_t separator) {

@@ -3,9 +3,11 @@
 // runs. Lines are "%Y_%m_%d-%H:%M:%S", a space, the message and CR LF, written in the
 // system code page. The file is opened and closed for every line and shared with other
 // writers; each line goes out in one write and is synced before the call returns. A line
-// that cannot be written is dropped without notice, and a CR or LF inside a message is
-// written as '?', so that one call is always one line. Callers on several threads are
-// served one line at a time.
+// that cannot be written is dropped, and counted (LogRecord) so that the program can tell
+// the user that the run was not recorded; a CR or LF inside a message is written as '?', so
+// that one call is always one line. Callers on several threads are served one line at a
+// time.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,15 @@ template <typename... Args>
 void WriteLog(std::wstring_view pattern, const Args&... args) {
   WriteLogLine(FormatText(pattern, args...));
 }
+
+// How many lines reached the log file and how many were lost (the file could not be opened
+// or written; lines before a path is set are not counted) since the program started or ResetLogRecord was called.
+struct LogRecordCounts {
+  std::uint64_t written = 0;
+  std::uint64_t lost = 0;
+};
+LogRecordCounts LogRecord();
+void ResetLogRecord();
 
 // Directory of the running program, without a trailing separator.
 std::wstring GetModuleDirectory();

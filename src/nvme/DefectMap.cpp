@@ -20,11 +20,14 @@ DefectEntry DecodeDefect(std::uint32_t entry, const DefectAddressLayout& layout)
   out.type = entry >> 24 & 0x7F;
   out.multiPlane = entry >> 23 & 1;
   const std::uint32_t address = entry & 0x7FFFFF;
-  const std::uint32_t index = address & ((1u << layout.indexBits) - 1);
+  // The address holds 23 bits: an index as wide or wider (a last die near 2^32 asks for 32)
+  // takes all of them, and a shift by 32 would be undefined.
+  const std::uint32_t indexBits = std::min<std::uint32_t>(layout.indexBits, 23);
+  const std::uint32_t index = address & ((1u << indexBits) - 1);
   out.channel = index & 3;
   out.die = index >> 2;
   const std::uint32_t blockMask = layout.wideBlocks ? 0xFFF : 0x7FF;
-  out.block = address >> layout.indexBits & blockMask;
+  out.block = address >> indexBits & blockMask;
   return out;
 }
 

@@ -45,6 +45,7 @@ bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& i
     case platform::BoundedReadResult::Read:
       return true;
     case platform::BoundedReadResult::CannotOpen:
+    case platform::BoundedReadResult::NotAFile:
       message = L"Unable to open file for read";
       return false;
     case platform::BoundedReadResult::TooLarge:

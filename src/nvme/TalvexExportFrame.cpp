@@ -39,7 +39,8 @@ std::int32_t CsvExport::Fail() {
 
 std::uint64_t PageValue(std::span<const std::uint8_t> page, std::size_t offset, std::size_t width) {
   std::uint64_t value = 0;
-  if (offset + width > page.size()) return 0;
+  // Compared without adding, so that an offset near the top of its range cannot wrap around.
+  if (width > page.size() || offset > page.size() - width) return 0;
   for (std::size_t i = width; i-- > 0;) value = value << 8 | page[offset + i];
   return value;
 }

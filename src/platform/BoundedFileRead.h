@@ -1,11 +1,14 @@
 #pragma once
-// Reading a file that must not exceed a size the caller sets: the size is looked at before
-// anything is read, so that an oversized file costs neither the time to read it nor the
-// memory to hold it.
+// The one way the programs read a file (machine files, backups, firmware files, settings):
+// opened once, checked to be a regular file, and read only when it does not exceed a size
+// the caller sets for its kind. The size is looked at before anything is read, so that an
+// oversized file costs neither the time to read it nor the memory to hold it; a device
+// (/dev/zero), a FIFO or a folder is refused without reading or waiting.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +18,12 @@ enum class BoundedReadResult {
   Read,        // bytes holds the whole file
   CannotOpen,  // the file cannot be opened or read
   TooLarge,    // the file holds more than maxBytes; nothing of it was kept
+  NotAFile,    // the path names a folder, a device, a FIFO or a socket; nothing was read
 };
+
+// What to tell the user about a file that was not read, after its path: "cannot be read",
+// "is not a regular file" or "is larger than N bytes"; empty for Read.
+std::wstring BoundedReadProblem(BoundedReadResult result, std::uint64_t maxBytes);
 
 // Reads the file at path into bytes when it holds at most maxBytes. A file that grows while
 // it is read, or one whose size the system does not tell, is still never read beyond

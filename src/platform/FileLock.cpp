@@ -6,9 +6,19 @@ namespace flox::platform {
 
 bool LockDrivesWithFile(FileLock& lock, std::wstring_view path, std::wstring& problem) {
   problem.clear();
-  if (lock.Acquire(path) != FileLock::Outcome::HeldElsewhere) return true;
-  problem = kDrivesInUseMessage;
-  return false;
+  switch (lock.Acquire(path)) {
+    case FileLock::Outcome::Held:
+      return true;
+    case FileLock::Outcome::HeldElsewhere:
+      problem = kDrivesInUseMessage;
+      return false;
+    case FileLock::Outcome::CannotOpen:
+      break;
+  }
+  problem = L"The lock file " + std::wstring(path) +
+            L" cannot be made, so another copy of the tool started now would not be kept off these drives. "
+            L"Going on without a lock.";
+  return true;
 }
 
 }  // namespace flox::platform

@@ -4,6 +4,8 @@
 // has to be cleaned up by hand. Portable interface; each operating system implements it in
 // its own folder (posix/: flock on a descriptor of the file).
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,10 +34,24 @@ class FileLock {
   std::intptr_t handle_ = kNone;
 };
 
-// A machine's LockDrives over a lock file: true when the lock is held, or when the file can
-// be neither opened nor created (its folder is missing or read-only: no other copy can
-// hold it there either, so the program goes on without it); false with
-// kDrivesInUseMessage when another copy holds it.
+// Where the programs keep their lock files: the first of the candidates that is a folder
+// (on POSIX systems /run/lock, then /var/lock, then /tmp: minimal images and initramfs
+// shells often lack /run/lock), or the last candidate when none is. On Windows the
+// candidates are not used: the folder is the system's temporary folder.
+std::wstring LockFolder();
+std::wstring LockFolder(std::span<const std::wstring_view> candidates);
+
+// The lock file that stands for the file at path however it is reached (a symbolic link,
+// another name, a relative path): named in LockFolder() after the file itself (its device
+// and inode on POSIX systems, its volume and file index on Windows). Nothing when the file
+// cannot be looked at.
+std::optional<std::wstring> LockFileForFile(std::wstring_view path);
+
+// A machine's LockDrives over a lock file: true with an empty problem when the lock is
+// held; false with kDrivesInUseMessage when another copy holds it. When the lock file can
+// be neither opened nor created, the program goes on (refusing would make the tool useless
+// on a read-only system where it runs alone): true, with a problem that says the drives
+// are not locked, which the program must show and log before it sends anything.
 bool LockDrivesWithFile(FileLock& lock, std::wstring_view path, std::wstring& problem);
 
 }  // namespace flox::platform

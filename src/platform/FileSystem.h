@@ -29,10 +29,15 @@ std::wstring ModuleFilePath();
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes);
 
 bool FileExists(std::wstring_view path);
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path);
-// Replaces the file's content atomically: written to a new sibling file of a name of its
-// own (created, never opened through an existing name), then renamed over the file, which
-// is left 0644.
+// Writes a whole file, the one rule of every writer of the programs (exports, reports,
+// machine files). A regular file, or a path that names nothing yet, is replaced atomically:
+// written to a new sibling file of a name of its own (created, never opened through an
+// existing name), then renamed over the path, and left 0644. A character device or a FIFO
+// that somebody reads takes the bytes in place and stays what it was (/dev/null,
+// /dev/stdout, a pipe). A symbolic link is followed only to such a device or FIFO, and
+// only when it belongs to the system or to the user running the program. Everything else
+// is refused and left as it was: a folder, a block device, a socket, a FIFO nobody reads,
+// a link to a file or to nothing.
 bool ReplaceFile(std::wstring_view path, std::string_view bytes);
 
 // The name of this computer on the network; empty when the system does not tell it.

@@ -39,8 +39,9 @@ class IMachine {
   // Takes the machine's drives for this program alone, for as long as the machine lives,
   // before anything is sent to them: a second copy of the tool (or another front end)
   // started meanwhile must not send a single command. False with what to tell the user
-  // when another copy holds them. A machine whose drives nobody else can reach takes
-  // nothing and answers true.
+  // when another copy holds them. True with a problem when no lock could be taken at all:
+  // the program goes on and must say so first. A machine whose drives nobody else can
+  // reach takes nothing and answers true.
   virtual bool LockDrives(std::wstring& problem) {
     problem.clear();
     return true;

@@ -70,7 +70,8 @@ TEST(CommandLine, SplitArgumentsAreJoinedWithSingleSpaces) {
   EXPECT_EQ(JoinArguments({L"/s", L"/log=a.txt", L"--simulate=m.json"}),
             L"/s /log=a.txt --simulate=m.json");
   EXPECT_EQ(JoinArguments({}), L"");
-  // An argument holding a space is split again, as the tool's rules have no quoting.
+  // Joined into one string, an argument holding a space is split again: the programs keep
+  // their arguments as tokens instead (CommandLineTokens::FromArguments).
   EXPECT_EQ(SplitCommandLine(JoinArguments({L"/log=my logs/a.txt"})).size(), 2u);
 }
 
@@ -155,6 +156,33 @@ TEST(CommandLine, TheReportFileIsTheFirstReportTokenThatNamesOne) {
   EXPECT_EQ(ReportFilePathFromCommandLine(L"/report=/tmp/r.json /s"), L"/tmp/r.json");
   EXPECT_EQ(ReportFilePathFromCommandLine(L"/report= /report=\"b=c.json\" /report=d.json"), L"b=c.json");
   EXPECT_EQ(ReportFilePathFromCommandLine(L"/REPORT=x.json x/report=y.json"), L"");
+}
+
+// The programs get their arguments split by the caller's quoting: a path with a space names
+// that path, never the file before the space.
+TEST(LaunchOptions, AnArgumentIsOneTokenWholeSpacesAndAll) {
+  const LaunchOptions options =
+      ParseLaunchOptions({L"/s", L"/report=/home/me/my dir/run.json", L"/log=/home/me/my logs/a.txt"});
+  EXPECT_TRUE(options.Error.empty());
+  EXPECT_TRUE(HasSilentOption(options.CommandLine));
+  EXPECT_EQ(ReportFilePathFromCommandLine(options.CommandLine), L"/home/me/my dir/run.json");
+  EXPECT_EQ(LogFilePathFromCommandLine(options.CommandLine, L"d.txt"), L"/home/me/my logs/a.txt");
+  // One argument holding "/s /log=x" is neither the switch nor the option.
+  const LaunchOptions joined = ParseLaunchOptions({L"/s /log=x"});
+  EXPECT_FALSE(HasSilentOption(joined.CommandLine));
+  EXPECT_EQ(LogFilePathFromCommandLine(joined.CommandLine, L"d.txt"), L"d.txt");
+}
+
+// What a one-string command line leaves of a quoted path with a space is refused, not cut.
+TEST(LaunchOptions, AFileValueCutAtASpaceIsRefused) {
+  for (const std::vector<std::wstring>& arguments :
+       {std::vector<std::wstring> {L"/log=\"C:\\my", L"logs\\a.txt\""},
+        std::vector<std::wstring> {L"/report=\"/home/me/my", L"dir/run.json\""}}) {
+    const std::wstring error = ParseLaunchOptions(arguments).Error;
+    EXPECT_NE(error.find(L"does not close"), std::wstring::npos) << error;
+  }
+  EXPECT_EQ(CutFileValueProblem(L"/log=\"C:\\a.txt\" /report=r.json /other\""), L"");
+  EXPECT_EQ(ParseLaunchOptions({L"/log=\"C:\\my logs\\a.txt\""}).Error, L"");
 }
 
 TEST(LaunchOptions, HelpNamesTheExitCodesAndTheStatusAShellSees) {

@@ -209,15 +209,16 @@ TEST_F(Flox, ALogPathThatIsNotUtf8IsALogThatCannotBeOpened) {
   const auto machine = program.CopyMachine("all-succeed.json");
   for (const std::string name : {"a\xC0\x80.txt", "b\xFF.txt", "c\xE0\x41.txt"}) {
     const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), "/log=" + (program.folder() / name).string()});
-    EXPECT_EQ(run.status, 0) << name;  // the drives are updated; only the log lines are lost
+    // The drives are updated, but not one line of the run was recorded: the code says so.
+    EXPECT_EQ(run.status, 4) << name;
+    EXPECT_NE(run.err.find("could not be written"), std::string::npos) << run.err;
   }
   std::set<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(program.folder())) {
     files.insert(entry.path().filename().string());
   }
-  // No log file under any name; the lock beside the machine file is the machine's own.
-  EXPECT_EQ(files, (std::set<std::string> {"all-succeed.json", "all-succeed.json.lock", "stdin.txt", "stdout.txt",
-                                           "stderr.txt"}));
+  // No log file under any name (the machine's lock lives in the lock folder).
+  EXPECT_EQ(files, (std::set<std::string> {"all-succeed.json", "stdin.txt", "stdout.txt", "stderr.txt"}));
 }
 
 TEST_F(Flox, AMachineFileThatCannotBeReadIsReportedUnlessSilent) {

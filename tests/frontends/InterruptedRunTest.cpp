@@ -109,5 +109,24 @@ TEST_F(InterruptedRun, ASecondCopyWhileOneUpdatesEndsWithOneAndLeavesTheFirstRun
   EXPECT_NE(text.find(" #2, SN1, KR0PN1234567890ABCDFA02 , Healthy Drive\r\n"), std::string::npos);
 }
 
+// The lock stands for the machine file, not for the name it is reached by: a copy of flox
+// or flox-service started on a link to the file finds the drives taken.
+TEST_F(InterruptedRun, ACopyStartedThroughALinkToTheMachineFileFindsTheDrivesTaken) {
+  const std::filesystem::path link = program.folder() / "link.json";
+  std::filesystem::create_symlink(machine, link);
+  const pid_t first = program.Start(Silent(), "", "first-");
+  ASSERT_TRUE(FloxProgram::WaitUntilStopped(first));
+
+  const ProgramRun second = program.Run({"--simulate=" + link.string(), "/log=" + log.string()}, "accept\n");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("Another copy of the update tool is working on these drives."), std::string::npos);
+  const ProgramRun service = FloxProgram(FLOX_SERVICE_BINARY).Run({"--simulate=" + link.string()});
+  EXPECT_EQ(service.status, 1);
+  EXPECT_NE(service.err.find("Another copy of the update tool is working on these drives."), std::string::npos);
+
+  ASSERT_EQ(::kill(first, SIGCONT), 0);
+  EXPECT_EQ(program.Finish(first, "first-").status, 0);
+}
+
 }  // namespace
 }  // namespace flox

@@ -6,12 +6,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+
+#include "FloxProgram.h"
 #include "app/AppFixture.h"
 #include "app/DriveList.h"
 #include "discovery/IdentifyPageBuilder.h"
 #include "machines/MachineCapture.h"
+#include "platform/FileLock.h"
 #include "platform/linux/LinuxMachine.h"
 #include "platform/sim/HexText.h"
 #include "platform/sim/IdentifyPage.h"
@@ -174,6 +179,30 @@ TEST_F(Capture, AnonymizedTheDrivesKeepTheirModelRevisionAndPpidRevisionButNotWh
   EXPECT_EQ(Cell(0, kColumnSerial), L"ANONSN000000");
   EXPECT_EQ(Cell(0, kColumnPpid), L"ANONPPID000000000000A00 ");
   EXPECT_EQ(Cell(0, kColumnFw), L"N1550X07");
+}
+
+// The capture holds the drives' lock like every program that sends commands: while another
+// copy holds it (perhaps between two DOWNLOAD MICROCODE segments) the scripted kernel
+// receives no call at all, and no file is written.
+TEST(CaptureLock, ACaptureWhileAnotherCopyHoldsTheDrivesSendsNothingAndFails) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("flox-capture-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::wstring lockPath = (folder / "flox.lock").wstring();
+  platform::FileLock run;
+  ASSERT_EQ(run.Acquire(lockPath), platform::FileLock::Outcome::Held);
+
+  ScriptedSystemCalls calls("workstation");
+  platform::linux_::LinuxMachine machine(calls, lockPath);
+  LaunchOptions options;
+  options.CaptureMachineFile = (folder / "captured.json").wstring();
+  options.CommandLine = L"/log=" + (folder / "capture.txt").wstring();
+  std::wstring error;
+  std::wstring warning;
+  EXPECT_FALSE(machines::CaptureMachine(machine, options, error, warning));
+  EXPECT_EQ(error, platform::kDrivesInUseMessage);
+  EXPECT_FALSE(std::filesystem::exists(folder / "captured.json"));
+  EXPECT_NE(testing::ReadFile(folder / "capture.txt").find("Another copy of the update tool"), std::string::npos);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -49,13 +49,21 @@ TEST(LogFile, CharactersOutsideTheCodePageArriveAsTheReplacementCharacter) {
   EXPECT_EQ(log.Messages().at(0), "caf\xe9 ?");
 }
 
-TEST(LogFile, LinesAreDroppedSilentlyWhenTheFileCannotBeOpened) {
+// A line that cannot be written is dropped without creating anything, but counted, so that
+// the program can say that its run was not recorded; lines before a path is set are not.
+TEST(LogFile, LinesThatCannotBeWrittenAreDroppedAndCounted) {
   testing::TestLogFile log;
+  ResetLogRecord();
+  WriteLogLine(L"kept");
   LogFilePath() = (log.path().parent_path() / "missing-dir" / "x.txt").wstring();
   WriteLogLine(L"lost");
   EXPECT_FALSE(std::filesystem::exists(log.path().parent_path() / "missing-dir"));
   LogFilePath().clear();
-  WriteLogLine(L"lost too");  // before start-up sets a path
+  WriteLogLine(L"not counted");  // before start-up sets a path
+  EXPECT_EQ(LogRecord().written, 1u);
+  EXPECT_EQ(LogRecord().lost, 1u);
+  ResetLogRecord();
+  EXPECT_EQ(LogRecord().written + LogRecord().lost, 0u);
 }
 
 TEST(LogFile, ModuleDirectoryIsThePathUpToItsLastSeparator) {

@@ -24,6 +24,8 @@ TEST(DefectMap, EntriesDecodeByTheCoresAddressLayout) {
       {4u << 24 | (0xFFFu << 3 | 5), 7, 1, {0, 4, 0, 1, 1, 0xFFF}},
       // Last die 5: floor(log2(6)) = 2 index bits.
       {0x7Fu << 24 | 0x12, 5, 0, {0, 0x7F, 0, 2, 0, 4}},
+      // The widest last die asks for 32 index bits: the 23 the address has are all index.
+      {0x7FFFFF, 0xFFFFFFFFu, 0, {0, 0, 0, 3, 0x1FFFFF, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);

@@ -1,6 +1,7 @@
 // The flox-gui program itself, started as a script would start it.
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
@@ -60,6 +61,34 @@ TEST(DesktopProgram, HelpNeedsNoDisplayAndNamesTheScreenshotOption) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.output.contains("--screenshots=DIR"));
   EXPECT_TRUE(run.output.contains("/s"));
+}
+
+// A silent run shows nothing: a machine "file" that is a folder or an endless device ends
+// it with 1 and the reason in the log; a log it cannot write is said on the error stream,
+// and a run that recorded nothing ends with 4.
+TEST(DesktopProgram, ASilentRunRefusesAFolderOrDeviceAsItsMachineAndReportsALostLog) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const QString log = directory.filePath(QStringLiteral("VARNEX.txt"));
+  for (const QString& input : {directory.path(), QStringLiteral("/dev/zero")}) {
+    const Finished run = RunGui({QStringLiteral("--simulate=") + input, QStringLiteral("/log=") + log,
+                                 QStringLiteral("/s")});
+    EXPECT_EQ(run.exitCode, 1) << input.toStdString();
+    // Qt may speak for itself on the error stream; the program says nothing.
+    EXPECT_FALSE(run.errors.contains("regular file")) << run.errors.toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains((input + QStringLiteral(": is not a regular file")).toUtf8()));
+  }
+
+  const QString machine = directory.filePath(QStringLiteral("demo.json"));
+  std::filesystem::copy_file(FLOX_DEMO_MACHINE, machine.toStdString());
+  const QString nowhere = directory.filePath(QStringLiteral("missing/VARNEX.txt"));
+  const Finished lost = RunGui({QStringLiteral("--simulate=") + machine, QStringLiteral("--fast"),
+                                QStringLiteral("/log=") + nowhere, QStringLiteral("/s")});
+  EXPECT_EQ(lost.exitCode, 4);
+  EXPECT_TRUE(lost.errors.contains(("the log file " + nowhere + " could not be written").toUtf8()))
+      << lost.errors.toStdString();
 }
 
 }  // namespace

@@ -14,10 +14,17 @@ LinuxMachine::LinuxMachine()
       calls_(*ownCalls_),
       drives_(DriveMap::Read(calls_)),
       storage_(calls_, drives_),
-      lookups_(calls_, drives_) {}
+      lookups_(calls_, drives_),
+      lockPath_(DriveLockPath()) {}
 
 LinuxMachine::LinuxMachine(ISystemCalls& calls)
     : calls_(calls), drives_(DriveMap::Read(calls)), storage_(calls, drives_), lookups_(calls, drives_) {}
+
+LinuxMachine::LinuxMachine(ISystemCalls& calls, std::wstring lockPath) : LinuxMachine(calls) {
+  lockPath_ = std::move(lockPath);
+}
+
+std::wstring DriveLockPath() { return LockFolder() + L"/flox.lock"; }
 
 Services LinuxMachine::MachineServices() {
   Services services;
@@ -40,7 +47,7 @@ std::optional<int> LinuxMachine::BatteryPercentOnBattery() { return linux_::Batt
 
 bool LinuxMachine::LockDrives(std::wstring& problem) {
   problem.clear();
-  return ownCalls_ == nullptr || LockDrivesWithFile(lock_, kDriveLockPath, problem);
+  return lockPath_.empty() || LockDrivesWithFile(lock_, lockPath_, problem);
 }
 
 // The storage stack and the lookups hold the map by reference: they see the new one.

@@ -26,9 +26,10 @@ inline constexpr wchar_t kRefusedToRootMessage[] =
     L"FLOX runs as root, but the system refused to open the drives (a container or a "
     L"security policy may forbid it).";
 
-// Where every copy of the tool on this computer takes its lock: /run/lock lives in memory,
-// so a lock file never outlasts a restart, and the kernel drops the lock with its holder.
-inline constexpr wchar_t kDriveLockPath[] = L"/run/lock/flox.lock";
+// Where every copy of the tool on this computer takes its lock: "flox.lock" in LockFolder()
+// (/run/lock lives in memory, so a lock file never outlasts a restart, and the kernel drops
+// the lock with its holder).
+std::wstring DriveLockPath();
 
 class LinuxMachine final : public IMachine {
  public:
@@ -37,6 +38,8 @@ class LinuxMachine final : public IMachine {
   // The drives behind these calls (a scripted kernel in tests); the calls must outlive
   // the machine. Reads the drive map.
   explicit LinuxMachine(ISystemCalls& calls);
+  // The same, locked with the lock file at lockPath.
+  LinuxMachine(ISystemCalls& calls, std::wstring lockPath);
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
@@ -60,7 +63,7 @@ class LinuxMachine final : public IMachine {
   // From the kernel's power supply class (PowerSupply.h).
   std::optional<int> BatteryPercentOnBattery() override;
 
-  // Takes kDriveLockPath (the machine of scripted calls takes nothing).
+  // Takes DriveLockPath() (the machine of scripted calls takes its own lock file, or none).
   bool LockDrives(std::wstring& problem) override;
 
   // Reads the drive map again, so that a scan sees the disks plugged in or removed since.
@@ -75,6 +78,7 @@ class LinuxMachine final : public IMachine {
   DriveMap drives_;
   LinuxStorageStack storage_;
   LinuxLookups lookups_;
+  std::wstring lockPath_;  // empty: takes no lock
   FileLock lock_;
 };
 

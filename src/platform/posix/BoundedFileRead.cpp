@@ -36,10 +36,12 @@ BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxByte
   // file that cannot be opened, never a shorter or different one.
   const std::optional<std::string> name = FileSystemName(path);
   if (!name) return BoundedReadResult::CannotOpen;
-  const FileDescriptor file(::open(name->c_str(), O_RDONLY | O_CLOEXEC));
+  // Without waiting: a FIFO would otherwise hold the program until somebody writes to it.
+  const FileDescriptor file(::open(name->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) return BoundedReadResult::CannotOpen;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return BoundedReadResult::CannotOpen;
+  if (!S_ISREG(info.st_mode)) return BoundedReadResult::NotAFile;
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) {
     return BoundedReadResult::TooLarge;
   }

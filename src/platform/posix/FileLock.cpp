@@ -2,15 +2,44 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
 
 namespace flox::platform {
+namespace {
+
+constexpr std::wstring_view kLockFolders[] = {L"/run/lock", L"/var/lock", L"/tmp"};
+
+}  // namespace
+
+std::wstring LockFolder() { return LockFolder(kLockFolders); }
+
+std::wstring LockFolder(std::span<const std::wstring_view> candidates) {
+  for (const std::wstring_view candidate : candidates) {
+    const std::optional<std::string> name = FileSystemName(candidate);
+    struct stat info {};
+    if (name && ::stat(name->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::wstring(candidate);
+  }
+  return candidates.empty() ? std::wstring() : std::wstring(candidates.back());
+}
+
+std::optional<std::wstring> LockFileForFile(std::wstring_view path) {
+  const std::optional<std::string> name = FileSystemName(path);
+  struct stat info {};
+  if (!name || ::stat(name->c_str(), &info) != 0) return std::nullopt;
+  char file[64];
+  std::snprintf(file, sizeof file, "/flox-machine-%llx-%llx.lock", static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return LockFolder() + Utf8ToWide(file);
+}
 
 FileLock::~FileLock() { Release(); }
 

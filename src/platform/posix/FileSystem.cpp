@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/TextCodec.h"
 
@@ -27,6 +25,39 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+// The atomic replacement: written to a sibling of a name of its own, then renamed over the
+// target.
+bool ReplaceByRename(const std::string& name, std::string_view bytes) {
+  // A name of its own that did not exist before: a fixed sibling name in a folder others
+  // may write to (/tmp) could be a link planted there, which root would follow and
+  // truncate.
+  std::string temporary = name + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), name.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A character device or a FIFO takes the bytes where it is: renaming a file over it would
+// put a plain file where the system's node was (/dev/null, /dev/stdout). Opened without
+// waiting, so that a FIFO nobody reads is refused instead of hanging the run; checked
+// again once open, so that a node swapped for a plain file meanwhile is not written into.
+bool WriteInPlace(const std::string& name, bool throughLink, std::string_view bytes) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) return false;
+  struct stat info {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool written = ::fstat(fd, &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) &&
+                       flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && WriteAll(fd, bytes);
+  ::close(fd);
+  return written;
 }
 
 }  // namespace
@@ -53,7 +84,8 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
     while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
     }
   }
-  if (whole) whole = ::fdatasync(fd) == 0;
+  // A device or a FIFO (/dev/null, /dev/stderr) has nothing to sync and says so with EINVAL.
+  if (whole) whole = ::fdatasync(fd) == 0 || errno == EINVAL;
   ::close(fd);
   return whole;
 }
@@ -64,32 +96,22 @@ bool FileExists(std::wstring_view path) {
   return name && ::stat(name->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path) {
-  const std::optional<std::string> name = FileSystemName(path);
-  if (!name) return std::nullopt;
-  std::ifstream in(*name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 bool ReplaceFile(std::wstring_view path, std::string_view bytes) {
   const std::optional<std::string> name = FileSystemName(path);
   if (!name) return false;
-  // A name of its own that did not exist before: a fixed sibling name in a folder others
-  // may write to (/tmp) could be a link planted there, which root would follow and
-  // truncate.
-  std::string temporary = *name + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), name->c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  struct stat named {};
+  if (::lstat(name->c_str(), &named) != 0) return errno == ENOENT && ReplaceByRename(*name, bytes);
+  if (S_ISREG(named.st_mode)) return ReplaceByRename(*name, bytes);
+  if (S_ISCHR(named.st_mode) || S_ISFIFO(named.st_mode)) return WriteInPlace(*name, false, bytes);
+  if (!S_ISLNK(named.st_mode)) return false;  // a folder, a block device, a socket
+  // A link is followed only to a device or FIFO (/dev/stdout, /dev/fd/1), and only when it
+  // is root's or the user's own, as the kernel trusts links in shared folders: a link to a
+  // file elsewhere would write where the user did not name, and replacing the link itself
+  // would undo what its owner set up.
+  struct stat target {};
+  const bool trusted = named.st_uid == 0 || named.st_uid == ::geteuid();
+  if (!trusted || ::stat(name->c_str(), &target) != 0) return false;
+  return (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)) && WriteInPlace(*name, true, bytes);
 }
 
 }  // namespace flox::platform

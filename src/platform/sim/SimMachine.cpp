@@ -1,5 +1,6 @@
 #include "platform/sim/SimMachine.h"
 
+#include "platform/BoundedFileRead.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "platform/sim/MachineFile.h"
@@ -45,12 +46,13 @@ std::unique_ptr<SimMachine> SimMachine::FromJsonText(std::string_view text, std:
 }
 
 std::unique_ptr<SimMachine> SimMachine::FromFile(std::wstring_view path, std::wstring& error) {
-  const auto bytes = ReadWholeFile(path);
-  if (!bytes) {
-    error = std::wstring(path) + L": cannot be read";
+  std::vector<std::uint8_t> bytes;
+  const BoundedReadResult read = ReadFileOfAtMost(path, kMaxMachineFileBytes, bytes);
+  if (read != BoundedReadResult::Read) {
+    error = std::wstring(path) + L": " + BoundedReadProblem(read, kMaxMachineFileBytes);
     return nullptr;
   }
-  auto machine = FromJsonText(std::string(bytes->begin(), bytes->end()), error);
+  auto machine = FromJsonText(std::string(bytes.begin(), bytes.end()), error);
   if (!machine) error = std::wstring(path) + L": " + error;
   return machine;
 }

@@ -80,7 +80,10 @@ class SimMachine {
  public:
   // Loading never throws; on failure the result is null and error says what and where.
   static std::unique_ptr<SimMachine> FromJsonText(std::string_view text, std::wstring& error);
+  // A file that is not a regular one or holds more than kMaxMachineFileBytes is refused.
   static std::unique_ptr<SimMachine> FromFile(std::wstring_view path, std::wstring& error);
+  // Far above a machine of twenty drives with the journal of a whole run.
+  static constexpr std::uint64_t kMaxMachineFileBytes = 64 * 1024 * 1024;
 
   SimMachine(MachineParts parts, std::string source);
   ~SimMachine();

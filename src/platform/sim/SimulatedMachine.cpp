@@ -13,7 +13,10 @@ std::unique_ptr<SimulatedMachine> SimulatedMachine::FromFile(std::wstring_view p
   std::unique_ptr<SimMachine> machine = SimMachine::FromFile(path, error);
   if (!machine) return nullptr;
   auto simulated = std::make_unique<SimulatedMachine>(std::move(machine), std::move(saveFile));
-  simulated->lockPath_ = std::wstring(path) + L".lock";
+  // Named after the file itself, so that a link to it or another name of it takes the same
+  // lock; an empty name (the file vanished since it was read) is a lock that cannot be made.
+  simulated->fromFile_ = true;
+  simulated->lockPath_ = LockFileForFile(path).value_or(L"");
   return simulated;
 }
 
@@ -28,7 +31,7 @@ Services SimulatedMachine::MachineServices() {
 
 bool SimulatedMachine::LockDrives(std::wstring& problem) {
   problem.clear();
-  return lockPath_.empty() || LockDrivesWithFile(lock_, lockPath_, problem);
+  return !fromFile_ || LockDrivesWithFile(lock_, lockPath_, problem);
 }
 
 bool SimulatedMachine::Save(std::wstring& error) const {

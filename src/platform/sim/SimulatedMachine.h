@@ -29,9 +29,9 @@ class SimulatedMachine final : public IMachine {
   // A simulated drive has no device node.
   std::wstring DeviceNode(int) const override { return {}; }
   bool Save(std::wstring& error) const override;
-  // The lock is a file beside the machine file ("FILE.lock"): two programs on one simulated
-  // machine exclude each other as two on one computer do. A machine not read from a file
-  // takes nothing.
+  // The lock stands for the machine file however it is named (LockFileForFile): two
+  // programs on one simulated machine exclude each other as two on one computer do. A
+  // machine not read from a file takes nothing.
   bool LockDrives(std::wstring& problem) override;
   std::optional<int> BatteryPercentOnBattery() override { return machine_->batteryPercent(); }
   // The machine file was read once; the simulated machine is its own state since.
@@ -45,7 +45,8 @@ class SimulatedMachine final : public IMachine {
   std::unique_ptr<SimMachine> machine_;
   std::optional<std::wstring> saveFile_;
   bool keepJournal_ = false;
-  std::wstring lockPath_;  // empty: not read from a file
+  bool fromFile_ = false;
+  std::wstring lockPath_;
   FileLock lock_;
   std::unique_ptr<SimCapturedLookups> capturedLookups_;  // a machine captured from Linux only
 };

@@ -16,6 +16,8 @@ BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxByte
   const windows::ScopedHandle file(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) return BoundedReadResult::CannotOpen;
+  // A device (NUL, CON, a pipe) answers with another type than a file on a disk.
+  if (::GetFileType(file.Get()) != FILE_TYPE_DISK) return BoundedReadResult::NotAFile;
   LARGE_INTEGER size {};
   if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return BoundedReadResult::CannotOpen;
   if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) return BoundedReadResult::TooLarge;

@@ -1,5 +1,6 @@
 #include "platform/FileLock.h"
 
+#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,29 @@
 #include "platform/windows/Win32.h"
 
 namespace flox::platform {
+
+std::wstring LockFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+  std::wstring path(folder, length > 0 && length <= MAX_PATH ? length : 0);
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+std::wstring LockFolder(std::span<const std::wstring_view>) { return LockFolder(); }
+
+std::optional<std::wstring> LockFileForFile(std::wstring_view path) {
+  if (!FileSystemName(path)) return std::nullopt;
+  const std::wstring name(path);
+  const windows::ScopedHandle file(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION information {};
+  if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &information)) return std::nullopt;
+  wchar_t lock[64];
+  std::swprintf(lock, 64, L"\\flox-machine-%lx-%lx%08lx.lock", information.dwVolumeSerialNumber,
+                information.nFileIndexHigh, information.nFileIndexLow);
+  return LockFolder() + lock;
+}
 
 FileLock::~FileLock() { Release(); }
 

@@ -1,9 +1,6 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
-#include <limits>
-
-#include "platform/BoundedFileRead.h"
 
 #include "platform/TextCodec.h"
 #include "platform/windows/Win32.h"
@@ -32,6 +29,27 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// The atomic replacement: written to a sibling of a name of its own, then moved over the
+// target.
+bool ReplaceByRename(const std::wstring& name, std::string_view bytes) {
+  // A temporary name of this process's own, created new: a file planted under a fixed name
+  // beside the target is never opened and written through.
+  const std::wstring temporary = name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                                 std::to_wstring(::GetTickCount64()) + L".tmp";
+  bool written = false;
+  {
+    const ScopedHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return false;  // not ours: leave it where it is
+    written = WriteAll(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
+  }
+  if (!written || !::MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileW(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
@@ -49,34 +67,30 @@ bool FileExists(std::wstring_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::wstring_view path) {
-  std::vector<std::uint8_t> bytes;
-  // No file the program reads comes near this; the limit only keeps the size in range.
-  if (ReadFileOfAtMost(path, std::numeric_limits<std::uint32_t>::max(), bytes) != BoundedReadResult::Read) {
-    return std::nullopt;
-  }
-  return bytes;
-}
-
 bool ReplaceFile(std::wstring_view path, std::string_view bytes) {
   const std::optional<std::wstring> name = WideName(path);
   if (!name) return false;
-  // A temporary name of this process's own, created new: a file planted under a fixed name
-  // beside the target is never opened and written through.
-  const std::wstring temporary = *name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                                 std::to_wstring(::GetTickCount64()) + L".tmp";
-  bool written = false;
+  const DWORD attributes = ::GetFileAttributesW(name->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ReplaceByRename(*name, bytes);
+  } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return false;  // a folder, or a link that would be followed or replaced
+  }
   {
-    const ScopedHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) return false;  // not ours: leave it where it is
-    written = WriteAll(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
+    // A device (NUL, CON) or a pipe takes the bytes where it is; moving a file over its
+    // name would not reach it. Only a file on a disk is replaced.
+    const ScopedHandle existing(::CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (existing.Valid()) {
+      const DWORD type = ::GetFileType(existing.Get());
+      if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return WriteAll(existing.Get(), bytes);
+      if (type != FILE_TYPE_DISK) return false;
+    } else if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return false;
+    }
   }
-  if (!written || !::MoveFileExW(temporary.c_str(), name->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temporary.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceByRename(*name, bytes);
 }
 
 }  // namespace flox::platform

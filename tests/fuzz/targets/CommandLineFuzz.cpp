@@ -24,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)flox::HasSilentOption(options.CommandLine);
   (void)flox::LogFilePathFromCommandLine(options.CommandLine, L"default.txt");
   // Split at single spaces, the words joined again give the line back.
-  const auto words = flox::SplitCommandLine(options.CommandLine);
+  const std::wstring line = options.CommandLine.Text();
+  const auto words = flox::SplitCommandLine(line);
   std::wstring joined;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) joined += L' ';
     joined += words[i];
   }
-  FUZZ_CHECK(joined == options.CommandLine);
+  FUZZ_CHECK(joined == line);
 
   const std::wstring pattern = flox::platform::Utf8ToWide(text);
   (void)flox::FormatText(pattern, 96, L"wide", "narrow", 0x1234u);

@@ -31,14 +31,13 @@ TEST_F(WindowsFiles, AppendCreatesThenKeepsWhatIsThereAndReplaceSwapsTheContent)
   ASSERT_TRUE(AppendToSharedFile(log, "one\r\n"));
   ASSERT_TRUE(AppendToSharedFile(log, "two\r\n"));
   EXPECT_TRUE(FileExists(log));
-  const auto bytes = ReadWholeFile(log);
-  ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "one\r\ntwo\r\n");
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(ReadFileOfAtMost(log, 100, bytes), BoundedReadResult::Read);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "one\r\ntwo\r\n");
 
   ASSERT_TRUE(ReplaceFile(log, "{}"));
-  const auto replaced = ReadWholeFile(log);
-  ASSERT_TRUE(replaced.has_value());
-  EXPECT_EQ(std::string(replaced->begin(), replaced->end()), "{}");
+  ASSERT_EQ(ReadFileOfAtMost(log, 100, bytes), BoundedReadResult::Read);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "{}");
   EXPECT_FALSE(FileExists(log + L".tmp"));
   // A folder is no file.
   EXPECT_FALSE(FileExists(folder_.wstring()));
@@ -47,7 +46,6 @@ TEST_F(WindowsFiles, AppendCreatesThenKeepsWhatIsThereAndReplaceSwapsTheContent)
 TEST_F(WindowsFiles, APathThatIsNotTextOrAFileIsRefused) {
   using namespace std::string_literals;
   for (const std::wstring& path : {Path(L"a") + L"\0.txt"s, Path(L"a\xD800.txt"), Path(L"missing.txt")}) {
-    EXPECT_FALSE(ReadWholeFile(path).has_value());
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(ReadFileOfAtMost(path, 16, bytes), BoundedReadResult::CannotOpen);
   }

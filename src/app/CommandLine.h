@@ -32,7 +32,13 @@ std::wstring LogFilePathFromCommandLine(std::wstring_view commandLine,
 // when no token asks for a report.
 std::wstring ReportFilePathFromCommandLine(std::wstring_view commandLine);
 
-// The program directory, a separator and the default log file name.
+// The default log file of a program in programDirectory: the default name beside the
+// program, or in the system's log folder when the program is installed there (the
+// platform says which folders those are).
+std::wstring DefaultLogFilePathFor(const std::wstring& programDirectory);
+
+// The default log file of the running program. The log folder of an installed program is
+// made when it is missing.
 std::wstring DefaultLogFilePath();
 
 // The arguments after the program name as one command line: joined with single spaces, as

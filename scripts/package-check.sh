@@ -41,10 +41,11 @@ grep -q "Healthy Drive" "$work/demo.log" || { echo "the demo run logged no drive
 for page in flox flox-gui; do [[ -f /usr/share/man/man1/$page.1.gz ]] || { echo "no man page $page"; exit 1; }; done
 
 # Without /log= the installed program logs into the system's log folder.
-lines_before=$($sudo cat "$log_folder/VARNEX.txt" 2>/dev/null | wc -l)
+log_lines() { { $sudo cat "$log_folder/VARNEX.txt" 2>/dev/null || true; } | wc -l; }
+lines_before=$(log_lines)
 beside_before=$(stat -c %s /usr/bin/VARNEX.txt 2>/dev/null || echo none)
 $sudo /usr/bin/flox /s --simulate=/usr/share/flox/machines/demo.json --fast >/dev/null || true
-lines_after=$($sudo cat "$log_folder/VARNEX.txt" 2>/dev/null | wc -l)
+lines_after=$(log_lines)
 ((lines_after > lines_before)) || { echo "the installed flox wrote no line to $log_folder/VARNEX.txt"; exit 1; }
 [[ $($sudo stat -c '%a %U' "$log_folder") == "750 root" ]] || {
   echo "$log_folder is $($sudo stat -c '%a %U' "$log_folder"), expected 750 root"

@@ -18,8 +18,9 @@ if [[ "${FLOX_WITH_WINDOWS:-0}" == 1 ]]; then
 fi
 # libFuzzer comes with clang's runtime libraries (scripts/fuzz.sh, the fuzz preset).
 if [[ "${FLOX_WITH_FUZZING:-0}" == 1 ]]; then packages+=(clang libclang-rt-dev); fi
-# The Debian package: man pages from --help, and the library dependencies cpack works out.
-if [[ "${FLOX_WITH_PACKAGE:-0}" == 1 ]]; then packages+=(help2man dpkg-dev file); fi
+# The Debian package: man pages from --help, the library dependencies cpack works out, and
+# lintian, which checks the package as Debian checks its own.
+if [[ "${FLOX_WITH_PACKAGE:-0}" == 1 ]]; then packages+=(help2man dpkg-dev file lintian); fi
 # The fleet playbook's tests: ansible-core alone (the "ansible" package adds ~250 MB of
 # collections the playbook does not use), and sshd for the run over SSH.
 if [[ "${FLOX_WITH_ANSIBLE:-0}" == 1 ]]; then packages+=(ansible-core openssh-server); fi

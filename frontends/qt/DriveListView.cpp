@@ -3,6 +3,9 @@
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyle>
+
+#include <algorithm>
 
 #include "qt/QtText.h"
 
@@ -64,6 +67,36 @@ void DriveListView::InsertColumn(int column, std::wstring_view header, int width
   setHorizontalHeaderItem(column, item);
   setColumnWidth(column, widthPixels);
   alignments_.insert(alignments_.begin() + column, ToQtAlignment(alignment));
+  firstWidths_.insert(firstWidths_.begin() + column, widthPixels);
+}
+
+void DriveListView::WidenColumnsBy(int extra) {
+  extra = std::max(extra, 0);
+  int shared = 0;
+  for (const int column : wideningColumns_) {
+    if (column < columnCount()) shared += firstWidths_[static_cast<std::size_t>(column)];
+  }
+  if (shared <= 0) return;
+  int given = 0;
+  for (std::size_t i = 0; i < wideningColumns_.size(); ++i) {
+    const int column = wideningColumns_[i];
+    if (column >= columnCount()) continue;
+    const int first = firstWidths_[static_cast<std::size_t>(column)];
+    // The last column takes what rounding left, so the columns gain exactly extra.
+    const int share = i + 1 == wideningColumns_.size() ? extra - given : extra * first / shared;
+    given += share;
+    setColumnWidth(column, first + share);
+  }
+}
+
+bool DriveListView::IsTextCut(int row, int column) const {
+  if (!IsCell(row, column)) return false;
+  const QTableWidgetItem* cell = item(row, column);
+  if (cell == nullptr || cell->text().isEmpty()) return false;
+  // The room the style leaves for a cell's text: the focus frame's margin and one pixel
+  // on either side.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  return QFontMetrics(font()).horizontalAdvance(cell->text()) + 2 * margin > columnWidth(column);
 }
 
 int DriveListView::GetItemCount() const { return rowCount(); }

@@ -43,6 +43,16 @@ class DriveListView final : public QTableWidget, public platform::IListView {
   // The widget of a row's progress bar, or null.
   ListProgressBar* ProgressBarWidget(int row) const;
 
+  // The columns that take the width the list gains when its window grows; the others
+  // keep the width they were made with.
+  void SetWideningColumns(std::vector<int> columns) { wideningColumns_ = std::move(columns); }
+  // Gives the widening columns their first widths plus extra pixels between them, in
+  // proportion to their first widths.
+  void WidenColumnsBy(int extra);
+  // True when the cell's text is wider than the room its column gives it, so that the list
+  // shows it cut.
+  bool IsTextCut(int row, int column) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -56,6 +66,8 @@ class DriveListView final : public QTableWidget, public platform::IListView {
 
   CellStyleDelegate* delegate_;
   std::vector<Qt::Alignment> alignments_;  // per column
+  std::vector<int> firstWidths_;           // per column, as the application made it
+  std::vector<int> wideningColumns_;
   std::vector<std::unique_ptr<ListProgressBar>> bars_;  // per row; the row's item data
   std::function<void(int row)> onClick_;
   bool painting_ = false;

@@ -3,9 +3,12 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
+
+#include <algorithm>
 
 #include "app/DriveList.h"
 #include "qt/Artwork.h"
@@ -37,7 +40,8 @@ MainWindowWidget::MainWindowWidget(platform::IMainWindowEvents& events,
       notice_(new QLabel(this)),
       windowMenu_(new QMenu(this)) {
   setObjectName(QStringLiteral("main-window"));
-  setFixedSize(controls_.ClientSize());
+  setMinimumSize(controls_.ClientSize());
+  resize(controls_.ClientSize());
 
   notice_->setObjectName(QStringLiteral("notice"));
   notice_->setTextFormat(Qt::PlainText);
@@ -48,7 +52,15 @@ MainWindowWidget::MainWindowWidget(platform::IMainWindowEvents& events,
                                            kNoticeWidth, kNoticeHeight));
   notice_->hide();
 
+  for (const platform::ControlTemplate& control : events.Template().controls) {
+    if (QWidget* widget = controls_.Control(control.id)) firstBounds_[widget] = widget->geometry();
+  }
+  firstBounds_[notice_] = notice_->geometry();
+
   if (DriveListView* list = controls_.ListView()) {
+    // The columns whose texts the first widths may cut ("Not support", a long volume list,
+    // the model name, the PPID, "Need to Replace").
+    list->SetWideningColumns({kColumnUpdate, kColumnVolume, kColumnName, kColumnPpid, kColumnHealth});
     list->SetClickHandler([this](int row) { events_.OnListClick(row); });
     list->SetCellStyleSource(
         [this](int row, int column) { return events_.OnCustomDrawCell(row, column); });
@@ -100,12 +112,45 @@ void MainWindowWidget::contextMenuEvent(QContextMenuEvent* event) {
   if (!windowMenu_->actions().isEmpty()) windowMenu_->exec(event->globalPos());
 }
 
+void MainWindowWidget::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  FollowWindowSize();
+}
+
+void MainWindowWidget::FollowWindowSize() {
+  const QSize first = controls_.ClientSize();
+  const int dx = std::max(0, width() - first.width());
+  const int dy = std::max(0, height() - first.height());
+  if (firstBounds_.empty()) return;  // a resize while the window is being built
+  DriveListView& list = List();
+  const int listBottom = firstBounds_.at(&list).bottom();
+  for (const auto& [control, bounds] : firstBounds_) {
+    if (control == &list) {
+      control->setGeometry(bounds.adjusted(0, 0, dx, dy));
+      continue;
+    }
+    const int right = bounds.center().x() > first.width() / 2 ? dx : 0;
+    const int down = bounds.top() > listBottom ? dy : 0;
+    control->setGeometry(bounds.translated(right, down));
+  }
+  list.WidenColumnsBy(dx);
+}
+
+QString MainWindowWidget::CellTip(int row, int column) const {
+  QStringList lines;
+  if (List().IsTextCut(row, column)) lines << ToQString(List().GetItemText(row, column));
+  const QString node = RowTip(row);
+  if (!node.isEmpty()) lines << node;
+  return lines.join(QLatin1Char('\n'));
+}
+
 bool MainWindowWidget::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::ToolTip || watched != List().viewport()) {
     return QDialog::eventFilter(watched, event);
   }
   const auto* help = static_cast<QHelpEvent*>(event);
-  const QString tip = RowTip(List().rowAt(help->pos().y()));
+  const QModelIndex cell = List().indexAt(help->pos());
+  const QString tip = CellTip(cell.row(), cell.column());
   if (tip.isEmpty()) {
     QToolTip::hideText();
     event->ignore();

@@ -2,6 +2,9 @@
 // The main window of template 102 in Qt: the banner, the drive list and the buttons at the
 // template's positions. Its logic is the application's; this class delivers the window's
 // events to it and carries out what it asks.
+#include <QtCore/QRect>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,10 @@ class MainWindowWidget final : public TemplateDialog<platform::IMainWindow> {
   // Silent mode: a request to show the window is dropped, so it exists but never appears.
   void setVisible(bool visible) override;
 
+  // The tip of a cell: its whole text when the list shows it cut, and which device node
+  // the row's drive is; empty when there is neither.
+  QString CellTip(int row, int column) const;
+
  protected:
   bool MayShow() const override;
   void paintEvent(QPaintEvent* event) override;
@@ -41,13 +48,20 @@ class MainWindowWidget final : public TemplateDialog<platform::IMainWindow> {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void reject() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The tip of a row: which device node its drive is.
   QString RowTip(int row) const;
 
+  // The window opens at the template's size and may be made larger: the list grows with
+  // it, its columns of long texts widen, and the controls below it keep their distance to
+  // the bottom edge (those in its right half also to the right edge).
+  void FollowWindowSize();
+
   platform::IMainWindowEvents& events_;
   DeviceNodeLookup deviceNodes_;
+  std::map<QWidget*, QRect> firstBounds_;  // every control, the notice among them, at the first size
   QLabel* notice_;
   QMenu* windowMenu_;
 };

@@ -1,5 +1,6 @@
 #include "qt/ScreenshotTour.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QMessageBox>
@@ -13,6 +14,7 @@ namespace flox::gui {
 namespace {
 
 const QString kOption = QStringLiteral("--screenshots=");
+constexpr int kWiderBy = 360;  // pixels
 
 void Press(QWidget* control) {
   if (auto* button = qobject_cast<QPushButton*>(control)) button->click();
@@ -48,7 +50,16 @@ void ScreenshotTour::MainWindowShown(MainWindowWidget& window) {
 }
 
 void ScreenshotTour::MessageBoxShown(QMessageBox& box) {
-  if (mainWindow_ != nullptr) Save(*mainWindow_, QStringLiteral("main-window-after-run.png"));
+  if (mainWindow_ != nullptr) {
+    Save(*mainWindow_, QStringLiteral("main-window-after-run.png"));
+    // Made wider, the window gives the model names, volumes and verdicts room for their
+    // whole texts.
+    const QSize first = mainWindow_->size();
+    mainWindow_->resize(first + QSize(kWiderBy, 0));
+    QCoreApplication::processEvents();
+    Save(*mainWindow_, QStringLiteral("main-window-wider-after-run.png"));
+    mainWindow_->resize(first);
+  }
   Save(box, QStringLiteral("run-summary.png"));
   Press(box.button(QMessageBox::Ok));
 }

@@ -5,18 +5,16 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
+#include "platform/ParagraphText.h"
 #include "qt/DriveListView.h"
 #include "qt/QtText.h"
 
 namespace flox::gui {
 namespace {
 
-// A multi-line edit box keeps CR LF line ends; the text widget wants LF alone.
-QString PlainTextOf(std::wstring_view text) {
-  QString plain = ToQString(text);
-  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return plain;
-}
+// A multi-line edit box holds paragraphs separated by CR LF; the text widget wants LF
+// alone, and an empty line between the paragraphs makes a long text readable.
+QString PlainTextOf(std::wstring_view text) { return ToQString(platform::SpacedParagraphs(text, L"\n")); }
 
 }  // namespace
 

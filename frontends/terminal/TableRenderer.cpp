@@ -112,17 +112,26 @@ std::size_t LineWidth(const TableLayout& layout, std::size_t numberWidth) {
   return width;
 }
 
-// Takes one character at a time from the widest column that may still give one, until
-// the lines fit; false when they cannot.
+// The widest shown column that may still give a character, among those that are cut last
+// or the others; nothing when none may.
+std::optional<std::size_t> WidestYielding(const TableLayout& layout, const TableView& table, bool cutLast) {
+  std::optional<std::size_t> widest;
+  for (std::size_t column = 0; column < layout.widths.size(); ++column) {
+    const TableColumn& about = table.columns[column];
+    const std::size_t shortest = std::max(about.header.size(), kShortestCut);
+    const bool yields = layout.shown[column] && about.yieldRank > 0 && about.cutLast == cutLast &&
+                        layout.widths[column] > shortest;
+    if (yields && (!widest || layout.widths[column] > layout.widths[*widest])) widest = column;
+  }
+  return widest;
+}
+
+// Takes one character at a time from the widest column that may still give one (a column
+// that is cut last only when no other may), until the lines fit; false when they cannot.
 bool ShrinkToFit(TableLayout& layout, const TableView& table, std::size_t numberWidth, std::size_t width) {
   while (LineWidth(layout, numberWidth) > width) {
-    std::optional<std::size_t> widest;
-    for (std::size_t column = 0; column < layout.widths.size(); ++column) {
-      const std::size_t shortest = std::max(table.columns[column].header.size(), kShortestCut);
-      const bool yields = layout.shown[column] && table.columns[column].yieldRank > 0 &&
-                          layout.widths[column] > shortest;
-      if (yields && (!widest || layout.widths[column] > layout.widths[*widest])) widest = column;
-    }
+    std::optional<std::size_t> widest = WidestYielding(layout, table, false);
+    if (!widest) widest = WidestYielding(layout, table, true);
     if (!widest) return false;
     --layout.widths[*widest];
   }

@@ -19,6 +19,9 @@ struct TableColumn {
   // 0: the column is always shown whole. Otherwise its texts may be cut to fit a narrow
   // screen and, when cutting is not enough, the column is left out, highest rank first.
   int yieldRank = 0;
+  // A yielding column whose texts are cut only once every other yielding column is as
+  // short as it may get: the text a person reads first.
+  bool cutLast = false;
 };
 
 struct ProgressState {
@@ -54,7 +57,7 @@ std::wstring ProgressText(const ProgressState& progress);
 
 // The layout in which every line of the table is at most width characters wide (0: no
 // limit). Without a limit, or when the whole table fits, the full table; otherwise the
-// widest yielding texts are cut first, then the table turns compact and leaves out
+// widest yielding texts are cut first (those of a cutLast column only when no other may give), then the table turns compact and leaves out
 // yielding columns until it fits. A screen too narrow even for the columns that never
 // yield gets them anyway and wraps them.
 TableLayout FitTable(const TableView& table, std::size_t width);

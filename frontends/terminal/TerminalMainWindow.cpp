@@ -15,7 +15,8 @@ namespace {
 
 // The texts that may be cut on a narrow screen, and the order in which their columns are
 // left out when cutting is not enough: the serial number, which tells the drives apart,
-// goes last.
+// goes last. The model name is the text a person reads first: it is cut only when the
+// others are as short as they may get.
 void MarkYieldingColumns(TableView& view) {
   const std::pair<int, int> ranks[] = {
       {kColumnSerial, 1}, {kColumnName, 2}, {kColumnVolume, 3}, {kColumnPpid, 4}};
@@ -23,6 +24,9 @@ void MarkYieldingColumns(TableView& view) {
     if (static_cast<std::size_t>(column) < view.columns.size()) {
       view.columns[static_cast<std::size_t>(column)].yieldRank = rank;
     }
+  }
+  if (static_cast<std::size_t>(kColumnName) < view.columns.size()) {
+    view.columns[static_cast<std::size_t>(kColumnName)].cutLast = true;
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
+
+#include "platform/ParagraphText.h"
 #include "win32/Win32Toolkit.h"
 
 namespace flox::win32 {
@@ -23,16 +26,35 @@ platform::Key KeyOf(WPARAM virtualKey) {
   }
 }
 
+// A 32-bit bitmap carries its transparency in the fourth byte of each pixel; AlphaBlend
+// wants the colours multiplied by it.
+void PremultiplyAlpha(const BITMAP& info) {
+  auto* pixel = static_cast<BYTE*>(info.bmBits);
+  for (LONG count = info.bmWidth * std::abs(info.bmHeight); count > 0; --count, pixel += 4) {
+    for (int channel = 0; channel < 3; ++channel) pixel[channel] = static_cast<BYTE>(pixel[channel] * pixel[3] / 255);
+  }
+}
+
+// Draws bitmap id at x (a negative x puts its right edge at -x), stretched to width when
+// width is positive. The emblem and the title have transparent parts through which the
+// band shows, as the artwork is drawn; the band itself is opaque.
 void DrawBitmap(HDC target, HDC memory, int id, int x, int width) {
   HBITMAP bitmap = static_cast<HBITMAP>(
       ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (bitmap == nullptr) return;
   BITMAP info {};
   ::GetObjectW(bitmap, sizeof info, &info);
+  const bool transparent = info.bmBitsPixel == 32 && info.bmBits != nullptr;
+  if (transparent) PremultiplyAlpha(info);
   HGDIOBJ previous = ::SelectObject(memory, bitmap);
   const int drawnWidth = width > 0 ? width : info.bmWidth;
   const int drawnX = x >= 0 ? x : -x - info.bmWidth;
-  ::StretchBlt(target, drawnX, 0, drawnWidth, info.bmHeight, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+  if (transparent) {
+    const BLENDFUNCTION blend {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ::AlphaBlend(target, drawnX, 0, drawnWidth, info.bmHeight, memory, 0, 0, info.bmWidth, info.bmHeight, blend);
+  } else {
+    ::StretchBlt(target, drawnX, 0, drawnWidth, info.bmHeight, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+  }
   ::SelectObject(memory, previous);
   ::DeleteObject(bitmap);
 }
@@ -114,7 +136,11 @@ void DialogWindow<Interface>::SetTitle(std::wstring_view title) {
 
 template <class Interface>
 void DialogWindow<Interface>::SetControlText(int controlId, std::wstring_view text) {
-  ::SetDlgItemTextW(window_, controlId, std::wstring(text).c_str());
+  // A multi-line box shows a long text: its paragraphs set apart by an empty line.
+  HWND control = ::GetDlgItem(window_, controlId);
+  const bool multiLine = control != nullptr && (::GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE) != 0;
+  const std::wstring shown = multiLine ? platform::SpacedParagraphs(text, L"\r\n") : std::wstring(text);
+  ::SetDlgItemTextW(window_, controlId, shown.c_str());
 }
 
 template <class Interface>

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -119,6 +120,18 @@ platform::Colour MostFrequentColour(const Capture& capture, const platform::Rect
           static_cast<std::uint8_t>(most->first)};
 }
 
+// True when two colours differ by at most tolerance in each channel.
+bool Near(const platform::Colour& a, const platform::Colour& b, int tolerance) {
+  return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+         std::abs(a.blue - b.blue) <= tolerance;
+}
+
+std::size_t Count(std::wstring_view text, std::wstring_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::wstring_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 std::wstring ColourText(const platform::Colour& colour) {
   wchar_t text[32];
   std::swprintf(text, 32, L"(%d,%d,%d)", colour.red, colour.green, colour.blue);
@@ -133,6 +146,11 @@ void SelfTest::AgreementShown(AgreementWindow& window) {
   const Capture capture = CaptureWindow(window.Window());
   Check(!capture.pixels.empty() && SaveBitmap(capture, directory_ + L"\\windows-agreement.bmp"),
         L"the agreement is shown and saved");
+  HWND text = ::GetDlgItem(window.Window(), IDC_AGREEMENT_TEXT);
+  std::wstring shown(static_cast<std::size_t>(::GetWindowTextLengthW(text)) + 1, L'\0');
+  shown.resize(static_cast<std::size_t>(::GetWindowTextW(text, shown.data(), static_cast<int>(shown.size()))));
+  Check(Count(shown, L"\r\n\r\n") == 14 && Count(shown, L"\r\n\r\n\r\n") == 0,
+        L"the agreement's fifteen paragraphs are set apart by one empty line");
   HWND accept = ::GetDlgItem(window.Window(), IDC_ACCEPT);
   ::PostMessageW(window.Window(), WM_COMMAND, MAKEWPARAM(IDC_ACCEPT, BN_CLICKED), reinterpret_cast<LPARAM>(accept));
 }
@@ -184,6 +202,7 @@ void SelfTest::RunStep() {
       Check(SaveBitmap(CaptureWindow(window), directory_ + L"\\windows-main-window.bmp"),
             L"the main window after start-up is saved");
       CheckResourcesMatchTheLogic();
+      CheckBanner();
       Check(list.GetItemCount() > 0, L"the list has rows");
       CheckTicks(list);
       // A ticked row is unticked by a click, and ticked again by the next.
@@ -228,6 +247,21 @@ void SelfTest::RunStep() {
       return;
   }
   ::SetTimer(window, 1, kStepMilliseconds, &SelfTest::Step);
+}
+
+void SelfTest::CheckBanner() {
+  // The emblem's and the title's corners are transparent: the band shows there as it does
+  // beside them, not a box in another colour around a title that cannot be read.
+  const Capture capture = CaptureWindow(window_->Window());
+  constexpr int kTitleWidth = 361;
+  constexpr int kEmblemWidth = 109;
+  const int titleLeft = capture.width - 10 - kTitleWidth;
+  Check(capture.Contains(titleLeft - 3, 3) && Near(capture.At(titleLeft + 3, 3), capture.At(titleLeft - 3, 3), 16),
+        L"the banner's title lies on the band: " + ColourText(capture.At(titleLeft + 3, 3)) + L" beside " +
+            ColourText(capture.At(titleLeft - 3, 3)));
+  Check(Near(capture.At(3, 3), capture.At(kEmblemWidth + 3, 3), 16),
+        L"the banner's emblem lies on the band: " + ColourText(capture.At(3, 3)) + L" beside " +
+            ColourText(capture.At(kEmblemWidth + 3, 3)));
 }
 
 void SelfTest::CheckResourcesMatchTheLogic() {

@@ -35,6 +35,8 @@ class SelfTest final : public IWindowWatcher {
   void CheckTicks(ListControl& list);
   void ClickRow(ListControl& list, int row);
   void CheckResourcesMatchTheLogic();
+  // The banner's pictures as the artwork draws them, the band showing through.
+  void CheckBanner();
   void CheckPixels();
 
   std::wstring directory_;

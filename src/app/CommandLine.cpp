@@ -4,6 +4,7 @@
 
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
+#include "platform/InstalledLocation.h"
 #include "platform/WideCompare.h"
 
 namespace flox {
@@ -97,11 +98,21 @@ std::wstring CutFileValueProblem(const CommandLineTokens& commandLine) {
   return {};
 }
 
-std::wstring DefaultLogFilePath() {
-  std::wstring path = GetModuleDirectory();
+std::wstring DefaultLogFilePathFor(const std::wstring& programDirectory) {
+  std::wstring path = platform::InstalledLogDirectory(programDirectory).value_or(programDirectory);
   path += platform::kPathSeparator;
   path += kDefaultLogFileName;
   return path;
+}
+
+std::wstring DefaultLogFilePath() {
+  const std::wstring programDirectory = GetModuleDirectory();
+  // A folder that cannot be made leaves the lines to be dropped, as with any log path
+  // that cannot be opened.
+  if (const auto logDirectory = platform::InstalledLogDirectory(programDirectory)) {
+    platform::MakeLogDirectory(*logDirectory);
+  }
+  return DefaultLogFilePathFor(programDirectory);
 }
 
 std::wstring JoinArguments(const std::vector<std::wstring>& arguments) {

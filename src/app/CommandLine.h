@@ -66,7 +66,13 @@ std::wstring ReportFilePathFromCommandLine(const CommandLineTokens& commandLine)
 // could name another file. Empty when no value was cut.
 std::wstring CutFileValueProblem(const CommandLineTokens& commandLine);
 
-// The program directory, a separator and the default log file name.
+// The default log file of a program in programDirectory: the default name beside the
+// program, or in the system's log folder when the program is installed there (the
+// platform says which folders those are).
+std::wstring DefaultLogFilePathFor(const std::wstring& programDirectory);
+
+// The default log file of the running program. The log folder of an installed program is
+// made when it is missing.
 std::wstring DefaultLogFilePath();
 
 }  // namespace flox

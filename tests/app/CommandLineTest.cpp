@@ -66,6 +66,24 @@ TEST(CommandLine, TheDefaultLogFileIsVarnexTxtBesideTheProgram) {
   EXPECT_EQ(path.substr(0, path.size() - 11), GetModuleDirectory());
 }
 
+TEST(CommandLine, AnInstalledProgramLogsIntoTheSystemLogFolderAnyOtherBesideItself) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"/usr/bin", L"/var/log/flox/VARNEX.txt"},
+      {L"/usr/sbin", L"/var/log/flox/VARNEX.txt"},
+      {L"/usr/local/bin", L"/var/log/flox/VARNEX.txt"},
+      {L"/bin", L"/var/log/flox/VARNEX.txt"},
+      {L"/opt/flox", L"/opt/flox/VARNEX.txt"},
+      {L"/usr/bin/tools", L"/usr/bin/tools/VARNEX.txt"},
+      {L"/home/ana/usr/bin", L"/home/ana/usr/bin/VARNEX.txt"},
+      {L"/media/stick", L"/media/stick/VARNEX.txt"},
+  };
+  for (const auto& [directory, expected] : cases) {
+    EXPECT_EQ(DefaultLogFilePathFor(directory), expected) << directory;
+  }
+  // The option still wins over the system log folder.
+  EXPECT_EQ(LogFilePathFromCommandLine(L"/s /log=/tmp/a.txt", DefaultLogFilePathFor(L"/usr/bin")), L"/tmp/a.txt");
+}
+
 TEST(CommandLine, SplitArgumentsAreJoinedWithSingleSpaces) {
   EXPECT_EQ(JoinArguments({L"/s", L"/log=a.txt", L"--simulate=m.json"}),
             L"/s /log=a.txt --simulate=m.json");

@@ -56,7 +56,7 @@ TEST_F(DesktopAgreement, ControlsFollowEveryResize) {
   Run();
 }
 
-TEST_F(DesktopAgreement, ShowsTheHeadingInItsHeavyFontAndTheTextReadOnly) {
+TEST_F(DesktopAgreement, ShowsTheHeadingInItsHeavyFontAndTheTextReadOnlyWithItsParagraphsSetApart) {
   user.onAgreement = [](AgreementWindow& window) {
     EXPECT_EQ(window.windowTitle(), "License Agreement");
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -69,9 +69,11 @@ TEST_F(DesktopAgreement, ShowsTheHeadingInItsHeavyFontAndTheTextReadOnly) {
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_LE(QFontMetrics(text->font()).height(), 15);
+    // The paragraphs, set apart by an empty line.
     QString expected = gui::ToQString(AgreementText());
-    expected.replace("\r\n", "\n");
+    expected.replace("\r\n", "\n\n");
     EXPECT_EQ(text->toPlainText(), expected);
+    EXPECT_EQ(text->toPlainText().count("\n\n"), 14);
     EXPECT_TRUE(qobject_cast<QPushButton*>(window.Control(IDC_ACCEPT))->isDefault());
     Press(window.Control(IDC_ACCEPT));
   };

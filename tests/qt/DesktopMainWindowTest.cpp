@@ -1,10 +1,13 @@
 // The main window on the demo machine as a user meets it: ticks, clicks, a run, and what the
 // rows show afterwards.
+#include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "app/DialogTemplates.h"
@@ -199,6 +202,75 @@ TEST_F(DesktopMainWindow, TheAboutItemOfTheWindowMenuShowsTheVersionWithTheIcon)
   Run();
   ASSERT_EQ(user.messages.size(), 1u);
   EXPECT_EQ(user.messages[0], "FLOX_Windows, Version 1.0");
+}
+
+// The columns whose texts the first widths cut, and which widen with the window.
+constexpr int kWideningColumns[] = {kColumnUpdate, kColumnVolume, kColumnName, kColumnPpid, kColumnHealth};
+
+TEST_F(DesktopMainWindow, ACutTextIsWholeInItsCellsTipAndTheWindowOpensAtItsTemplateSize) {
+  user.onMainWindow = [](MainWindowWidget& window) {
+    DriveListView& list = window.List();
+    EXPECT_EQ(window.size(), window.minimumSize());
+    for (const auto& column : DriveListColumns()) {
+      EXPECT_EQ(list.columnWidth(static_cast<int>(&column - DriveListColumns().data())), column.width);
+    }
+    Press(window.Control(IDC_START));  // fills the Health Check column
+    int cut = 0;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      for (const int column : kWideningColumns) {
+        const QString tip = window.CellTip(row, column);
+        const QString text = gui::ToQString(Cell(list, row, column));
+        if (list.IsTextCut(row, column)) {
+          ++cut;
+          EXPECT_TRUE(tip.startsWith(text)) << row << "," << column << ": " << tip.toStdString();
+        } else {
+          EXPECT_TRUE(text.isEmpty() || !tip.contains(text)) << row << "," << column;
+        }
+      }
+      // A number that fits has no text of its own in the tip.
+      EXPECT_FALSE(list.IsTextCut(row, kColumnNo));
+    }
+    EXPECT_GT(cut, 0) << "the first widths cut some status, volume, model name, PPID or verdict";
+  };
+  Run();
+}
+
+TEST_F(DesktopMainWindow, AWindowMadeLargerWidensTheColumnsOfLongTextsUntilNoneIsCut) {
+  user.onMainWindow = [](MainWindowWidget& window) {
+    DriveListView& list = window.List();
+    Press(window.Control(IDC_START));
+    const QSize first = window.size();
+    const QRect listBefore = list.geometry();
+    const QRect startBefore = window.Control(IDC_START)->geometry();
+    constexpr int kWider = 600;
+    constexpr int kTaller = 120;
+    window.resize(first + QSize(kWider, kTaller));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(list.geometry(), listBefore.adjusted(0, 0, kWider, kTaller));
+    EXPECT_EQ(window.Control(IDC_START)->geometry(), startBefore.translated(kWider, kTaller));
+    int gained = 0;
+    for (int column = 0; column < list.columnCount(); ++column) {
+      const int firstWidth = DriveListColumns()[static_cast<std::size_t>(column)].width;
+      const bool widens = std::find(std::begin(kWideningColumns), std::end(kWideningColumns), column) !=
+                          std::end(kWideningColumns);
+      if (widens) {
+        EXPECT_GT(list.columnWidth(column), firstWidth) << column;
+      } else {
+        EXPECT_EQ(list.columnWidth(column), firstWidth) << column;
+      }
+      gained += list.columnWidth(column) - firstWidth;
+    }
+    EXPECT_EQ(gained, kWider);
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      for (const int column : kWideningColumns) EXPECT_FALSE(list.IsTextCut(row, column)) << row << "," << column;
+    }
+
+    window.resize(first);  // and back: the first widths again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.columnWidth(kColumnName), DriveListColumns()[kColumnName].width);
+  };
+  Run();
 }
 
 TEST_F(DesktopMainWindow, DrivesThatCouldNotBeOpenedAreToldInTheWindow) {

@@ -1,5 +1,7 @@
 #include "platform/windows/WindowsMachine.h"
 
+#include "platform/windows/PowerStatus.h"
+
 namespace flox::platform::windows {
 
 Services WindowsMachine::MachineServices() {
@@ -29,5 +31,7 @@ bool WindowsMachine::Save(std::wstring& error) const {
 }
 
 void WindowsMachine::Refresh() {}
+
+std::optional<int> WindowsMachine::BatteryPercentOnBattery() { return windows::BatteryPercentOnBattery(); }
 
 }  // namespace flox::platform::windows

@@ -23,6 +23,8 @@ class WindowsMachine final : public IMachine {
   std::wstring DeviceNode(int driveNumber) const override;
   bool Save(std::wstring& error) const override;
   void Refresh() override;
+  // From the system's power status (PowerStatus.h).
+  std::optional<int> BatteryPercentOnBattery() override;
 
  private:
   WindowsStorageStack storage_;

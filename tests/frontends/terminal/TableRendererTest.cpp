@@ -59,6 +59,7 @@ TableView DriveTable() {
   table.columns[kColumnName].yieldRank = 2;
   table.columns[kColumnVolume].yieldRank = 3;
   table.columns[kColumnPpid].yieldRank = 4;
+  table.columns[kColumnName].cutLast = true;
   TableRow first {true,
                   {L"", L"0", L"Ready", L"C,D", L"Varnex QX211 SATA 256GB", L"VX2110000100",
                    L"KR0PN1234567890ABCDEA00 ", L"N1550X07", L"256 GB", L"", L""},
@@ -99,10 +100,27 @@ TEST(TableFitting, OnEightyColumnsTheTableTurnsCompactLeavesOutPpidAndVolumeAndC
   EXPECT_TRUE(layout.cut);
   EXPECT_EQ(RenderTable(table, ColourMode::None, layout),
             (std::vector<std::string> {
-                "#     No  Update       Name     Serial       FW     Cap    Health Check Progress",
-                "- --- -- ------- ---------- ---------- -------- ------- --------------- --------",
-                "1 [x]  0   Ready Varn\u2026256GB VX21\u202600100 N1550X07  256 GB                      50%",
-                "2 [x]  3 Success Varn\u2026A 1TB VX21\u202600103 N1550X08 1024 GB Need to Replace     100%"}));
+                "#     No  Update         Name   Serial       FW     Cap    Health Check Progress",
+                "- --- -- ------- ------------ -------- -------- ------- --------------- --------",
+                "1 [x]  0   Ready Varne\u2026 256GB VX2\u20260100 N1550X07  256 GB                      50%",
+                "2 [x]  3 Success Varne\u2026TA 1TB VX2\u20260103 N1550X08 1024 GB Need to Replace     100%"}));
+}
+
+TEST(TableFitting, TheNameIsCutOnlyOnceEveryOtherCutTextIsAsShortAsItMayGet) {
+  const TableView table = DriveTable();
+  const TableLayout natural = FitTable(table, 0);
+  const std::size_t full = VisibleWidth(RenderTable(table, ColourMode::None)[0]);
+  bool nameCut = false;
+  for (std::size_t width = full; width >= 60; --width) {
+    const TableLayout layout = FitTable(table, width);
+    if (layout.widths[kColumnName] >= natural.widths[kColumnName] || !layout.shown[kColumnName]) continue;
+    nameCut = true;
+    for (const int column : {kColumnSerial, kColumnVolume, kColumnPpid}) {
+      const std::size_t shortest = std::max<std::size_t>(8, table.columns[column].header.size());
+      EXPECT_TRUE(!layout.shown[column] || layout.widths[column] == shortest) << width << ": column " << column;
+    }
+  }
+  EXPECT_TRUE(nameCut);  // the widths tried reach the point where the name must give
 }
 
 TEST(TableFitting, AWideEnoughScreenOrNoLimitGivesTheFullTable) {
@@ -132,7 +150,7 @@ TEST(TableFitting, ACutCellKeepsItsColours) {
   table.styles = {{}, std::vector<platform::CellStyle>(11)};
   table.styles[1][kColumnName] = failed;
   const std::vector<std::string> lines = RenderTable(table, ColourMode::Palette256, FitTable(table, 80));
-  EXPECT_TRUE(Contains(lines[3], " \x1b[48;5;196mVarn\u2026A 1TB\x1b[0m ")) << lines[3];
+  EXPECT_TRUE(Contains(lines[3], " \x1b[48;5;196mVarne\u2026TA 1TB\x1b[0m ")) << lines[3];
 }
 
 TEST(RowDetails, ShowEveryTextOfTheRowWholeWithTheFullProgressBar) {

@@ -95,6 +95,19 @@ TEST_F(TerminalSession, WrittenToAFileTheListAppearsOncePerStepWithoutColours) {
   EXPECT_NE(out.find("[OK/Cancel] ok"), std::string::npos);
 }
 
+TEST_F(TerminalSession, TheAgreementsFifteenParagraphsAreSetApartByOneEmptyLine) {
+  const std::string out = Run("empty.json", "decline\n", Terminal(100, false));
+  const std::size_t heading = out.find("End User License Agreement\n\n");
+  const std::size_t question = out.find("Type ACCEPT");
+  ASSERT_NE(heading, std::string::npos);
+  ASSERT_NE(question, std::string::npos);
+  std::string text = out.substr(heading, question - heading);
+  text = text.substr(text.find("\n\n") + 2);
+  EXPECT_EQ(Count(text, "\n\n"), 15u);  // after each paragraph, the last one too
+  EXPECT_EQ(Count(text, "\n\n\n"), 0u);
+  EXPECT_TRUE(text.ends_with(".\n\n")) << text.substr(text.size() - 40);
+}
+
 TEST_F(TerminalSession, AnEmptyMachineShowsAnEmptyListAndStartAsksForADisk) {
   const std::string out = Run("empty.json", "accept\nstart\n\nclose\n", ConsoleTraits {});
   EXPECT_NE(out.find("(no drive to list)"), std::string::npos);

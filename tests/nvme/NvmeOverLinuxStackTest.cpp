@@ -155,7 +155,10 @@ class NvmePiecesOnLinux : public NvmeOverLinux {
 
   static constexpr std::uint32_t kPiece = 127 * 4096;
   static constexpr std::uint32_t kImageBytes = 4 * kPiece + 8;
-  const std::filesystem::path file_ = std::filesystem::temp_directory_path() / "flox-linux-nvme-pieces.bin";
+  // One file a test: CTest runs the tests side by side.
+  const std::filesystem::path file_ =
+      std::filesystem::temp_directory_path() /
+      (std::string("flox-linux-nvme-pieces-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::vector<std::uint8_t> slots_ = std::vector<std::uint8_t>(4096);
   std::vector<std::uint8_t> identify_ = std::vector<std::uint8_t>(4096);
 };

@@ -4,9 +4,9 @@
 
 namespace flox {
 
-RunMode RunModeFromCommandLine(std::wstring_view commandLine) {
+RunMode RunModeFromCommandLine(const CommandLineTokens& commandLine) {
   RunMode mode;
-  for (const std::wstring_view token : SplitCommandLine(commandLine)) {
+  for (const std::wstring_view token : commandLine.Tokens()) {
     if (token == kDryRunOption) mode.dryRun = true;
     if (token == kSkipCurrentOption) mode.skipCurrent = true;
   }

@@ -11,6 +11,8 @@
 
 namespace flox {
 
+class CommandLineTokens;
+
 inline constexpr std::wstring_view kDryRunOption = L"--dry-run";
 inline constexpr std::wstring_view kSkipCurrentOption = L"--skip-current";
 
@@ -21,7 +23,7 @@ struct RunMode {
 
 // The mode the tokens of the command line ask for; each option is a token of its own,
 // written exactly so.
-RunMode RunModeFromCommandLine(std::wstring_view commandLine);
+RunMode RunModeFromCommandLine(const CommandLineTokens& commandLine);
 
 // True for an argument that RunModeFromCommandLine reads.
 bool IsRunModeOption(std::wstring_view argument);

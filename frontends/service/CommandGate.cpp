@@ -70,7 +70,7 @@ std::string KindText(const DriveKind& kind) {
 
 int Refuse(ServiceRun& run, const std::string& reason) {
   run.err << "flox-service: " << reason << "; nothing was sent\n";
-  WriteLog(L"[ERROR] flox-service: %S", reason.c_str());
+  WriteLog(L"[ERROR][flox-service] %S", reason.c_str());
   return kExitFailed;
 }
 
@@ -100,7 +100,7 @@ int CheckModelChange(ServiceRun& run) {
   }
   run.err << "flox-service: warning: the drive catalog does not know the model name \"" << Utf8(reported)
           << "\": " << consequence("will") << '\n';
-  WriteLog(L"[WARNING] flox-service: set-model to a name the catalog does not know (%S) on %s", Utf8(reported).c_str(),
+  WriteLog(L"[WARNING][flox-service] set-model to a name the catalog does not know (%S) on %s", Utf8(reported).c_str(),
            DescribeDrive(run.disk));
   return kExitDone;
 }

@@ -24,7 +24,7 @@ bool Refuse(ServiceRun& run, const std::wstring& path, const char* why) {
 
 int RefuseInService(ServiceRun& run, const std::string& message) {
   run.err << "flox-service: " << message << '\n';
-  WriteLog(L"[ERROR] flox-service : %s", platform::Utf8ToWide(message));
+  WriteLog(L"[ERROR][flox-service] %s", platform::Utf8ToWide(message));
   return kExitFailed;
 }
 

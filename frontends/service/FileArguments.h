@@ -12,7 +12,7 @@ namespace flox::service {
 bool InputFileUsable(ServiceRun& run, const std::wstring& path);
 bool OutputFileUsable(ServiceRun& run, const std::wstring& path);
 
-// "flox-service: <message>" on the error stream and "[ERROR] flox-service : <message>" in
+// "flox-service: <message>" on the error stream and "[ERROR][flox-service] <message>" in
 // the log; returns kExitFailed.
 int RefuseInService(ServiceRun& run, const std::string& message);
 

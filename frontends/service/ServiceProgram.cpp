@@ -66,7 +66,7 @@ CDisk* TheNamedDrive(const ServiceOptions& options, std::ostream& err) {
     }
   }
   err << "flox-service: " << reason << (drives.empty() ? " (run without a command to list the drives)\n" : "\n");
-  WriteLog(L"[ERROR] flox-service: %S", reason.c_str());
+  WriteLog(L"[ERROR][flox-service] %S", reason.c_str());
   return nullptr;
 }
 

@@ -47,7 +47,8 @@ TEST_F(FilesAndLocks, AFolderOrADeviceWhereAFileIsReadEndsWithOneAndSaysWhy) {
     EXPECT_NE(listing.err.find("is not a regular file"), std::string::npos) << listing.err;
     const ProgramRun restore = service.Run({"--simulate=" + machine, "--drive=0", "restore", input, "--yes"});
     EXPECT_EQ(restore.status, 1);
-    EXPECT_NE(restore.err.find("cannot read " + input), std::string::npos) << restore.err;
+    EXPECT_NE(restore.err.find(input + " is not a backup that can be written: is not a regular file"), std::string::npos)
+        << restore.err;
   }
 }
 

@@ -181,9 +181,10 @@ TEST_F(NvmePiecesOnLinux, APieceTheKernelRefusesIsLoggedWithTheReasonAndItsSizeA
   calls_.ExpectClose(kDriveFd);
   EXPECT_EQ(disk_.UpdateFW(nullptr, file_.wstring(), nullptr), 0);
   EXPECT_TRUE(calls_.Done()) << "nothing after the refused piece";
-  EXPECT_EQ(log.Messages(), std::vector<std::string> {
-                                "[ERROR] The kernel refused NVMe admin command 0x11 with 520192 data bytes: "
-                                "Invalid argument (errno 22)"});
+  const std::vector<std::string> expected {
+      "[ERROR] The kernel refused NVMe admin command 0x11 with 520192 data bytes: Invalid argument (errno 22)",
+      "[ERROR][CDiskNVMeBase::UpdateFW] NVMe_DownloadFWFile failed - IOCTL failed(0x57)"};
+  EXPECT_EQ(log.Messages(), expected);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(MixedMachine, TheSerialNumberNamesEachMemberOfARaidSetWithOrWithoutTheDri
       << run.err;
   const std::vector<std::string> log = Log();
   EXPECT_NE(std::find(log.begin(), log.end(),
-                      "[ERROR] flox-service: drive 4 names 2 drives (members of a RAID set); name one with "
+                      "[ERROR][flox-service] drive 4 names 2 drives (members of a RAID set); name one with "
                       "--serial=S: VX2110000201 VX2110000202"),
             log.end());
 
@@ -138,7 +138,7 @@ TEST_F(MixedMachine, ACommandForAnotherKindOfDriveIsRefusedBeforeAnythingIsSent)
     EXPECT_NE(run.err.find("; nothing was sent"), std::string::npos) << run.err;
     const std::vector<std::string> log = Log();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-      return line.starts_with("[ERROR] flox-service: " + c.reason);
+      return line.starts_with("[ERROR][flox-service] " + c.reason);
     })) << c.reason;
   }
   EXPECT_FALSE(std::filesystem::exists(Out("uart.txt")));

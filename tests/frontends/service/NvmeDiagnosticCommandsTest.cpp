@@ -118,7 +118,7 @@ TEST_F(FloxServiceNvmeDiagnostics, ARefusedOrImplausibleReadLeavesTheFileAsItWas
        {"nvme-error-log", out},
        "[ERROR] NVMe_GetCoreAndDieInfo : implausible controller of 2 cores and 2147483647 dies per core"},
       {[](nlohmann::json&) {}, {"nvme-smart-csv", missingFolder},
-       "[ERROR] flox-service : " + missingFolder + ": its folder does not exist"},
+       "[ERROR][flox-service] " + missingFolder + ": its folder does not exist"},
   };
   for (const Case& c : cases) {
     std::ofstream(out, std::ios::binary) << "earlier";

@@ -186,7 +186,7 @@ TEST_F(FloxServiceNvme, AFirmwareFileIsCheckedBeforeTheDriveHearsOfIt) {
     const ProgramRun run = program.Run({Demo(), "--fast", LogOption(), "--yes", "--drive=8", "nvme-update", file});
     EXPECT_EQ(run.status, 1) << reason;
     EXPECT_EQ(run.err.find("Downloading"), std::string::npos) << run.err;
-    EXPECT_TRUE(Logged(std::string("[ERROR] flox-service : ") + file + ": " + reason)) << reason;
+    EXPECT_TRUE(Logged(std::string("[ERROR][flox-service] ") + file + ": " + reason)) << reason;
   }
 }
 

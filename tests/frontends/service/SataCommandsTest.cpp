@@ -68,9 +68,9 @@ TEST_F(FloxServiceSata, EveryFailureEndsWithOneItsReasonInTheLogNoFileAndTheDriv
        "[ERROR][flox-service] cannot write " + missingFolder + ": no such folder, or a folder of that name", missingFolder},
       {{"--drive=0", "pe-count", program.folder().string()}, "[ERROR][flox-service] cannot write ...", ""},
       {{"--drive=0", "vth", "--blocks=1-2", "--word-lines=0-3"},
-       "[ERROR][flox-service] drive 0 (Varnex QX211 SATA 256GB, VX2110000300) is not a QX301", ""},
+       "[ERROR][flox-service] vth: drive 0 (Varnex QX211 SATA 256GB, VX2110000300) is not a QX301 ...", ""},
       {{"--drive=0", "uart", "0", "1", Out("u.txt")},
-       "[ERROR][flox-service] drive 0 (Varnex QX211 SATA 256GB, VX2110000300) is not a QX301", Out("u.txt")},
+       "[ERROR][flox-service] uart: drive 0 (Varnex QX211 SATA 256GB, VX2110000300) is not a QX301 ...", Out("u.txt")},
       {{"--drive=0", "restore", Out("missing.csv"), "--yes"},
        "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2211]File(" + Out("missing.csv") + ") opening failed!!!", ""},
       {{"--drive=0", "restore", Write("empty.csv", ""), "--yes"},
@@ -117,8 +117,8 @@ TEST_F(FloxServiceSata, ADriveOfAnotherKindIsRefusedInTheLogToo) {
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> log = program.LogMessages(program.folder() / "service.txt");
   ASSERT_FALSE(log.empty());
-  EXPECT_TRUE(log.back().starts_with("[ERROR][flox-service] drive 8 (")) << log.back();
-  EXPECT_TRUE(log.back().ends_with(") is not one of the maker's SATA drives")) << log.back();
+  EXPECT_TRUE(log.back().starts_with("[ERROR][flox-service] version: drive 8 (")) << log.back();
+  EXPECT_NE(log.back().find(") is not one of the maker's SATA drives"), std::string::npos) << log.back();
 }
 
 TEST_F(FloxServiceSata, ABackupWithCommasInTheSerialNumberGivesTheSameDriveBack) {

@@ -162,6 +162,10 @@ echo 0 > /sys/kernel/tracing/events/nvme/nvme_setup_cmd/enable
 grep 'download_fw' /sys/kernel/tracing/trace | head -n 4 | sed 's/^/# trace: /'
 sed 's/^/# nvme-update: /' /tmp/nvme-update.out
 sed 's/^/# log: /' /tmp/nvme-update.txt
+# QEMU answers Firmware Image Download with Invalid Command Opcode (SCT 0, SC 1).
+if grep -q 'NVMe_DownloadFWFile failed - SCT=0x0, SC=0x1' /tmp/nvme-update.txt; then
+    ok "the log names the controller's refusal in NVMe's terms"
+else not_ok "the log names the controller's refusal in NVMe's terms" "no 'NVMe_DownloadFWFile failed - SCT=0x0, SC=0x1' line"; fi
 if grep -q 'The kernel refused' /tmp/nvme-update.txt; then
     not_ok "the kernel takes every firmware piece" "$(grep 'The kernel refused' /tmp/nvme-update.txt)"
 else ok "the kernel takes every firmware piece"; fi

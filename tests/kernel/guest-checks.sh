@@ -49,9 +49,12 @@ for name in sata0 sata1 tcmu0 tcmu1; do
 done
 for name in sata2 tcmu2; do
     serial=$(smart_field "/dev/harness/$name" 'Serial Number')
-    if grep -qF "$serial" /tmp/service-list.out /tmp/flox-list.out; then
-        not_ok "another maker's disk ($name) is not listed" "$(grep -F "$serial" /tmp/service-list.out)"
-    else ok "another maker's disk ($name) is not listed"; fi
+    if grep -qF "$serial" /tmp/flox-list.out; then
+        not_ok "flox does not list another maker's disk ($name)" "$(grep -F "$serial" /tmp/flox-list.out)"
+    else ok "flox does not list another maker's disk ($name)"; fi
+    row=$(service_row "$serial")
+    if [ -n "$row" ] && [ -z "${row##*unknown*}" ]; then ok "flox-service lists another maker's disk ($name) as unknown"
+    else not_ok "flox-service lists another maker's disk ($name) as unknown" "row: $row"; fi
 done
 nvme_serial=$(nvme id-ctrl /dev/harness/nvme0 | sed -n 's/^sn[[:space:]]*:[[:space:]]*//p' | trim)
 nvme_model=$(nvme id-ctrl /dev/harness/nvme0 | sed -n 's/^mn[[:space:]]*:[[:space:]]*//p' | trim)

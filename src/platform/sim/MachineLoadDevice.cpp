@@ -20,7 +20,9 @@ CommandMatch ReadCommandMatch(const Json& node, const std::string& where) {
     if (part.size() < 3 || part.size() > 4 || part[0] != '0' || (part[1] != 'x' && part[1] != 'X')) {
       Fault(where, "must read like \"0xEC\" or \"0xB0:0xD1\"");
     }
-    const auto value = ParseHex(part.size() == 3 ? "0" + std::string(part.substr(2)) : std::string(part.substr(2)));
+    std::string digits(part.substr(2));
+    if (digits.size() == 1) digits.insert(digits.begin(), '0');
+    const auto value = ParseHex(digits);
     if (!value || value->size() != 1 || part.find(' ') != std::string_view::npos) {
       Fault(where, "must read like \"0xEC\" or \"0xB0:0xD1\"");
     }

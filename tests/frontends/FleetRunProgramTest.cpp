@@ -118,7 +118,8 @@ TEST_F(FleetRun, OnAnUpToDateMachineSkippingCurrentDrivesSendsNoDownloadAndEndsW
   const ProgramRun again = Run(machine, {"--skip-current"});
 
   EXPECT_EQ(again.status, 0);
-  for (const nlohmann::json& drive : ReadJson(machine)["drives"]) {
+  const nlohmann::json saved = ReadJson(machine);
+  for (const nlohmann::json& drive : saved["drives"]) {
     for (const nlohmann::json& entry : drive["journal"]) EXPECT_FALSE(IsWriteCommand(entry)) << entry.dump();
   }
   EXPECT_EQ(SchemaViolations(), std::vector<std::string> {});

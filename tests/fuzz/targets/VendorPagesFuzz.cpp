@@ -5,6 +5,7 @@
 // erase-count report has its three groups whatever the parameters claim.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -36,7 +37,7 @@ class ScriptedDrive : public flox::CDiskSataVarnexQX301 {
   }
   std::int32_t GetVarnexSMARTLog(std::vector<std::uint8_t>& record) override {
     record.assign(3908, 0);
-    std::memcpy(record.data(), bytes_.data(), std::min(bytes_.size(), record.size()));
+    std::copy_n(bytes_.begin(), std::min(bytes_.size(), record.size()), record.begin());
     return 1;
   }
 

@@ -68,11 +68,7 @@ std::string KindText(const DriveKind& kind) {
   return "the drive catalog knows it as a " + Utf8(kind.name) + " drive";
 }
 
-int Refuse(ServiceRun& run, const std::string& reason) {
-  run.err << "flox-service: " << reason << "; nothing was sent\n";
-  WriteLog(L"[ERROR][flox-service] %S", reason.c_str());
-  return kExitFailed;
-}
+int Refuse(ServiceRun& run, const std::string& reason) { return RefuseInService(run, reason + "; nothing was sent"); }
 
 constexpr std::size_t kModelNumberLength = 40;
 constexpr std::wstring_view kAllowUnknownModel = L"allow-unknown-model";

@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <ostream>
 #include <system_error>
 
-#include "log/LogFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
@@ -21,12 +19,6 @@ bool Refuse(ServiceRun& run, const std::wstring& path, const char* why) {
 }
 
 }  // namespace
-
-int RefuseInService(ServiceRun& run, const std::string& message) {
-  run.err << "flox-service: " << message << '\n';
-  WriteLog(L"[ERROR][flox-service] %s", platform::Utf8ToWide(message));
-  return kExitFailed;
-}
 
 bool InputFileUsable(ServiceRun& run, const std::wstring& path) {
   const std::optional<std::string> name = platform::FileSystemName(path);

@@ -12,8 +12,4 @@ namespace flox::service {
 bool InputFileUsable(ServiceRun& run, const std::wstring& path);
 bool OutputFileUsable(ServiceRun& run, const std::wstring& path);
 
-// "flox-service: <message>" on the error stream and "[ERROR][flox-service] <message>" in
-// the log; returns kExitFailed.
-int RefuseInService(ServiceRun& run, const std::string& message);
-
 }  // namespace flox::service

@@ -25,11 +25,7 @@ namespace flox::service {
 namespace {
 
 // A refusal of this program's own: the reason on the error stream and in the log.
-int Refuse(ServiceRun& run, const std::wstring& reason) {
-  run.err << "flox-service: " << Utf8(reason) << '\n';
-  WriteLog(L"[ERROR][flox-service] %s", reason);
-  return kExitFailed;
-}
+int Refuse(ServiceRun& run, const std::wstring& reason) { return RefuseInService(run, Utf8(reason)); }
 
 // The maker SATA disk behind the run, with the configured enable code and vendor-mode
 // key; null, refused, for any other drive.
@@ -71,7 +67,6 @@ bool Writable(ServiceRun& run, const std::wstring& path) {
 
 int Finish(ServiceRun& run, std::int32_t result, std::string_view what) {
   if (result != 0) return kExitDone;
-  WriteLog(L"[ERROR][flox-service] %S failed on %s", what, DescribeDrive(run.disk));
   return ReportFailure(run, what);
 }
 

@@ -61,9 +61,15 @@ std::vector<ServiceCommand> NvmeDiagnosticServiceCommands();
 // Text for the user's terminal, in UTF-8.
 std::string Utf8(std::wstring_view text);
 
+// A command the drive did not carry out: "[ERROR][flox-service] <what> failed on drive N
+// (model, serial)" in the log, after the lower layers' lines that say why, and
 // "flox-service: <what> failed on drive N (model, serial) (details in the log)" on err;
 // returns kExitFailed.
 int ReportFailure(ServiceRun& run, std::string_view what);
+
+// A refusal of this program's own, before anything is sent: "flox-service: <message>" on
+// err and "[ERROR][flox-service] <message>" in the log; returns kExitFailed.
+int RefuseInService(ServiceRun& run, const std::string& message);
 
 // A progress function for the long commands: "\rdone/total" on the std::ostream given as
 // context, and a line break when done equals total.

@@ -183,7 +183,14 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
 std::string Utf8(std::wstring_view text) { return platform::WideToUtf8(std::wstring(text)); }
 
 int ReportFailure(ServiceRun& run, std::string_view what) {
+  WriteLog(L"[ERROR][flox-service] %S failed on %s", what, DescribeDrive(run.disk));
   run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << " (details in the log)\n";
+  return kExitFailed;
+}
+
+int RefuseInService(ServiceRun& run, const std::string& message) {
+  run.err << "flox-service: " << message << '\n';
+  WriteLog(L"[ERROR][flox-service] %s", platform::Utf8ToWide(message));
   return kExitFailed;
 }
 

@@ -153,7 +153,7 @@ int Apst(ServiceRun& run) {
     if (choice != L"on" && choice != L"off") return kExitUsage;
     if (!disk->SetAPSTEnabled(choice == L"on")) return ReportFailure(run, "switching APST");
   }
-  std::vector<std::uint8_t> table(4096);
+  std::vector<std::uint8_t> table(wire::kNvmeDataBytes);
   std::uint32_t dword0 = 0;
   if (!disk->GetAPSTFeature(0, table.data(), &dword0)) return ReportFailure(run, "reading APST");
   run.out << "APST: " << (dword0 & 1 ? "on" : "off") << '\n';

@@ -11,7 +11,7 @@ namespace {
 
 namespace wire = platform::wire;
 
-constexpr std::size_t kIdentifySize = 4096;
+constexpr std::size_t kIdentifySize = sizeof(wire::NvmeIdentifyController);
 constexpr std::int32_t kQuerySize = sizeof(wire::StorageProtocolQuery);
 constexpr std::int32_t kAnswerSize = wire::kProtocolQueryDataOffset + kIdentifySize;
 

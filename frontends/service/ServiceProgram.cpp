@@ -156,6 +156,13 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   CDisk* disk = TheNamedDrive(options, err);
   if (disk == nullptr) return kExitFailed;
   ServiceRun run {*disk, disk->PhysicalDriveNo, options.Arguments, options.CommandOptions, out, err};
+  run.namedBySerial = options.Serial.has_value();
+  const auto usage = [&] {
+    err << "flox-service: usage: flox-service --drive=N " << Utf8(command->name) << ' ' << Utf8(command->usage)
+        << '\n';
+    return kExitUsage;
+  };
+  if (command->argumentsFit && !command->argumentsFit(run)) return usage();
   if (CheckCommandApplies(*command, run) != kExitDone) return kExitFailed;
   if (command->writes && !options.Yes && !Confirmed(*command, *disk, in, out)) {
     err << "flox-service: " << Utf8(command->name) << " not confirmed; the drive was left as it was\n";
@@ -163,10 +170,7 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   }
 
   int status = command->run(run);
-  if (status == kExitUsage) {
-    err << "flox-service: usage: flox-service --drive=N " << Utf8(command->name) << ' ' << Utf8(command->usage)
-        << '\n';
-  }
+  if (status == kExitUsage) usage();
   if (!session.Save(error)) {
     err << "flox-service: " << Utf8(error) << '\n';
     if (status == kExitDone) status = kExitFailed;

@@ -170,13 +170,12 @@ std::optional<diagnostics::DiskBackup> BackupFor(ServiceRun& run, CDiskSataVarne
     Refuse(run, path + L" is not a backup that can be written: " + platform::Utf8ToWide(problem));
     return std::nullopt;
   }
-  const bool sameDrive = backup->DriveNumber == disk.PhysicalDriveNo &&
-                         backup->SerialNumber == platform::WideToAnsi(disk.GetSerialNumber());
-  if (sameDrive) return backup;
+  const bool sameSerial = backup->SerialNumber == platform::WideToAnsi(disk.GetSerialNumber());
+  if (sameSerial && backup->DriveNumber == disk.PhysicalDriveNo) return backup;
   const std::wstring origin = L"drive " + std::to_wstring(backup->DriveNumber) + L" (serial " +
                               platform::AnsiToWide(backup->SerialNumber) + L")";
   // A drive outside the catalog is reached only to be given back its own identity.
-  if (run.makerStandIn) {
+  if (run.makerStandIn && !sameSerial) {
     Refuse(run, path + L" was taken from " + origin + L", not from " + DescribeDrive(disk) +
                     L", which is not in the drive catalog: only a backup of its own gives it back its identity");
     return std::nullopt;

@@ -5,6 +5,7 @@
 // lower layers log what the drive refused, and this file logs what it refuses itself (a
 // drive of another kind, a file that cannot be read or written, a backup of another drive)
 // and, last, which command failed on which drive.
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <ostream>
@@ -12,12 +13,14 @@
 #include <system_error>
 
 #include "diagnostics/VarnexDiagnostics.h"
+#include "discovery/DriveCatalog.h"
 #include "disk/DiskSataVarnex.h"
 #include "disk/VendorModeSettings.h"
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "platform/wire/VarnexVendor.h"
+#include "service/CommandGate.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceDrives.h"
 
@@ -30,7 +33,7 @@ int Refuse(ServiceRun& run, const std::wstring& reason) { return RefuseInService
 // The maker SATA disk behind the run, with the configured enable code and vendor-mode
 // key; null, refused, for any other drive.
 CDiskSataVarnexBase* MakerSataDisk(ServiceRun& run) {
-  auto* disk = dynamic_cast<CDiskSataVarnexBase*>(&run.disk);
+  auto* disk = dynamic_cast<CDiskSataVarnexBase*>(run.makerStandIn ? run.makerStandIn.get() : &run.disk);
   if (disk == nullptr) {
     Refuse(run, DescribeDrive(run.disk) + L" is not one of the maker's SATA drives");
     return nullptr;
@@ -111,6 +114,10 @@ std::function<int(ServiceRun&)> ToFile(Export exportTo, std::string_view what) {
   };
 }
 
+// The customer code names the SMART attributes and a row of the device information. A
+// class that cannot read it (a drive in boot mode) keeps the code the factory gave it.
+bool CustomerCodeRead(CDiskSataVarnexBase& disk) { return !disk.ReadsCustomerCode() || disk.UpdateCustomerCode() != 0; }
+
 int InternalVersion(ServiceRun& run, CDiskSataVarnexBase& disk) {
   const std::wstring version = disk.GetInternalFWVersion();
   if (!version.empty()) run.out << Utf8(version) << '\n';
@@ -131,6 +138,24 @@ int Defects(ServiceRun& run) {
   return Wrote(run, result, "reading the defect list", run.arguments[0]);
 }
 
+constexpr std::wstring_view kReplaceIdentity = L"replace-identity";
+constexpr std::wstring_view kIdentityOnly = L"identity-only";
+constexpr std::wstring_view kAllowUnknownModel = L"allow-unknown-model";
+
+bool Given(const ServiceRun& run, std::wstring_view option) { return run.options.count(std::wstring(option)) != 0; }
+
+// One backup file, and no option but those the command knows.
+bool OneBackupFile(const ServiceRun& run, std::initializer_list<std::wstring_view> known) {
+  return run.arguments.size() == 1 && !run.arguments[0].empty() &&
+         std::all_of(run.options.begin(), run.options.end(), [known](const auto& option) {
+           return std::find(known.begin(), known.end(), option.first) != known.end();
+         });
+}
+bool RestoreArguments(const ServiceRun& run) {
+  return OneBackupFile(run, {kReplaceIdentity, kIdentityOnly, kAllowUnknownModel});
+}
+bool EraseCountArguments(const ServiceRun& run) { return OneBackupFile(run, {kReplaceIdentity}); }
+
 // A backup carries a drive's identity: writing it into a drive that reports another
 // serial number or drive number gives that drive the serial number, model and erase
 // counts of the backup's drive. That is done only when asked for by name
@@ -145,12 +170,17 @@ std::optional<diagnostics::DiskBackup> BackupFor(ServiceRun& run, CDiskSataVarne
     Refuse(run, path + L" is not a backup that can be written: " + platform::Utf8ToWide(problem));
     return std::nullopt;
   }
-  const bool sameDrive = backup->DriveNumber == disk.PhysicalDriveNo &&
-                         backup->SerialNumber == platform::WideToAnsi(disk.GetSerialNumber());
-  if (sameDrive) return backup;
+  const bool sameSerial = backup->SerialNumber == platform::WideToAnsi(disk.GetSerialNumber());
+  if (sameSerial && backup->DriveNumber == disk.PhysicalDriveNo) return backup;
   const std::wstring origin = L"drive " + std::to_wstring(backup->DriveNumber) + L" (serial " +
                               platform::AnsiToWide(backup->SerialNumber) + L")";
-  if (run.options.count(L"replace-identity") == 0) {
+  // A drive outside the catalog is reached only to be given back its own identity.
+  if (run.makerStandIn && !sameSerial) {
+    Refuse(run, path + L" was taken from " + origin + L", not from " + DescribeDrive(disk) +
+                    L", which is not in the drive catalog: only a backup of its own gives it back its identity");
+    return std::nullopt;
+  }
+  if (!Given(run, kReplaceIdentity)) {
     Refuse(run, path + L" was taken from " + origin + L", not from " + DescribeDrive(disk) +
                     L". Writing it gives this drive that drive's identity; add --replace-identity if that is meant.");
     return std::nullopt;
@@ -161,12 +191,11 @@ std::optional<diagnostics::DiskBackup> BackupFor(ServiceRun& run, CDiskSataVarne
   return backup;
 }
 
-// Commands whose one argument is a backup file, with --replace-identity allowed.
+// Commands whose one argument is a backup file.
 template <typename Body>
-std::function<int(ServiceRun&)> FromBackup(Body body) {
-  return [body](ServiceRun& run) {
-    const bool replaceIdentity = run.options.count(L"replace-identity") != 0;
-    if (run.arguments.size() != 1 || run.options.size() != (replaceIdentity ? 1u : 0u)) return kExitUsage;
+std::function<int(ServiceRun&)> FromBackup(bool (*fits)(const ServiceRun&), Body body) {
+  return [fits, body](ServiceRun& run) {
+    if (!fits(run)) return kExitUsage;
     CDiskSataVarnexBase* disk = MakerSataDisk(run);
     if (disk == nullptr) return kExitFailed;
     const std::optional<diagnostics::DiskBackup> backup = BackupFor(run, *disk);
@@ -174,18 +203,59 @@ std::function<int(ServiceRun&)> FromBackup(Body body) {
   };
 }
 
+// A change of several writes that failed: what failed and what the drive holds now, named
+// as it now is.
+int ChangeFailed(ServiceRun& run, std::string_view what, const CDisk& disk, const diagnostics::RestoreReport& report) {
+  const std::string text = std::string(what) + " failed on " + Utf8(DescribeDrive(disk)) + ": " + report.failure +
+                           "; " + report.holds;
+  WriteLog(L"[ERROR][flox-service] %S", text);
+  run.err << "flox-service: " << text << " (details in the log)\n";
+  return kExitFailed;
+}
+
 int Restore(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup& backup) {
-  return Finish(run, diagnostics::RestoreDiskInfo(disk, backup), "restoring the backup");
+  const std::wstring& path = run.arguments[0];
+  // The backup writer's one exception to a whole backup: a drive that refused its erase
+  // counts is backed up with "EraseCounts,0". Such a file gives the identity alone, which
+  // is written only when asked for by name.
+  const bool identityOnly = Given(run, kIdentityOnly);
+  if (backup.EraseCounts.empty() && !identityOnly) {
+    return Refuse(run, path + L" holds no erase counts (EraseCounts,0: the drive refused them when the backup was "
+                              L"taken). Add --identity-only to write its serial number and model alone.");
+  }
+  if (!backup.EraseCounts.empty() && identityOnly) {
+    return Refuse(run, path + L" holds erase counts, and a backup is written whole: --identity-only is only for a "
+                              L"backup without them (EraseCounts,0)");
+  }
+  const std::wstring model = platform::AnsiToWide(backup.ModelName);
+  if (run.makerStandIn && !KindOfModel(DriveBus::Sata, model).known) {
+    return Refuse(run, DescribeDrive(disk) + L" is not in the drive catalog, and " + path +
+                           L" does not give it back a model name the catalog knows");
+  }
+  if (CheckNewModelName(run, L"restore", model, Given(run, kAllowUnknownModel)) != kExitDone) return kExitFailed;
+  diagnostics::RestoreReport report;
+  if (diagnostics::RestoreDiskInfo(disk, backup, {.eraseCounts = !identityOnly, .identity = true}, report) == 0) {
+    return ChangeFailed(run, "restoring the backup", disk, report);
+  }
+  run.out << "Restored " << Utf8(path) << " into " << Utf8(DescribeDrive(disk)) << '\n';
+  return kExitDone;
 }
 
 int SetEraseCounts(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup& backup) {
-  if (!backup.EraseCounts) return Refuse(run, run.arguments[0] + L" holds no erase counts");
-  return Finish(run, disk.SetPECounts(*backup.EraseCounts), "writing the erase counts");
+  if (backup.EraseCounts.empty()) return Refuse(run, run.arguments[0] + L" holds no erase counts");
+  diagnostics::RestoreReport report;
+  if (diagnostics::RestoreDiskInfo(disk, backup, {.eraseCounts = true, .identity = false}, report) == 0) {
+    return ChangeFailed(run, "writing the erase counts", disk, report);
+  }
+  run.out << "Wrote the erase counts of " << Utf8(run.arguments[0]) << " into " << Utf8(DescribeDrive(disk)) << '\n';
+  return kExitDone;
 }
+
+bool OneText(const ServiceRun& run) { return run.arguments.size() == 1 && !run.arguments[0].empty(); }
 
 template <std::int32_t (CDiskSataVarnexBase::*Change)(const std::wstring&)>
 int ChangeIdentity(ServiceRun& run) {
-  if (run.arguments.size() != 1 || !run.options.empty() || run.arguments[0].empty()) return kExitUsage;
+  if (!OneText(run) || !run.options.empty()) return kExitUsage;
   CDiskSataVarnexBase* disk = MakerSataDisk(run);
   if (disk == nullptr) return kExitFailed;
   return Finish(run, (disk->*Change)(run.arguments[0]), "changing the identity");
@@ -246,7 +316,7 @@ std::vector<ServiceCommand> SataServiceCommands() {
       {L"dev-info", L"", L"device information into Temp_FWDevInfo.csv beside the program", false,
        NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {
          std::wstring path;
-         if (disk.UpdateCustomerCode() == 0) return Finish(run, 0, "reading the customer code");
+         if (!CustomerCodeRead(disk)) return Finish(run, 0, "reading the customer code");
          return Wrote(run, GetFWDeviceInfoAsCSVFile(disk, path), "reading the device information", path);
        })},
       {L"defects", L"--type=T OUT", L"the defect list of type T", false, Defects},
@@ -257,7 +327,7 @@ std::vector<ServiceCommand> SataServiceCommands() {
        // The attribute names depend on the customer, so an unread customer code fails
        // the report rather than name it for the wrong one.
        ToFile([](CDiskSataVarnexBase& disk, const std::wstring& path) {
-         return disk.UpdateCustomerCode() != 0 ? GetSTDFALog_SMART(disk, path) : 0;
+         return CustomerCodeRead(disk) ? GetSTDFALog_SMART(disk, path) : 0;
        }, "reading SMART")},
       {L"smart-ext-csv", L"OUT", L"QX301: the vendor SMART record, field by field", false,
        ToFile(GetSTDFALog_SMART_EXTENSION, "reading the vendor SMART record")},
@@ -268,14 +338,21 @@ std::vector<ServiceCommand> SataServiceCommands() {
          std::wstring path;
          return Wrote(run, BackupDiskInfo(disk, path), "the backup", path);
        })},
-      {L"restore", L"FILE [--replace-identity]", L"write a backup's serial, model and erase counts back", true,
-       FromBackup(Restore)},
+      {L"restore", L"FILE [--replace-identity] [--identity-only] [--allow-unknown-model]",
+       L"write a backup's serial, model and erase counts back", true, FromBackup(RestoreArguments, Restore),
+       RestoreArguments},
       {L"set-pe-counts", L"FILE [--replace-identity]", L"write only the erase counts of a backup", true,
-       FromBackup(SetEraseCounts)},
+       FromBackup(EraseCountArguments, SetEraseCounts), EraseCountArguments},
       {L"set-serial", L"S", L"change the serial number (20 characters at most)", true,
-       ChangeIdentity<&CDiskSataVarnexBase::ChangeSerialNumber>},
-      {L"set-model", L"M", L"change the model number (40 characters at most)", true,
-       ChangeIdentity<&CDiskSataVarnexBase::ChangeModelNumber>},
+       ChangeIdentity<&CDiskSataVarnexBase::ChangeSerialNumber>,
+       [](const ServiceRun& run) { return OneText(run) && run.options.empty(); }},
+      {L"set-model", L"M [--allow-unknown-model]", L"change the model number (40 characters at most)", true,
+       ChangeIdentity<&CDiskSataVarnexBase::ChangeModelNumber>,
+       [](const ServiceRun& run) {
+         return OneText(run) && std::all_of(run.options.begin(), run.options.end(), [](const auto& option) {
+                  return option.first == kAllowUnknownModel;
+                });
+       }},
       {L"vth", L"--blocks=F-L --word-lines=F-L [--channel= --ce= --lun= --mode= --step=]",
        L"QX301: threshold-voltage distribution beside the program", false, Vth},
       {L"uart", L"FIRST LAST OUT", L"QX301: pages FIRST to LAST of the UART log", false, Uart},

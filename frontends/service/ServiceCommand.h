@@ -16,6 +16,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ struct ServiceRun {
   std::map<std::wstring, std::wstring> options;
   std::ostream& out;  // results for the user
   std::ostream& err;  // errors and progress
+  // The drive was named by --serial: a drive the catalog does not know is reached by the
+  // commands that give it back a maker identity only when named that deliberately.
+  bool namedBySerial = false;
+  // The maker disk object that stands in for such a drive (CommandGate.cpp makes it).
+  std::unique_ptr<CDisk> makerStandIn = nullptr;
 };
 
 struct ServiceCommand {
@@ -51,6 +57,10 @@ struct ServiceCommand {
   bool writes = false;
   // Returns kExitDone, kExitFailed or kExitUsage (wrong arguments for this command).
   std::function<int(ServiceRun&)> run;
+  // Whether the arguments and options fit the command, judged before the question of a
+  // command that writes, so that a wrong command line ends with kExitUsage before anything
+  // is asked; null when run judges them alone.
+  std::function<bool(const ServiceRun&)> argumentsFit = nullptr;
 };
 
 // The table of each family.

@@ -90,8 +90,10 @@ std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
       L"  --drive=N            the drive to work on\n"
       L"  --serial=S           the drive with this serial number (alone, or to tell apart\n"
       L"                       the members of a RAID set, which share one drive number)\n"
-      L"  --allow-unknown-model  set-model: accept a model name the drive catalog does not\n"
-      L"                       know (the drive is listed as unknown afterwards)\n"
+      L"  --allow-unknown-model  set-model, restore: accept a model name the drive catalog\n"
+      L"                       does not know (the drive is listed as unknown afterwards)\n"
+      L"  --identity-only      restore: write the serial number and model of a backup taken\n"
+      L"                       while the drive refused its erase counts (EraseCounts,0)\n"
       L"  --yes, -y            do not ask before a command that changes the drive\n"
       L"  --help, -h           this text\n"
       L"  --version            the version\n"
@@ -156,6 +158,13 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   CDisk* disk = TheNamedDrive(options, err);
   if (disk == nullptr) return kExitFailed;
   ServiceRun run {*disk, disk->PhysicalDriveNo, options.Arguments, options.CommandOptions, out, err};
+  run.namedBySerial = options.Serial.has_value();
+  const auto usage = [&] {
+    err << "flox-service: usage: flox-service --drive=N " << Utf8(command->name) << ' ' << Utf8(command->usage)
+        << '\n';
+    return kExitUsage;
+  };
+  if (command->argumentsFit && !command->argumentsFit(run)) return usage();
   if (CheckCommandApplies(*command, run) != kExitDone) return kExitFailed;
   if (command->writes && !options.Yes && !Confirmed(*command, *disk, in, out)) {
     err << "flox-service: " << Utf8(command->name) << " not confirmed; the drive was left as it was\n";
@@ -163,10 +172,7 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   }
 
   int status = command->run(run);
-  if (status == kExitUsage) {
-    err << "flox-service: usage: flox-service --drive=N " << Utf8(command->name) << ' ' << Utf8(command->usage)
-        << '\n';
-  }
+  if (status == kExitUsage) usage();
   if (!session.Save(error)) {
     err << "flox-service: " << Utf8(error) << '\n';
     if (status == kExitDone) status = kExitFailed;

@@ -1,7 +1,9 @@
 #include "diagnostics/BackupText.h"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace flox::diagnostics {
 namespace {
@@ -68,6 +70,7 @@ class Reader {
       }
     }
     if (ok() && !anything) fault_ = BackupFault::Empty, detail_ = "the file is empty";
+    if (ok()) RequireEveryKind();
     BackupReading reading;
     reading.Fault = fault_;
     reading.Detail = detail_;
@@ -80,8 +83,23 @@ class Reader {
 
   void Fail(BackupFault fault, std::string_view what) {
     fault_ = fault;
-    detail_ = "line " + std::to_string(index_ + 1) + ": " + std::string(what) + " (" + std::string(lines_[index_]) +
-              ")";
+    detail_ = "line " + std::to_string(index_ + 1) + ": " + std::string(what) + " (" + Shown(lines_[index_]) + ")";
+  }
+
+  // A line as the user may see it: control bytes (a NUL among them) written as \xNN.
+  static std::string Shown(std::string_view line) {
+    std::string shown;
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && byte != 0x7F) {
+        shown += c;
+        continue;
+      }
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+    return shown;
   }
 
   // A plain decimal number no larger than limit; a fault naming what it is otherwise.
@@ -124,7 +142,46 @@ class Reader {
       return Fail(BackupFault::Malformed,
                   std::string(what) + " is longer than its field (" + std::to_string(limit) + " bytes)");
     }
+    if (const std::string problem = StoredDifferently(rest); !problem.empty()) {
+      return Fail(BackupFault::Malformed, std::string(what) + ' ' + problem);
+    }
     into = std::string(rest);
+  }
+
+  // Why the drive would not keep the text as it is (empty when it would): IDENTIFY holds
+  // printable ASCII padded with blanks, so blanks at either end are lost, and anything else
+  // comes back changed or cut.
+  static std::string StoredDifferently(std::string_view text) {
+    if (text.empty()) return {};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == 0) return "holds a NUL byte at position " + std::to_string(i + 1) + ", which ends it on the drive";
+      if (byte < 0x20 || byte > 0x7E) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        return "holds byte " + std::string(hex) + " at position " + std::to_string(i + 1) +
+               ", which is not printable ASCII and would not be stored as it is";
+      }
+    }
+    if (text.find_first_not_of(' ') == std::string_view::npos) return "is only blanks, which the drive would store as none";
+    if (text.front() == ' ' || text.back() == ' ') {
+      return "begins or ends with a blank, which the drive would not give back";
+    }
+    return {};
+  }
+
+  // The backup writes every kind; a file without one was cut short or made by hand, and
+  // writing the rest would give the drive half an identity or no erase counts.
+  void RequireEveryKind() {
+    const std::pair<bool, const char*> kinds[] = {
+        {driveNumber_, "PhyDiskNum"}, {model_, "ModelName"}, {serial_, "SerialNumber"}, {eraseCounts_, "EraseCounts"}};
+    for (const auto& [seen, kind] : kinds) {
+      if (seen) continue;
+      index_ = lines_.size() - 1;
+      while (index_ > 0 && lines_[index_].find_first_not_of(" \t") == std::string_view::npos) --index_;
+      return Fail(BackupFault::Malformed, "the file ends here, without the " + std::string(kind) +
+                                              " line that every backup holds");
+    }
   }
 
   void EraseCounts(std::size_t comma, std::string_view rest) {
@@ -156,7 +213,7 @@ class Reader {
       if (!Number(fields[2], std::numeric_limits<std::uint32_t>::max(), what, value)) return;
       counts.push_back(static_cast<std::uint32_t>(value));
     }
-    if (!counts.empty()) backup_.EraseCounts = std::move(counts);
+    backup_.EraseCounts = std::move(counts);
   }
 
   std::vector<std::string_view> lines_;

@@ -10,14 +10,14 @@
 
 namespace flox::diagnostics {
 
-// What a backup file holds. EraseCounts is absent when the file has no "EraseCounts" line
-// or counts 0 (a backup taken while the erase counts could not be read); DriveNumber is -1
-// when the file has no "PhyDiskNum" line.
+// What a backup file holds. A backup lists all four kinds (drive number, model, serial
+// number, erase counts), as the backup writes them; EraseCounts is empty only for
+// "EraseCounts,0", which the backup writes when the drive refused its erase counts.
 struct DiskBackup {
   std::int32_t DriveNumber = -1;
   std::string ModelName;     // system code page, at most 40 bytes
   std::string SerialNumber;  // system code page, at most 20 bytes
-  std::optional<std::vector<std::uint32_t>> EraseCounts;
+  std::vector<std::uint32_t> EraseCounts;
 };
 
 // Why a backup text was refused.
@@ -40,9 +40,11 @@ struct BackupReading {
 
 // Lines are "Kind,value"; the kind is compared without regard to case. "ModelName" and
 // "SerialNumber" take the rest of the line after the first comma (a serial number may hold
-// commas); "PhyDiskNum" is a drive number from 0; "EraseCounts" n (0 to 2^32-1) is followed
-// by exactly n lines "EC,i,count" with i = 0, 1, ... in order. Each kind may appear once;
-// other lines are ignored. A number is plain decimal digits that fit the field.
+// commas), and must be text the drive stores as it is: printable ASCII with no blank at
+// either end (empty is read; the restore refuses it). "PhyDiskNum" is a drive number from
+// 0; "EraseCounts" n (0 to 2^32-1) is followed by exactly n lines "EC,i,count" with i = 0,
+// 1, ... in order. Each of the four kinds appears exactly once; other lines are ignored.
+// A number is plain decimal digits that fit the field.
 BackupReading ParseDiskBackup(std::string_view text);
 
 // A backup that lacks the serial number or model name can give erase counts (with the

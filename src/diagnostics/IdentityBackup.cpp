@@ -1,4 +1,5 @@
-// Backup and restore of a drive's identity (drive number, model, serial) and erase counts.
+// The backup of a drive's identity (drive number, model, serial) and erase counts, and the
+// reading of one; the restore is IdentityRestore.cpp.
 #include <vector>
 
 #include "diagnostics/ExportFile.h"
@@ -71,29 +72,6 @@ std::optional<DiskBackup> ReadDiskBackup(const std::wstring& backupPath, std::st
     problem = Describe(reading);
   }
   return std::move(reading.Backup);
-}
-
-std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup) {
-  // An identity is written whole: without its serial number or model nothing is written.
-  switch (MissingIdentity(backup)) {
-    case BackupFault::SerialEmpty: WriteLog(L"[ERROR][%S-%d] Backupped serial number is empty!!! ", kRestore, 2303); return 0;
-    case BackupFault::ModelEmpty: WriteLog(L"[ERROR][%S-%d] Backupped ModelName is empty!!! ", kRestore, 2315); return 0;
-    default: break;
-  }
-  // The erase counts go first: SetPECounts refuses a list whose length is not the drive's
-  // block count before it writes anything, and the identity follows only when they went in.
-  if (backup.EraseCounts && disk.SetPECounts(*backup.EraseCounts) == 0) return 0;
-  if (backup.DriveNumber < 0) {
-    WriteLog(L"[WARNING][%S-%d] Target disk phynumber(%d) error", kRestore, 2296, backup.DriveNumber);
-  }
-  if (disk.ChangeSerialNumber(platform::AnsiToWide(backup.SerialNumber)) == 0) return 0;
-  return disk.ChangeModelNumber(platform::AnsiToWide(backup.ModelName)) != 0 ? 1 : 0;
-}
-
-std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& backupPath) {
-  std::string problem;
-  const std::optional<DiskBackup> backup = ReadDiskBackup(backupPath, problem);
-  return backup ? RestoreDiskInfo(disk, *backup) : 0;
 }
 
 }  // namespace flox::diagnostics

@@ -46,9 +46,27 @@ std::string Describe(const BackupReading& reading);
 // everything in it was checked: the file must be a whole backup (BackupText.h) and its
 // erase counts as many as the drive has blocks. The drive number in the backup is not
 // compared with the disk's: the caller decides whether a backup of another drive may be
-// restored. 0 also when the drive refused one of the writes.
+// restored. The drive's identity and erase counts are read first; when a write is refused,
+// what the restore had changed is put back, and the log names every field as the drive
+// then holds it. 0 when anything was not written.
 std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const std::wstring& backupPath);
 std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup);
+
+// Which parts of a backup a restore writes: the erase counts alone (set-pe-counts), the
+// identity alone (the backup of a drive that refused its erase counts: "EraseCounts,0"),
+// or both.
+struct RestoreParts {
+  bool eraseCounts = true;
+  bool identity = true;
+};
+// A failed restore in words for the user: what failed ("writing the model name failed")
+// and what the drive holds now ("the drive holds what it held before: ...").
+struct RestoreReport {
+  std::string failure;
+  std::string holds;
+};
+std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup, RestoreParts parts,
+                             RestoreReport& report);
 
 // QX301: pages first..last of the firmware's UART log, their non-zero bytes.
 std::int32_t GetUARTLog(CDiskSataVarnexQX301& disk, const std::wstring& filePath, std::int32_t firstPage,

@@ -31,4 +31,17 @@ void CopyScanFields(const DiskScanInfo& info, CDiskModel& disk) {
   disk.ProtocolFamily = ProtocolFamilyOf(info.Transport);
 }
 
+DiskScanInfo ScanFieldsOf(const CDiskModel& disk) {
+  DiskScanInfo info;
+  info.PhysicalDriveNo = disk.PhysicalDriveNo;
+  info.ScsiPort = disk.ScsiPort;
+  info.ScsiBus = disk.ScsiBus;
+  info.Transport = disk.Transport;
+  info.BusType = disk.BusType;
+  info.SasAddress = disk.SasAddress;
+  info.VolumeText = disk.GetVolumeText();
+  info.RaidType = disk.RaidType;
+  return info;
+}
+
 }  // namespace flox

@@ -14,5 +14,7 @@ std::int32_t ProtocolFamilyOf(std::int32_t transport);
 // PhysicalDriveNo, ScsiPort, ScsiBus, Transport, BusType, SasAddress, VolumeText, RaidType
 // and ProtocolFamily.
 void CopyScanFields(const DiskScanInfo& info, CDiskModel& disk);
+// The same fields of a disk object back into a scan record (without identify data).
+DiskScanInfo ScanFieldsOf(const CDiskModel& disk);
 
 }  // namespace flox

@@ -65,9 +65,14 @@ std::wstring TextField(const IdentifyPage& page, std::size_t offset, std::size_t
 
 std::unique_ptr<CDisk> CreateSataDisk(const DiskScanInfo& info) {
   const IdentifyPage page = CopyIdentifyPage(info);
+  return CreateSataDiskAs(info, ChooseSataDiskClass(TextField(page, wire::kIdentifyModelOffset, wire::kIdentifyModelLength)));
+}
+
+std::unique_ptr<CDisk> CreateSataDiskAs(const DiskScanInfo& info, SataDiskClass diskClass) {
+  const IdentifyPage page = CopyIdentifyPage(info);
   const std::wstring modelNumber = TextField(page, wire::kIdentifyModelOffset, wire::kIdentifyModelLength);
 
-  std::unique_ptr<CDisk> disk = NewDisk(ChooseSataDiskClass(modelNumber));
+  std::unique_ptr<CDisk> disk = NewDisk(diskClass);
   CopyScanFields(info, *disk);
   disk->SetModelName(modelNumber);
   disk->SetFirmwareRev(TextField(page, wire::kIdentifyFirmwareOffset, wire::kIdentifyFirmwareLength));

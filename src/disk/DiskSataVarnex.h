@@ -23,6 +23,9 @@ class CDiskSataVarnexBase : public CDiskSataBase {
   std::wstring GetInternalFWVersion() override;
   // Sets CustomerCode from the drive's device-information block; 0 when it cannot be read.
   std::int32_t UpdateCustomerCode() override;
+  // Whether this class reads the customer code from the drive at all; one that does not
+  // keeps the code the factory gave it.
+  virtual bool ReadsCustomerCode() const { return true; }
   // As for any SATA drive, but named with the disk's own customer code.
   bool GetSMARTInfo(CSataSMARTInfo& info) override;
 
@@ -79,7 +82,9 @@ class CDiskSataVarnexBootMode : public CDiskSataVarnexBase {
   std::wstring GetModelTypeName() override;
   // "UNKNOWN", without a log line: a boot loader has no internal version to report.
   std::wstring GetInternalFWVersion() override;
+  // A boot loader has no device information to take the customer code from.
   std::int32_t UpdateCustomerCode() override;
+  bool ReadsCustomerCode() const override { return false; }
 };
 
 class CDiskSataVarnexQX211 : public CDiskSataVarnexBase {

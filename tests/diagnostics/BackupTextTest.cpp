@@ -6,7 +6,7 @@
 namespace flox::diagnostics {
 namespace {
 
-constexpr const char* kIdentity = "PhyDiskNum,3\nModelName,Varnex QX211 SATA 256GB\nSerialNumber,VX2110000100\n";
+const std::string kIdentity = "PhyDiskNum,3\nModelName,Varnex QX211 SATA 256GB\nSerialNumber,VX2110000100\n";
 
 TEST(BackupText, AWholeBackupIsReadAsWritten) {
   const BackupReading reading = ParseDiskBackup(std::string(kIdentity) + "EraseCounts,3\r\nEC,0,7\r\nec,1,0\nEC,2,4294967295\n"
@@ -18,19 +18,21 @@ TEST(BackupText, AWholeBackupIsReadAsWritten) {
 }
 
 TEST(BackupText, ASerialNumberWithCommasIsTheRestOfItsLine) {
-  const BackupReading reading = ParseDiskBackup("modelname,A,B\nSERIALNUMBER,VX,21,,\n");
+  // "EraseCounts,0" is what the backup writes for a drive that refused its erase counts.
+  const BackupReading reading = ParseDiskBackup("PhyDiskNum,0\nmodelname,A,B\nSERIALNUMBER,VX,21,,\nEraseCounts,0\n");
   ASSERT_TRUE(reading.Backup) << reading.Detail;
   EXPECT_EQ(reading.Backup->ModelName, "A,B");
   EXPECT_EQ(reading.Backup->SerialNumber, "VX,21,,");
-  EXPECT_EQ(reading.Backup->DriveNumber, -1) << "no drive number: the restore warns";
-  EXPECT_FALSE(reading.Backup->EraseCounts) << "no erase counts: the identity alone";
-  EXPECT_FALSE(ParseDiskBackup(std::string(kIdentity) + "EraseCounts,0\n").Backup->EraseCounts);
+  EXPECT_TRUE(reading.Backup->EraseCounts.empty());
 }
 
 TEST(BackupText, ARestoreNeedsTheWholeIdentity) {
-  EXPECT_EQ(MissingIdentity(*ParseDiskBackup(kIdentity).Backup), BackupFault::None);
-  EXPECT_EQ(MissingIdentity(*ParseDiskBackup("PhyDiskNum,0\nModelName,M\n").Backup), BackupFault::SerialEmpty);
-  EXPECT_EQ(MissingIdentity(*ParseDiskBackup("SerialNumber,S\nModelName,\n").Backup), BackupFault::ModelEmpty);
+  const std::string counts = "EraseCounts,0\n";
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup(kIdentity + counts).Backup), BackupFault::None);
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup("PhyDiskNum,0\nModelName,M\nSerialNumber,\n" + counts).Backup),
+            BackupFault::SerialEmpty);
+  EXPECT_EQ(MissingIdentity(*ParseDiskBackup("PhyDiskNum,0\nSerialNumber,S\nModelName,\n" + counts).Backup),
+            BackupFault::ModelEmpty);
 }
 
 TEST(BackupText, ADamagedBackupIsRefusedWhole) {
@@ -76,6 +78,17 @@ TEST(BackupText, ADamagedBackupIsRefusedWhole) {
        "line 5: the erase count of block 0 is listed as block 65536 (EC,65536,1)"},
       {id + "EraseCounts,2\nEC,1,1\nEC,0,1\n", BackupFault::Malformed,
        "line 5: the erase count of block 0 is listed as block 1 (EC,1,1)"},
+      // Every kind the backup writes, or nothing: the line named is where the file ends.
+      {id, BackupFault::Malformed,
+       "line 3: the file ends here, without the EraseCounts line that every backup holds (SerialNumber,VX2110000100)"},
+      {"ModelName,M\nSerialNumber,S\nEraseCounts,1\nEC,0,1\n\n \n", BackupFault::Malformed,
+       "line 4: the file ends here, without the PhyDiskNum line that every backup holds (EC,0,1)"},
+      // Text the drive would store otherwise than the file says.
+      {"PhyDiskNum,3\nModelName,Varnex\tQX211\n", BackupFault::Malformed,
+       "line 2: the model name holds byte 0x09 at position 7, which is not printable ASCII and would not be stored as "
+       "it is (ModelName,Varnex\\x09QX211)"},
+      {"PhyDiskNum,3\nSerialNumber,VX \n", BackupFault::Malformed,
+       "line 2: the serial number begins or ends with a blank, which the drive would not give back (SerialNumber,VX )"},
   };
   for (const Case& c : cases) {
     const BackupReading reading = ParseDiskBackup(c.text);

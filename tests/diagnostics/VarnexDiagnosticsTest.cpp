@@ -261,20 +261,28 @@ TEST_F(VarnexDiagnostics, RestoreWritesAWholeBackupOrNothing) {
   const std::string refused = "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] Backup(" +
                               platform::WideToUtf8(Out("backup.csv")) + ") refused, nothing was written: ";
   const std::vector<Case> cases {
-      {"no erase counts", "PhyDiskNum,0\nmodelname,Model A\nSERIALNUMBER,SER A\n", 1, unchanged, "SER A", {}},
+      {"no erase counts", "PhyDiskNum,0\nmodelname,Model A\nSERIALNUMBER,SER A\n", 0, unchanged, "VX2110000001",
+       {refused + "line 3: the file ends here, without the EraseCounts line that every backup holds (SERIALNUMBER,SER A)"}},
       {"fewer EC lines than counted", "PhyDiskNum,0\nModelName,Model B\nSerialNumber,SER B\nEraseCounts,3\nEC,0,1\nEC,1,2\n",
-       0, unchanged, "SER A", {refused + "line 6: the file ends after 2 of the 3 erase counts it announces (EC,1,2)"}},
+       0, unchanged, "VX2110000001",
+       {refused + "line 6: the file ends after 2 of the 3 erase counts it announces (EC,1,2)"}},
       {"a line that is no EC line", "PhyDiskNum,0\nModelName,Model C\nSerialNumber,SER C\nEraseCounts,2\nEC,0,1\nXX,1,2\n",
-       0, unchanged, "SER A",
+       0, unchanged, "VX2110000001",
        {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2269]Item type error(XX,1,2)",
         refused + "a line that is no erase count inside the erase counts (XX,1,2)"}},
-      {"an empty serial number", "PhyDiskNum,0\nModelName,Model E\nSerialNumber,\n" + tenCounts, 0, unchanged, "SER A",
-       {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2303] Backupped serial number is empty!!! "}},
-      {"fewer counts than the drive has blocks", "ModelName,Model F\nSerialNumber,SER F\nEraseCounts,2\nEC,0,1\nEC,1,2\n",
-       0, unchanged, "SER A", {}},
-      {"counts, no drive number", tenCounts + "ModelName,Model D\nSerialNumber,SER D\n", 1,
+      {"an empty serial number", "PhyDiskNum,0\nModelName,Model E\nSerialNumber,\n" + tenCounts, 0, unchanged,
+       "VX2110000001", {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2303] Backupped serial number is empty!!! "}},
+      {"fewer counts than the drive has blocks",
+       "PhyDiskNum,0\nModelName,Model F\nSerialNumber,SER F\nEraseCounts,2\nEC,0,1\nEC,1,2\n", 0, unchanged,
+       "VX2110000001",
+       {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] The restore stopped at the erase counts; the drive holds what it "
+        "held before: the erase counts it had (as before), serial number \"VX2110000001\" (as before), model name "
+        "\"Varnex QX211 SATA 512GB\" (as before)"}},
+      {"the kinds in another order", tenCounts + "ModelName,Model D\nSerialNumber,SER D\nPhyDiskNum,0\n", 1,
        {61, 62, 63, 64, 65, 66, 67, 68, 69, 70}, "SER D",
-       {"[WARNING][CDiskSataVarnexBase::RestoreDiskInfo-2296] Target disk phynumber(-1) error"}},
+       {"[INFO][CDiskSataVarnexBase::RestoreDiskInfo] The drive took the erase counts of the backup (10 blocks)",
+        "[INFO][CDiskSataVarnexBase::RestoreDiskInfo] The drive took the backup: 10 erase counts, serial number (SER D), "
+        "model name (Model D)"}},
   };
   for (const Case& c : cases) {
     std::ofstream(folder / "backup.csv", std::ios::binary) << c.file;
@@ -305,8 +313,11 @@ TEST_F(VarnexDiagnostics, EraseCountsAreWrittenOnlyAsManyAsTheDriveHasBlocks) {
 }
 
 TEST_F(VarnexDiagnostics, ARestoreTheDriveRefusesFailsAndAMissingBackupIsLogged) {
-  std::ofstream(folder / "backup.csv", std::ios::binary) << "PhyDiskNum,2\nModelName,M\nSerialNumber,S\n";
+  // The drive refuses vendor mode: its erase counts cannot be read first, so nothing is written.
+  std::ofstream(folder / "backup.csv", std::ios::binary) << "PhyDiskNum,2\nModelName,M\nSerialNumber,S\nEraseCounts,1\nEC,0,1\n";
   EXPECT_EQ(diagnostics::RestoreDiskInfo(wrongKey, Out("backup.csv")), 0);
+  EXPECT_EQ(log.Messages().back(), "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] Reading the drive's erase counts "
+                                   "failed: nothing was written, since nothing could be put back");
   EXPECT_EQ(Drive(2).serial(), "VX2110000002");
   EXPECT_EQ(diagnostics::RestoreDiskInfo(qx211, Out("missing.csv")), 0);
   EXPECT_EQ(log.Messages().back(), "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2211]File(" +

@@ -32,7 +32,7 @@ VendorSettings ReadVendor(const Json& drive, const std::string& where) {
   CheckKeys(*node, place,
             {"comment", "enable_code", "mode_key", "internal_version", "customer_code", "security_password",
              "nand_parameters", "defects", "program_erase_log", "read_error_log", "erase_counts", "smart_record_hex",
-             "uart_pages", "vth_steps", "abort", "timeout"});
+             "uart_pages", "vth_steps", "abort", "timeout", "abort_after"});
   vendor.described = true;
   vendor.enableCode = static_cast<std::uint32_t>(Integer(*node, place, "enable_code", 0, 0xFFFF, vendor.enableCode));
   vendor.modeKey = static_cast<std::uint32_t>(Integer(*node, place, "mode_key", 0, 0xFFFF, vendor.modeKey));
@@ -72,6 +72,16 @@ VendorSettings ReadVendor(const Json& drive, const std::string& where) {
   vendor.vthSteps = static_cast<std::uint32_t>(Integer(*node, place, "vth_steps", 0, 255, vendor.vthSteps));
   if (const Json* codes = Find(*node, "abort")) vendor.abort = WordList(*codes, Member(place, "abort"), 64);
   if (const Json* codes = Find(*node, "timeout")) vendor.timeout = WordList(*codes, Member(place, "timeout"), 64);
+  if (const Json* rules = Find(*node, "abort_after")) {
+    const std::string at = Member(place, "abort_after");
+    for (std::size_t i = 0; i < RequireArray(*rules, at).size(); ++i) {
+      const std::string entry = Element(at, i);
+      CheckKeys((*rules)[i], entry, {"code", "accepted", "comment"});
+      vendor.abortAfter.push_back(
+          {static_cast<std::uint32_t>(RequiredInteger((*rules)[i], entry, "code", 0, 0xFFFFFFFFll)),
+           static_cast<std::uint32_t>(RequiredInteger((*rules)[i], entry, "accepted", 0, 0xFFFFFFFFll))});
+    }
+  }
   return vendor;
 }
 

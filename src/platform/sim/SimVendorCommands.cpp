@@ -91,6 +91,11 @@ SimVendorCommands::Outcome SimVendorCommands::Execute(const AtaCommand& command,
     const std::uint32_t code = wire::ReadLe32(command.data.data());
     if (Listed(settings_.timeout, code)) return Outcome::Hung;
     if (Listed(settings_.abort, code)) return Outcome::Aborted;
+    const auto limited = std::find_if(settings_.abortAfter.begin(), settings_.abortAfter.end(),
+                                      [code](const VendorSettings::AbortAfter& rule) { return rule.code == code; });
+    std::uint32_t& taken = accepted_[code];
+    if (limited != settings_.abortAfter.end() && taken >= limited->accepted) return Outcome::Aborted;
+    ++taken;
     pending_.emplace();
     std::memcpy(pending_->data(), command.data.data(), kPage);
     return Outcome::Done;

@@ -5,6 +5,7 @@
 // other operation is aborted until then.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ struct VendorSettings {
   std::uint32_t vthSteps = 8;
   std::vector<std::uint32_t> abort;    // operation codes whose parameter command is aborted
   std::vector<std::uint32_t> timeout;  // ... never answered
+  // Operations the drive takes a number of times and then aborts, for a change that the
+  // drive takes and then refuses to take back.
+  struct AbortAfter {
+    std::uint32_t code = 0;
+    std::uint32_t accepted = 0;
+  };
+  std::vector<AbortAfter> abortAfter;
 };
 
 // A drive's vendor settings when its machine file says nothing: a small NAND geometry
@@ -68,6 +76,7 @@ class SimVendorCommands {
   bool vendorMode_ = false;
   bool eraseCountsChanged_ = false;
   std::optional<SectorPage> pending_;
+  std::map<std::uint32_t, std::uint32_t> accepted_;  // parameter commands taken, by operation code
 };
 
 }  // namespace flox::platform::sim

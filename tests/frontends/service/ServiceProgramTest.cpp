@@ -50,6 +50,10 @@ TEST_F(FloxService, CommandLineMistakesEndWithTwoAndMissingDrivesWithOne) {
       {{"--drive=0", "version", "extra"}, 2, "usage: flox-service --drive=N version"},
       {{"--drive=2", "version"}, 1, "there is no drive 2"},
       {{"--drive=9", "version"}, 1, "drive 9 names 2 drives"},
+      // Writing commands: the command line is judged before the question.
+      {{"--drive=0", "restore"}, 2, "usage: flox-service --drive=N restore FILE"},
+      {{"--drive=0", "set-pe-counts", "b.csv", "--identity-only"}, 2, "usage: flox-service --drive=N set-pe-counts"},
+      {{"--drive=0", "set-model"}, 2, "usage: flox-service --drive=N set-model"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments {Demo(), "--fast", LogOption()};
@@ -57,6 +61,7 @@ TEST_F(FloxService, CommandLineMistakesEndWithTwoAndMissingDrivesWithOne) {
     const ProgramRun run = program.Run(arguments);
     EXPECT_EQ(run.status, c.status) << c.message << '\n' << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Type yes"), std::string::npos) << c.message;
   }
 }
 
@@ -149,7 +154,7 @@ TEST_F(FloxService, ABackupReplacesAnotherIdentityOnlyWhenThatIsAskedForByName) 
 
   // Only the erase counts, from a backup of this drive.
   const std::string counts = Out("counts.csv");
-  std::ofstream(counts) << "PhyDiskNum,0\nSerialNumber,VX2110000100\nEraseCounts,8\n"
+  std::ofstream(counts) << "PhyDiskNum,0\nModelName,Varnex QX211 SATA 256GB\nSerialNumber,VX2110000100\nEraseCounts,8\n"
                            "EC,0,8\nEC,1,8\nEC,2,8\nEC,3,8\nEC,4,9\nEC,5,9\nEC,6,9\nEC,7,9\n";
   run = OnServiceMachine({"--drive=0", "set-pe-counts", counts, "--yes"});
   EXPECT_EQ(run.status, 0) << run.err;

@@ -15,17 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reading.Backup) return 0;
   const d::DiskBackup& backup = *reading.Backup;
   FUZZ_CHECK(backup.SerialNumber.size() <= 20 && backup.ModelName.size() <= 40);
-  FUZZ_CHECK(!backup.EraseCounts || !backup.EraseCounts->empty());
+  FUZZ_CHECK(backup.DriveNumber >= 0);
 
   // Written as the backup writes it, then read again.
-  std::string text;
-  if (backup.DriveNumber >= 0) text += "PhyDiskNum," + std::to_string(backup.DriveNumber) + "\r\n";
+  std::string text = "PhyDiskNum," + std::to_string(backup.DriveNumber) + "\r\n";
   text += "ModelName," + backup.ModelName + "\r\nSerialNumber," + backup.SerialNumber + "\r\n";
-  if (backup.EraseCounts) {
-    text += "EraseCounts," + std::to_string(backup.EraseCounts->size()) + "\r\n";
-    for (std::size_t i = 0; i < backup.EraseCounts->size(); ++i) {
-      text += "EC," + std::to_string(i) + "," + std::to_string((*backup.EraseCounts)[i]) + "\r\n";
-    }
+  text += "EraseCounts," + std::to_string(backup.EraseCounts.size()) + "\r\n";
+  for (std::size_t i = 0; i < backup.EraseCounts.size(); ++i) {
+    text += "EC," + std::to_string(i) + "," + std::to_string(backup.EraseCounts[i]) + "\r\n";
   }
   const d::BackupReading again = d::ParseDiskBackup(text);
   FUZZ_CHECK(again.Backup && again.Backup->DriveNumber == backup.DriveNumber &&

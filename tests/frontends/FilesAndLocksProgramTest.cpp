@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -104,14 +105,26 @@ TEST_F(FilesAndLocks, AReportPathCutAtItsSpaceIsRefusedAndWritesNothing) {
   EXPECT_FALSE(fs::exists(log));
 }
 
-// A report sent to a device or a FIFO goes through it; the node stays what it was.
+// A report sent to a device goes through it, and the node stays what it was: a device of
+// the test's own (/dev/null's numbers under a private name), which a writer that renamed a
+// file over it would turn into a plain file. Making the node needs root.
 TEST_F(FilesAndLocks, AReportToADeviceIsWrittenThroughItAndTheDeviceStays) {
-  const std::filesystem::path machine = program.CopyMachine("all-succeed.json");
-  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), LogOption(), "/report=/dev/null"});
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  const fs::path machine = program.CopyMachine("all-succeed.json");
+  const fs::path device = program.folder() / "null";
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), LogOption(), "/report=" + device.string()});
   EXPECT_EQ(run.status, 0) << run.err;
-  struct stat info {};
-  ASSERT_EQ(::stat("/dev/null", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
+}
+
+// /log=/dev/stderr takes the log's lines onto standard error, also when standard error goes
+// to a file (as here): that file is the program's own stream, which its caller opened.
+TEST_F(FilesAndLocks, ALogOnStandardErrorWorksAlsoWhenItGoesToAFile) {
+  const fs::path machine = program.CopyMachine("all-succeed.json");
+  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), "/log=/dev/stderr"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Holds(run.err, ", Healthy Drive\r\n")) << run.err;
 }
 
 // The log is the only lasting record of a run: losing it is said even in a silent run, and

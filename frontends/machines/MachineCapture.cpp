@@ -93,6 +93,7 @@ bool CaptureMachine(platform::linux_::LinuxMachine& machine, const LaunchOptions
   const std::string text = CaptureMachineText(machine, options.Anonymize);
   if (!platform::ReplaceFile(*options.CaptureMachineFile, text)) {
     error = L"the machine file cannot be written: " + *options.CaptureMachineFile;
+    WriteLog(L"[ERROR] %s", error);
     return false;
   }
   return true;

@@ -174,7 +174,8 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   int status = command->run(run);
   if (status == kExitUsage) usage();
   if (!session.Save(error)) {
-    err << "flox-service: " << Utf8(error) << '\n';
+    err << "flox-service: the simulated machine's state was not saved: " << Utf8(error) << '\n';
+    WriteLog(L"[ERROR][flox-service] the simulated machine's state was not saved: %s", error);
     if (status == kExitDone) status = kExitFailed;
   }
   // The log is the only lasting record of what a command did to the drive.

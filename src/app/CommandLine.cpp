@@ -16,6 +16,9 @@ bool IsLogOption(std::wstring_view token) {
   return token.starts_with(L"/log=") || token.starts_with(L"/l=");
 }
 
+// A value that opens a double quote without closing it was cut at a space.
+bool IsCutValue(std::wstring_view token) { return std::count(token.begin(), token.end(), L'"') % 2 != 0; }
+
 // A switch is a token of its own: "/sx" or "/parallel=1" is not the switch.
 bool HasSwitch(const CommandLineTokens& commandLine, std::wstring_view name) {
   const auto& tokens = commandLine.Tokens();
@@ -78,6 +81,8 @@ std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine,
 std::wstring ReportFilePathFromCommandLine(const CommandLineTokens& commandLine) {
   for (std::wstring_view token : commandLine.Tokens()) {
     if (!token.starts_with(kReportOption)) continue;
+    // The refused value names no file: its cut part could be another file of the user's.
+    if (IsCutValue(token)) return {};
     std::wstring value(token.substr(kReportOption.size()));
     std::erase(value, L'"');
     if (!value.empty()) return value;
@@ -89,7 +94,7 @@ std::wstring CutFileValueProblem(const CommandLineTokens& commandLine) {
   for (std::wstring_view token : commandLine.Tokens()) {
     if (!IsLogOption(token) && !token.starts_with(kReportOption)) continue;
     const std::size_t equals = token.find(L'=');
-    if (std::count(token.begin(), token.end(), L'"') % 2 != 0) {
+    if (IsCutValue(token)) {
       return L"the value of " + std::wstring(token.substr(0, equals + 1)) +
              L" opens a double quote that it does not close (" + std::wstring(token) +
              L"): a path with a space was cut; give the whole option as one argument";

@@ -56,7 +56,8 @@ std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine,
 
 // The JSON report file the command line asks for: the rest of the first token that starts
 // with "/report=" (letter case as written) and names a file, double quotes removed; empty
-// when no token asks for a report.
+// when no token asks for a report, or when that token's value was cut (CutFileValueProblem):
+// a refused value writes nothing anywhere.
 std::wstring ReportFilePathFromCommandLine(const CommandLineTokens& commandLine);
 
 // What is wrong with a file value of the command line that was cut: a "/log=", "/l=" or

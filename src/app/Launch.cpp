@@ -91,9 +91,18 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
 
   CFLOX_WindowsApp application(toolkit, session.Machine(), &run);
   application.InitInstance(options.CommandLine);
-  const std::int32_t exitCode = application.ExitInstance();
+  std::int32_t exitCode = application.ExitInstance();
 
-  if (!session.Save(error)) tell(error);
+  // A machine whose state was not kept is a run whose result is lost: said even in a
+  // silent run, and a run that would have ended 0 ends 1.
+  if (!session.Save(error)) {
+    const std::wstring problem = L"the simulated machine's state was not saved: " + error;
+    LogFilePath() = run.logFile;
+    WriteLog(L"[ERROR] %s", problem);
+    tellEvenIfSilent(problem);
+    if (exitCode == kExitAllUpdated) exitCode = kExitNoneUpdated;
+    return finish(exitCode, accessProblem.empty() ? problem : accessProblem + L"; " + problem);
+  }
   return finish(exitCode, accessProblem);
 }
 

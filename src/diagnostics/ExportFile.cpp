@@ -22,18 +22,8 @@ bool CreateTextFile(const std::wstring& path, std::string_view text) {
   return platform::ReplaceFile(path, WithCrLf(text));
 }
 
-bool AppendText(const std::wstring& path, std::string_view text) {
-  return platform::FileExists(path) && platform::AppendToSharedFile(path, WithCrLf(text));
-}
-
 bool CreateRawFile(const std::wstring& path, std::span<const std::uint8_t> bytes) {
   return platform::ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-bool AppendRaw(const std::wstring& path, std::span<const std::uint8_t> bytes) {
-  return platform::FileExists(path) &&
-         platform::AppendToSharedFile(path,
-                                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::wstring BesideProgram(std::wstring_view fileName) {

@@ -1,6 +1,9 @@
 #pragma once
 // The files the diagnostic exports write. CSV reports are text written in text mode:
-// every line feed goes to the file as CR LF. Raw dumps go to the file unchanged.
+// every line feed goes to the file as CR LF. Raw dumps go to the file unchanged. An export
+// builds its whole text first and writes it once through the whole-file writer
+// (platform/FileSystem.h): it is never appended to by name, so a link swapped in between
+// two writes cannot take the drive's data elsewhere.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,12 +16,8 @@ namespace flox::diagnostics {
 
 // Creates (or empties) the file and writes text into it; false when it cannot be written.
 bool CreateTextFile(const std::wstring& path, std::string_view text);
-// Appends text to the file; false when it cannot be opened or written.
-bool AppendText(const std::wstring& path, std::string_view text);
 // Creates (or empties) the file with these bytes.
 bool CreateRawFile(const std::wstring& path, std::span<const std::uint8_t> bytes);
-// Appends bytes unchanged.
-bool AppendRaw(const std::wstring& path, std::span<const std::uint8_t> bytes);
 
 // The path of a file of this name beside the program.
 std::wstring BesideProgram(std::wstring_view fileName);

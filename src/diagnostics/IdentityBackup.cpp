@@ -37,10 +37,6 @@ std::string Describe(const BackupReading& reading) {
 
 std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path) {
   const std::wstring file = BesideProgram(FormatText(L"%d_Backup.csv", disk.PhysicalDriveNo));
-  if (!CreateTextFile(file, "")) {
-    WriteLog(L"[ERROR][%S-%d]File(%s) opening failed!!!", kBackup, 2158, file);
-    return 0;
-  }
   std::string text = Row(L"PhyDiskNum,%d\n", disk.PhysicalDriveNo);
   text += Row(L"ModelName,%s\n", disk.GetModelName());
   text += Row(L"SerialNumber,%s\n", disk.GetSerialNumber());
@@ -53,7 +49,12 @@ std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path) {
   for (std::size_t i = 0; i < counts.size(); ++i) {
     text += Row(L"EC,%u,%u\n", static_cast<std::uint32_t>(i), counts[i]);
   }
-  AppendText(file, text);
+  // Written whole, once: an earlier backup of the drive stays as it was unless the new one
+  // reached the disk complete (a full disk, a link swapped in beside it).
+  if (!CreateTextFile(file, text)) {
+    WriteLog(L"[ERROR][%S-%d]File(%s) opening failed!!!", kBackup, 2158, file);
+    return 0;
+  }
   path = file;
   return 1;
 }

@@ -21,10 +21,10 @@ const wchar_t* ModeName(std::int32_t mode) {
   }
 }
 
-// Appends one block's distribution: the header with one column per word line, then one
-// row per read step. table holds the counts step by step, word line by word line.
-bool PrintDistribution(CDiskSataVarnexQX301& disk, const VthRequest& block, const std::wstring& file,
-                       std::int32_t readStep, const std::vector<std::uint32_t>& table) {
+// One block's distribution: the header with one column per word line, then one row per
+// read step. table holds the counts step by step, word line by word line.
+std::string PrintDistribution(CDiskSataVarnexQX301& disk, const VthRequest& block, std::int32_t readStep,
+                              const std::vector<std::uint32_t>& table) {
   const std::int32_t wordLines = block.LastWordLine - block.FirstWordLine + 1;
   std::string text = "CH,CE,LUN,Block,Vt[V],Bias";
   for (std::int32_t wl = block.FirstWordLine; wl <= block.LastWordLine; ++wl) {
@@ -39,7 +39,7 @@ bool PrintDistribution(CDiskSataVarnexQX301& disk, const VthRequest& block, cons
     for (std::int32_t wl = 0; wl < wordLines; ++wl) text += Row(L",%u", table[row * wordLines + wl]);
     text += '\n';
   }
-  return AppendText(file, text);
+  return text;
 }
 
 void Report(ProgressFunction progress, void* context, std::int32_t total, std::int32_t done) {
@@ -50,29 +50,32 @@ void Report(ProgressFunction progress, void* context, std::int32_t total, std::i
 
 std::int32_t GetUARTLog(CDiskSataVarnexQX301& disk, const std::wstring& filePath, std::int32_t firstPage,
                         std::int32_t lastPage, ProgressFunction progress, void* context) {
-  if (!CreateRawFile(filePath, {})) {
-    WriteLogLine(L"[ERROR] GetUARTLog file opening failed !!");
-    return 0;
-  }
   if (!disk.EnableVendorMode()) return 0;
   const std::int32_t total = lastPage - firstPage > 0 ? lastPage - firstPage : 1;
   Report(progress, context, total, 0);
   bool complete = true;
   std::int32_t done = 0;
+  // The pages are gathered and written once at the end, so the file is never appended to
+  // by name while the drive is read (a link swapped in meanwhile would take the rest).
+  std::vector<std::uint8_t> text;
   for (std::int64_t page = firstPage; page <= lastPage; ++page) {
     std::vector<std::uint8_t> data;
     if (disk.ReadPage(static_cast<std::int32_t>(page), data) == 0) {
       complete = false;
       break;
     }
-    std::vector<std::uint8_t> text;
     for (const std::uint8_t byte : data) {
       if (byte != 0) text.push_back(byte);
     }
-    AppendRaw(filePath, text);
     Report(progress, context, total, ++done);
   }
   Report(progress, context, total, total);
+  // The pages read before a refusal are kept; a refusal of the first page leaves no file.
+  if (!complete && done == 0) return 0;
+  if (!CreateRawFile(filePath, text)) {
+    WriteLogLine(L"[ERROR] GetUARTLog file opening failed !!");
+    return 0;
+  }
   return complete ? 1 : 0;
 }
 
@@ -93,13 +96,12 @@ std::int32_t GetVthInfo(CDiskSataVarnexQX301& disk, VthRequest& request, Progres
   WriteLog(L"[Start] CH%d CE%d LUN%d BLK%04d-%04d WL%03d-%03d Mode(%s) read_step : %d", request.Channel, request.Ce,
            request.Lun, request.FirstBlock, request.LastBlock, request.FirstWordLine, request.LastWordLine,
            ModeName(request.CellMode), readStep);
-  if (!CreateTextFile(file, "")) {
-    WriteLog(L"[ERROR] Vth result file(%s) opening failed !!!", file);
-    return 0;
-  }
   const std::int32_t blocks = request.LastBlock - request.FirstBlock + 1;
   if (blocks < 1 || readStep < 1) return 0;
   Report(progress, context, blocks, 0);
+  // The distribution is written once, whole: a sweep that fails on a later block leaves no
+  // file, never one that reads as the whole range.
+  std::string text;
   for (std::int32_t block = request.FirstBlock; block <= request.LastBlock; ++block) {
     VthRequest one = request;
     one.FirstBlock = one.LastBlock = block;
@@ -112,11 +114,12 @@ std::int32_t GetVthInfo(CDiskSataVarnexQX301& disk, VthRequest& request, Progres
       if (disk.GetCellCountsOfVth(one, step, counts) == 0) return 0;
       table.insert(table.end(), counts.begin(), counts.end());
     }
-    if (!PrintDistribution(disk, one, file, readStep, table)) {
-      WriteLog(L"[ERROR] Vth result file(%s) opening failed !!!", file);
-      return 0;
-    }
+    text += PrintDistribution(disk, one, readStep, table);
     Report(progress, context, blocks, block - request.FirstBlock + 1);
+  }
+  if (!CreateTextFile(file, text)) {
+    WriteLog(L"[ERROR] Vth result file(%s) opening failed !!!", file);
+    return 0;
   }
   WriteLog(L"[Info] Vth result file(%s) creation success", file);
   return 1;

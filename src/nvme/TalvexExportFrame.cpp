@@ -21,10 +21,7 @@ bool CheckExportInterface(const ExportMessages& messages, const CHostDiskInterfa
 CsvExport::CsvExport(std::wstring path, std::string_view header, const ExportMessages& messages)
     : path_(std::move(path)), messages_(messages), text_(header) {}
 
-void CsvExport::AddRow(std::string_view row) {
-  text_ += row;
-  hasRows_ = hasRows_ || !row.empty();
-}
+void CsvExport::AddRow(std::string_view row) { text_ += row; }
 
 std::int32_t CsvExport::Finish() {
   if (diagnostics::CreateTextFile(path_, text_)) return 1;
@@ -32,10 +29,7 @@ std::int32_t CsvExport::Finish() {
   return 0;
 }
 
-std::int32_t CsvExport::Fail() {
-  if (hasRows_) Finish();
-  return 0;
-}
+std::int32_t CsvExport::Fail() { return 0; }
 
 std::uint64_t PageValue(std::span<const std::uint8_t> page, std::size_t offset, std::size_t width) {
   std::uint64_t value = 0;

@@ -2,8 +2,9 @@
 // What the Talvex family's exports share: the host interface and the handle are checked
 // first; a CSV report is built in memory, header first, and written to its file once at
 // the end through the whole-file write of every diagnostic export. A read the drive
-// refused never becomes a row: the export fails, and only rows of data really read before
-// the failure reach the file (none, no file).
+// refused never becomes a row: the export fails and writes nothing, so the file of that
+// name is either a whole report or the one that was there before, never a report that
+// stops early without saying so.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,14 +34,13 @@ class CsvExport {
   void AddRow(std::string_view row);
   // Writes the report: 1, or 0 after logging the file message.
   std::int32_t Finish();
-  // The export failed: the rows added so far are written, and 0 is returned either way.
+  // The export failed: nothing is written; 0.
   std::int32_t Fail();
 
  private:
   std::wstring path_;
   const ExportMessages& messages_;
   std::string text_;
-  bool hasRows_ = false;
 };
 
 // The largest controller the vendor reads believe: cores, dies per core (the defect

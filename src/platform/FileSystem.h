@@ -25,14 +25,20 @@ std::wstring ModuleFilePath();
 // Appends bytes to the file at path in one write call: opened for writing, shared, created
 // when missing, existing content kept, synced to the disk, closed again. False when it
 // cannot be opened or written; bytes that could be written only in part are taken back,
-// so the file never ends in half of them.
+// so the file never ends in half of them. What it opens follows the rule of ReplaceFile: a
+// regular file, or a new one where nothing is (never made through a link to nothing); a
+// character device or a FIFO somebody reads (one nobody reads is refused at once); a link
+// of the system's or the user's own to one of those, or to the program's own standard
+// output or error (/dev/stderr while standard error goes to a file). Nothing else.
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes);
 
 bool FileExists(std::wstring_view path);
 // Writes a whole file, the one rule of every writer of the programs (exports, reports,
 // machine files). A regular file, or a path that names nothing yet, is replaced atomically:
-// written to a new sibling file of a name of its own (created, never opened through an
-// existing name), then renamed over the path, and left 0644. A character device or a FIFO
+// written to a new sibling file of a short name of its own (created, never opened through
+// an existing name, so that a name of 255 bytes can be replaced too), then renamed over
+// the path. The new file keeps the owner and mode of the file it replaces, or takes the
+// mode of a new file under the user's umask. A character device or a FIFO
 // that somebody reads takes the bytes in place and stays what it was (/dev/null,
 // /dev/stdout, a pipe). A symbolic link is followed only to such a device or FIFO, and
 // only when it belongs to the system or to the user running the program. Everything else

@@ -355,5 +355,32 @@ TEST_F(VarnexDiagnostics, TheVthDistributionHasAColumnPerWordLineAndARowPerReadS
   EXPECT_EQ(log.Messages().back(), "[ERROR] QX301 doesn't support the MLC mode");
 }
 
+// A QX301 whose UART page read or Vth cell-count read is refused: the export fails and no
+// file is left under its name, neither an empty one nor the start of one.
+TEST(Qx301ExportsRefused, ARefusedReadLeavesNoFile) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / "varnex-refused-qx301-exports";
+  std::filesystem::create_directories(folder);
+  testing::TestLogFile log;
+  // E0E1h reads a UART page, E0A2h the cell counts of a Vth step.
+  testing::SimMachineFixture fixture(R"({"drives": [{"number": 0, "model": "Varnex QX301 SATA 512GB",
+    "serial": "VX3010000001", "firmware": "N1550X07", "vendor": {"uart_pages": ["boot ok\n"], "abort": [57569, 57506]}}]})");
+  CDiskSataVarnexQX301 qx301;
+  qx301.PhysicalDriveNo = 0;
+  qx301.Transport = TRANSPORT_ATA_PT;
+  const std::wstring uart = (folder / "uart.txt").wstring();
+  EXPECT_EQ(diagnostics::GetUARTLog(qx301, uart, 0, 1, nullptr, nullptr), 0);
+  EXPECT_FALSE(std::filesystem::exists(uart));
+
+  VthRequest request;
+  request.FirstBlock = request.LastBlock = 12;
+  request.LastWordLine = 3;
+  request.CellMode = 2;
+  EXPECT_EQ(diagnostics::GetVthInfo(qx301, request, nullptr, nullptr), 0);
+  EXPECT_FALSE(request.ResultFilePath.empty());
+  EXPECT_FALSE(std::filesystem::exists(request.ResultFilePath));
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace flox

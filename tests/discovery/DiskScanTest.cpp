@@ -16,9 +16,10 @@ namespace {
 using testing::SimulatedServices;
 
 // One drive description of a machine file.
-std::string Drive(int number, std::string_view model, std::string_view extra = "") {
+std::string Drive(int number, std::string_view model, std::string_view extra = "",
+                  std::uint64_t sectors = 1000215216) {
   std::string text = "{\"number\": " + std::to_string(number) + ", \"model\": \"" + std::string(model) +
-                     "\", \"serial\": \"SN" + std::to_string(number) + "\", \"sectors\": 1000215216, " +
+                     "\", \"serial\": \"SN" + std::to_string(number) + "\", \"sectors\": " + std::to_string(sectors) + ", " +
                      "\"scsi\": {\"port\": 0, \"bus\": " + std::to_string(number) + "}";
   if (!extra.empty()) text += ", " + std::string(extra);
   return text + "}";
@@ -130,7 +131,7 @@ TEST_F(DiskScan, DriveNumbers20AndUpAreNeverSeen) {
 TEST_F(DiskScan, DrivesTheModelTableRejectsAreStillListed) {
   // The list shows them as not supported: a "1TB" drive of 1000 decimal gigabytes, and a
   // drive whose form factor no table row names.
-  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 1TB", R"("sectors": 1953525168)"),
+  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 1TB", "", 1953525168),
                                       Drive(1, "Varnex QX211 SATA 512GB", R"("form_factor": 5)")}));
   ASSERT_EQ(Scan(), (std::vector<int> {0, 1}));
   EXPECT_EQ(Slot(0)->GetCapacityText(), L"1000 GB");

@@ -6,10 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include "FloxProgram.h"
 #include "app/AppFixture.h"
@@ -203,6 +205,37 @@ TEST(CaptureLock, ACaptureWhileAnotherCopyHoldsTheDrivesSendsNothingAndFails) {
   EXPECT_FALSE(std::filesystem::exists(folder / "captured.json"));
   EXPECT_NE(testing::ReadFile(folder / "capture.txt").find("Another copy of the update tool"), std::string::npos);
   std::filesystem::remove_all(folder);
+}
+
+// The capture writes its machine file by the rule of every whole file: a link to another
+// file or to nothing, a FIFO nobody reads or a full disk is refused without a hang, the
+// reason goes to the caller (standard error) and to the log, and nothing is written
+// anywhere else.
+TEST(CaptureFile, AMachineFileThatIsNotAFileIsRefusedAndLogged) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("flox-capture-file-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "victim") << "keep";
+  fs::create_symlink(folder / "victim", folder / "link-to-file");
+  fs::create_symlink(folder / "made", folder / "link-to-nothing");
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  for (const fs::path& target : {folder / "link-to-file", folder / "link-to-nothing", folder / "fifo", fs::path("/dev/full")}) {
+    SCOPED_TRACE(target.string());
+    ScriptedSystemCalls calls("no-disks");
+    platform::linux_::LinuxMachine machine(calls, (folder / "flox.lock").wstring());
+    LaunchOptions options;
+    options.CaptureMachineFile = target.wstring();
+    options.CommandLine = L"/log=" + (folder / "capture.txt").wstring();
+    std::wstring error;
+    std::wstring warning;
+    EXPECT_FALSE(machines::CaptureMachine(machine, options, error, warning));
+    EXPECT_EQ(error, L"the machine file cannot be written: " + target.wstring());
+    EXPECT_NE(testing::ReadFile(folder / "capture.txt").find("[ERROR] the machine file cannot be written: " + target.string()),
+              std::string::npos);
+  }
+  EXPECT_EQ(testing::ReadFile(folder / "victim"), "keep");
+  EXPECT_FALSE(fs::exists(folder / "made"));
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -104,10 +103,6 @@ TEST(FileSystem, TheWholeFileWriterReplacesOnlyFilesAndLeavesEveryOtherNodeWhatI
       {"a regular file", [&](const fs::path& p) { return made(fs::copy_file(plain, p), p); }, true,
        fs::file_type::regular, "{}"},
       {"a missing file", [&](const fs::path& p) { return made(true, p); }, true, fs::file_type::regular, "{}"},
-      // /dev/null's numbers under a private name: the system's own node is never at stake.
-      {"a character device",
-       [&](const fs::path& p) { return made(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0, p); }, true,
-       fs::file_type::character, ""},
       {"a FIFO with a reader", [&](const fs::path&) { return made(true, fifo); }, true, fs::file_type::fifo, "{}"},
       {"a FIFO nobody reads", [&](const fs::path& p) { return made(::mkfifo(p.c_str(), 0600) == 0, p); }, false,
        fs::file_type::fifo, ""},
@@ -123,10 +118,7 @@ TEST(FileSystem, TheWholeFileWriterReplacesOnlyFilesAndLeavesEveryOtherNodeWhatI
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::optional<fs::path> target = c.make(folder / ("target" + std::to_string(number++)));
-    if (!target) {
-      std::cout << "skipped: " << c.what << " cannot be made here\n";
-      continue;
-    }
+    ASSERT_TRUE(target.has_value());
     EXPECT_EQ(ReplaceFile(target->wstring(), "{}"), c.written);
     EXPECT_EQ(fs::symlink_status(*target).type(), c.kindAfter);
     const bool throughFifo = fs::status(*target).type() == fs::file_type::fifo;
@@ -134,6 +126,132 @@ TEST(FileSystem, TheWholeFileWriterReplacesOnlyFilesAndLeavesEveryOtherNodeWhatI
   }
   ::close(reader);
   EXPECT_EQ(ContentOf(plain), "old");
+}
+
+// What only root can set up: a device node of its own, and a link that another user owns
+// in a folder root writes into. That user's link leads to a FIFO somebody reads, which a
+// link of root's own may reach; from another user it is refused and nothing is written.
+TEST(FileSystem, AsRootADeviceTakesTheBytesAndALinkOfAnotherUserIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a device node and another user's link need root";
+  namespace fs = std::filesystem;
+  const flox::testing::TestLogFile file;
+  const fs::path folder = file.path().parent_path();
+  const fs::path device = folder / "null";
+  const fs::path fifo = folder / "fifo";
+  const fs::path link = folder / "link";
+  // /dev/null's numbers under a private name: the system's own node is never at stake.
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fs::create_symlink(fifo, link);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+
+  EXPECT_TRUE(ReplaceFile(device.wstring(), "{}"));
+  EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
+  EXPECT_TRUE(AppendToSharedFile(device.wstring(), "line\r\n"));
+  EXPECT_FALSE(ReplaceFile(link.wstring(), "{}"));
+  EXPECT_FALSE(AppendToSharedFile(link.wstring(), "line\r\n"));
+  char buffer[16] = {};
+  EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);  // nothing reached the FIFO
+  ASSERT_EQ(::lchown(link.c_str(), 0, 0), 0);
+  EXPECT_TRUE(AppendToSharedFile(link.wstring(), "line\r\n"));
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
+  ::close(reader);
+}
+
+// The log is appended to by the rule of the whole-file writer: a file is appended to, a
+// missing one made, a FIFO somebody reads takes the line, and a link only to such a node;
+// never a file made through a link to nothing, a file reached through a link, or a wait on
+// a FIFO nobody reads.
+TEST(FileSystem, TheLogIsAppendedOnlyWhereTheWholeFileWriterWouldWrite) {
+  namespace fs = std::filesystem;
+  const flox::testing::TestLogFile file;
+  const fs::path folder = file.path().parent_path();
+  const fs::path victim = folder / "victim.txt";
+  const fs::path fifo = folder / "fifo";
+  std::ofstream(victim) << "keep";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool written;
+    std::string contentAfter;  // read through the path; the FIFO's reader for a FIFO
+  };
+  const Case cases[] = {
+      {"a file", [](const fs::path& p) { std::ofstream(p) << "old\r\n"; }, true, "old\r\nline\r\n"},
+      {"nothing", [](const fs::path&) {}, true, "line\r\n"},
+      {"a link to nothing", [&](const fs::path& p) { fs::create_symlink(folder / "made-through-link", p); }, false,
+       ""},
+      {"a link to a file", [&](const fs::path& p) { fs::create_symlink(victim, p); }, false, "keep"},
+      {"a FIFO nobody reads", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, false, ""},
+      {"a link to a FIFO somebody reads", [&](const fs::path& p) { fs::create_symlink(fifo, p); }, true,
+       "line\r\n"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false, ""},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = folder / ("log" + std::to_string(number++));
+    c.make(target);
+    EXPECT_EQ(AppendToSharedFile(target.wstring(), "line\r\n"), c.written);
+    std::string content;
+    if (fs::status(target).type() == fs::file_type::fifo) {
+      char buffer[64] = {};
+      const ssize_t got = ::read(reader, buffer, sizeof buffer);
+      if (got > 0) content.assign(buffer, static_cast<std::size_t>(got));
+    } else if (fs::is_regular_file(target)) {
+      content = ContentOf(target);
+    }
+    EXPECT_EQ(content, c.contentAfter);
+  }
+  ::close(reader);
+  EXPECT_FALSE(fs::exists(folder / "made-through-link"));
+  EXPECT_EQ(ContentOf(victim), "keep");
+  // A full disk: the line is refused, not half written.
+  EXPECT_FALSE(AppendToSharedFile(L"/dev/full", "line\r\n"));
+}
+
+// A replaced file stays its owner's, with its mode: a report its user made private is not
+// made readable for everybody by a run that rewrites it. A name as long as a folder can
+// hold (255 bytes) is written too: the temporary file beside it has a short name.
+TEST(FileSystem, AReplacedFileKeepsItsOwnerAndModeAndTheLongestNameCanBeWritten) {
+  namespace fs = std::filesystem;
+  const flox::testing::TestLogFile file;
+  const fs::path folder = file.path().parent_path();
+  const fs::path report = folder / "report.json";
+  std::ofstream(report) << "old";
+  fs::permissions(report, fs::perms(0600));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(report.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(ReplaceFile(report.wstring(), "{}"));
+  struct stat info {};
+  ASSERT_EQ(::stat(report.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_uid, root ? 65534u : ::geteuid());
+  EXPECT_EQ(ContentOf(report), "{}");
+
+  const mode_t previous = ::umask(027);
+  const fs::path fresh = folder / "fresh.json";
+  const bool written = ReplaceFile(fresh.wstring(), "{}");
+  ::umask(previous);
+  ASSERT_TRUE(written);
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  for (const std::size_t length : {249u, 255u}) {
+    const fs::path longest = folder / std::string(length, 'r');
+    EXPECT_TRUE(ReplaceFile(longest.wstring(), "{}")) << length;
+    EXPECT_TRUE(ReplaceFile(longest.wstring(), "{\"a\": 1}")) << length;
+    EXPECT_EQ(ContentOf(longest), "{\"a\": 1}");
+  }
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 4);  // the report, the fresh one and the two long ones: no temporary left
 }
 
 }  // namespace

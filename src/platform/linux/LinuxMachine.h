@@ -27,8 +27,8 @@ inline constexpr wchar_t kRefusedToRootMessage[] =
     L"security policy may forbid it).";
 
 // Where every copy of the tool on this computer takes its lock: "flox.lock" in LockFolder()
-// (/run/lock lives in memory, so a lock file never outlasts a restart, and the kernel drops
-// the lock with its holder).
+// (root's /run/flox lives in memory, so a lock file never outlasts a restart, and the kernel
+// drops the lock with its holder).
 std::wstring DriveLockPath();
 
 class LinuxMachine final : public IMachine {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 #include "platform/TextCodec.h"
 
@@ -27,16 +28,49 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// A link is trusted the way the kernel trusts links in shared folders: when it is root's
+// or belongs to the user running the program. A link another user made in a folder of
+// theirs would otherwise send root's bytes where that user chose.
+bool TrustedLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == ::geteuid(); }
+
+bool DeviceOrFifo(const struct stat& info) { return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode); }
+
+// A new file beside name, under a short name of its own made with O_EXCL, so that
+// nothing planted there is opened, and short enough for any name the folder can hold (a
+// suffix on a name of 250 bytes would pass the system's limit of 255). Its mode is that
+// of a new file under the user's umask; a file it replaces gives it its own owner and
+// mode instead. The descriptor, or -1.
+int CreateSibling(const std::string& name, std::string& temporary) {
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = folder + ".flox-";
+    for (int i = 0; i < 12; ++i) temporary += kLetters[letter(random)];
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // The atomic replacement: written to a sibling of a name of its own, then renamed over the
-// target.
-bool ReplaceByRename(const std::string& name, std::string_view bytes) {
-  // A name of its own that did not exist before: a fixed sibling name in a folder others
-  // may write to (/tmp) could be a link planted there, which root would follow and
-  // truncate.
-  std::string temporary = name + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+// target. replaced: the file that stands there now, whose owner and mode the new one keeps
+// (a report its user made private stays private); none for a new file.
+bool ReplaceByRename(const std::string& name, const struct stat* replaced, std::string_view bytes) {
+  std::string temporary;
+  const int fd = CreateSibling(name, temporary);
   if (fd < 0) return false;
-  const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool written = true;
+  if (replaced != nullptr) {
+    // A file of another user is given back to that user; set-id bits are not carried over
+    // to bytes that are no program.
+    written = (::fchown(fd, replaced->st_uid, replaced->st_gid) == 0 || replaced->st_uid == ::geteuid()) &&
+              ::fchmod(fd, replaced->st_mode & 0777) == 0;
+  }
+  written = written && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ::close(fd);
   if (!written || ::rename(temporary.c_str(), name.c_str()) != 0) {
     ::unlink(temporary.c_str());
@@ -45,19 +79,78 @@ bool ReplaceByRename(const std::string& name, std::string_view bytes) {
   return true;
 }
 
-// A character device or a FIFO takes the bytes where it is: renaming a file over it would
-// put a plain file where the system's node was (/dev/null, /dev/stdout). Opened without
-// waiting, so that a FIFO nobody reads is refused instead of hanging the run; checked
-// again once open, so that a node swapped for a plain file meanwhile is not written into.
-bool WriteInPlace(const std::string& name, bool throughLink, std::string_view bytes) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
-  if (fd < 0) return false;
+// Opens a character device or a FIFO for writing without waiting, so that a FIFO nobody
+// reads is refused at once instead of hanging the run, then lets writes wait as usual.
+// Checked again once open, so that a node swapped for a plain file meanwhile is not
+// written into. The descriptor, or -1.
+int OpenDeviceOrFifo(const std::string& name, bool throughLink, int flags) {
+  const int fd = ::open(name.c_str(), flags | O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) return -1;
   struct stat info {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool written = ::fstat(fd, &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) &&
-                       flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && WriteAll(fd, bytes);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !DeviceOrFifo(info) || status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A character device or a FIFO takes the bytes where it is: renaming a file over it would
+// put a plain file where the system's node was (/dev/null, /dev/stdout).
+bool WriteInPlace(const std::string& name, bool throughLink, std::string_view bytes) {
+  const int fd = OpenDeviceOrFifo(name, throughLink, 0);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes);
   ::close(fd);
   return written;
+}
+
+// True when the file is one of the program's own standard output or error streams, which
+// whoever started the program opened for it (a log sent to /dev/stderr while standard
+// error goes to a file).
+bool IsOwnStandardStream(const struct stat& target) {
+  for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat info {};
+    if (::fstat(stream, &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) return true;
+  }
+  return false;
+}
+
+// The descriptor the log appends through, by the rule of the whole-file writer: a regular
+// file, or a new one made where nothing is (never through a link to nothing); a device or
+// a FIFO somebody reads; a trusted link to one of those, or to the program's own standard
+// stream. -1 for everything else.
+int OpenForAppending(const std::string& name) {
+  constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  struct stat named {};
+  if (::lstat(name.c_str(), &named) != 0) {
+    if (errno != ENOENT) return -1;
+    // O_EXCL: a link that appeared meanwhile, or one to nothing, is not created through.
+    const int fd = ::open(name.c_str(), kAppend | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    if (::lstat(name.c_str(), &named) != 0) return -1;
+  }
+  if (S_ISREG(named.st_mode)) {
+    const int fd = ::open(name.c_str(), kAppend | O_NOFOLLOW);
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  if (DeviceOrFifo(named)) return OpenDeviceOrFifo(name, false, O_APPEND);
+  struct stat target {};
+  if (!S_ISLNK(named.st_mode) || !TrustedLink(named) || ::stat(name.c_str(), &target) != 0) return -1;
+  if (DeviceOrFifo(target)) return OpenDeviceOrFifo(name, true, O_APPEND);
+  if (!S_ISREG(target.st_mode) || !IsOwnStandardStream(target)) return -1;
+  const int fd = ::open(name.c_str(), kAppend);
+  struct stat opened {};
+  if (fd >= 0 && (::fstat(fd, &opened) != 0 || !IsOwnStandardStream(opened))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -70,10 +163,10 @@ bool WriteInPlace(const std::string& name, bool throughLink, std::string_view by
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
   const std::optional<std::string> name = FileSystemName(path);
   if (!name) return false;
-  const int fd = ::open(name->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = OpenForAppending(*name);
   if (fd < 0) return false;
   struct stat before {};
-  const bool measured = ::fstat(fd, &before) == 0;
+  const bool measured = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
   ssize_t written = 0;
   do {
     written = ::write(fd, bytes.data(), bytes.size());
@@ -100,18 +193,16 @@ bool ReplaceFile(std::wstring_view path, std::string_view bytes) {
   const std::optional<std::string> name = FileSystemName(path);
   if (!name) return false;
   struct stat named {};
-  if (::lstat(name->c_str(), &named) != 0) return errno == ENOENT && ReplaceByRename(*name, bytes);
-  if (S_ISREG(named.st_mode)) return ReplaceByRename(*name, bytes);
-  if (S_ISCHR(named.st_mode) || S_ISFIFO(named.st_mode)) return WriteInPlace(*name, false, bytes);
+  if (::lstat(name->c_str(), &named) != 0) return errno == ENOENT && ReplaceByRename(*name, nullptr, bytes);
+  if (S_ISREG(named.st_mode)) return ReplaceByRename(*name, &named, bytes);
+  if (DeviceOrFifo(named)) return WriteInPlace(*name, false, bytes);
   if (!S_ISLNK(named.st_mode)) return false;  // a folder, a block device, a socket
-  // A link is followed only to a device or FIFO (/dev/stdout, /dev/fd/1), and only when it
-  // is root's or the user's own, as the kernel trusts links in shared folders: a link to a
-  // file elsewhere would write where the user did not name, and replacing the link itself
-  // would undo what its owner set up.
+  // A link is followed only to a device or FIFO (/dev/stdout, /dev/fd/1): a link to a file
+  // elsewhere would write where the user did not name, and replacing the link itself would
+  // undo what its owner set up.
   struct stat target {};
-  const bool trusted = named.st_uid == 0 || named.st_uid == ::geteuid();
-  if (!trusted || ::stat(name->c_str(), &target) != 0) return false;
-  return (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)) && WriteInPlace(*name, true, bytes);
+  if (!TrustedLink(named) || ::stat(name->c_str(), &target) != 0) return false;
+  return DeviceOrFifo(target) && WriteInPlace(*name, true, bytes);
 }
 
 }  // namespace flox::platform

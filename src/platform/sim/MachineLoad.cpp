@@ -3,6 +3,9 @@
 // "drives[2].identify.patches[0].offset: must be an integer from 0 to 511".
 #include <algorithm>
 #include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/sim/MachineFields.h"
 #include "platform/sim/MachineSections.h"
@@ -90,20 +93,35 @@ std::string LineAndColumn(std::string_view text, std::size_t end) {
 }  // namespace
 
 Json ParseMachineText(std::string_view text) {
+  // The parser would stop at a NUL and take what came before it for the whole file, and a
+  // save would then drop the rest without a word.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    Fault(LineAndColumn(text, nul + 1), "a NUL byte; a machine file is text, and nothing after it would be read");
+  }
   const char* furthest = text.data();
+  // The keys of every object still open, innermost last: a key given twice would leave
+  // one of its values unread, and which one depends on the parser.
+  std::vector<std::set<std::string>> openObjects;
   // The parser builds the document without recursion, but copying and printing a value
   // recurse: the nesting is held down while the document is still being built.
-  const auto limitNesting = [&](int depth, Json::parse_event_t event, Json&) {
+  const auto check = [&](int depth, Json::parse_event_t event, Json& parsed) {
     const bool opens = event == Json::parse_event_t::object_start ||
                        event == Json::parse_event_t::array_start;
     if (opens && depth >= kMaxNesting) {
       Fault(LineAndColumn(text, static_cast<std::size_t>(furthest - text.data())),
             "arrays and objects nest more than " + std::to_string(kMaxNesting) + " levels deep");
     }
+    if (event == Json::parse_event_t::object_start) openObjects.emplace_back();
+    if (event == Json::parse_event_t::object_end && !openObjects.empty()) openObjects.pop_back();
+    if (event == Json::parse_event_t::key && !openObjects.empty() &&
+        !openObjects.back().insert(parsed.get<std::string>()).second) {
+      Fault(LineAndColumn(text, static_cast<std::size_t>(furthest - text.data())),
+            "the key \"" + parsed.get<std::string>() + "\" is given twice in one object");
+    }
     return true;
   };
   return Json::parse(NotingIterator(text.data(), &furthest), NotingIterator(text.data() + text.size(), &furthest),
-                     limitNesting);
+                     check);
 }
 
 std::optional<MachineParts> ParseMachine(std::string_view text, std::string& error) {

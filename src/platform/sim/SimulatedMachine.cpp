@@ -31,7 +31,23 @@ Services SimulatedMachine::MachineServices() {
 
 bool SimulatedMachine::LockDrives(std::wstring& problem) {
   problem.clear();
-  return !fromFile_ || LockDrivesWithFile(lock_, lockPath_, problem);
+  if (!fromFile_) return true;
+  if (!LockDrivesWithFile(lock_, lockPath_, problem)) return false;
+  // A save file that exists and is not the machine's own file (a link to it, another name
+  // of it) is another machine's file.
+  const std::optional<std::wstring> saveLock = saveFile_ ? LockFileForFile(*saveFile_) : std::nullopt;
+  if (!saveLock || *saveLock == lockPath_) return true;
+  std::wstring saveProblem;
+  if (!LockDrivesWithFile(saveLock_, *saveLock, saveProblem)) {
+    lock_.Release();
+    problem = saveProblem == kDrivesInUseMessage
+                  ? L"Another copy of the tool is working on the machine in " + *saveFile_ +
+                        L", which --save-machine would replace; nothing was sent."
+                  : saveProblem;
+    return false;
+  }
+  if (!saveProblem.empty()) problem = problem.empty() ? saveProblem : problem + L" " + saveProblem;
+  return true;
 }
 
 bool SimulatedMachine::Save(std::wstring& error) const {

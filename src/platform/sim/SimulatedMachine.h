@@ -31,7 +31,9 @@ class SimulatedMachine final : public IMachine {
   bool Save(std::wstring& error) const override;
   // The lock stands for the machine file however it is named (LockFileForFile): two
   // programs on one simulated machine exclude each other as two on one computer do. A
-  // machine not read from a file takes nothing.
+  // machine not read from a file takes nothing. A --save-machine file that is another
+  // machine's file takes that file's lock too: replacing it under a run that works on it
+  // would throw that run's result away, and leave its lock naming a file nobody uses.
   bool LockDrives(std::wstring& problem) override;
   std::optional<int> BatteryPercentOnBattery() override { return machine_->batteryPercent(); }
   // The machine file was read once; the simulated machine is its own state since.
@@ -48,6 +50,7 @@ class SimulatedMachine final : public IMachine {
   bool fromFile_ = false;
   std::wstring lockPath_;
   FileLock lock_;
+  FileLock saveLock_;
   std::unique_ptr<SimCapturedLookups> capturedLookups_;  // a machine captured from Linux only
 };
 

@@ -2,6 +2,8 @@
 // in-box driver speaks the vendor commands; the one behind RST does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 #include <string>
@@ -132,16 +134,20 @@ TEST_F(FloxServiceNvmeDiagnostics, ARefusedOrImplausibleReadLeavesTheFileAsItWas
   EXPECT_FALSE(std::filesystem::exists(missingFolder));
 }
 
-// The SMART report of a drive that refuses page DFh holds the rows read before it, no rows
-// of zeros in its place, and fails.
-TEST_F(FloxServiceNvmeDiagnostics, ASmartReportEndsWhereARefusedPageBegins) {
+// The SMART report of a drive that refuses page DFh is not written: the file under the name
+// asked for stays the complete older report, never one that stops early without a mark.
+// The log says where the report would have stopped.
+TEST_F(FloxServiceNvmeDiagnostics, ASmartReportWithARefusedPageLeavesTheOlderFileAsItWas) {
   const std::string simulate = Edited([](nlohmann::json& vendor) { vendor["log_pages"].erase("DF"); });
+  std::ofstream(Out("s.csv"), std::ios::binary) << "the complete older report";
   const ProgramRun run = program.Run({simulate, "--fast", LogOption(), "--drive=8", "nvme-smart-csv", Out("s.csv")});
   EXPECT_EQ(run.status, 1);
-  const std::string rows = Read(Out("s.csv"));
-  EXPECT_NE(rows.find("\r\nPower On Hours,2150\r\n"), std::string::npos) << rows;
-  EXPECT_EQ(rows.substr(rows.size() - 33), "ThermalThrottlingThresholdPS2,0\r\n");
+  EXPECT_EQ(Read(Out("s.csv")), "the complete older report");
   EXPECT_TRUE(Logged("[WARNING] NVMe_GetLogPage(223) failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE"));
+  const std::vector<std::string> log = program.LogMessages(program.folder() / "service.txt");
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.starts_with("[ERROR] GetSTDFALog_SMART : page 223 was not read; the report ends before ");
+  }));
 }
 
 }  // namespace

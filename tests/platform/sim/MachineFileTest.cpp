@@ -150,6 +150,36 @@ TEST(MachineFile, NestingDeeperThanSixtyFourLevelsIsRefusedWhereItStartsBeforeIt
   EXPECT_EQ(platform::WideToUtf8(error), "comment: must be a text");
 }
 
+// What a parser would pass over without a word: the text after a NUL (a save would drop it)
+// and the first value of a key given twice (the second would win). Both are refused where
+// they stand.
+TEST(MachineFile, ANulOrAKeyGivenTwiceIsRefusedWithItsPlace) {
+  using namespace std::string_literals;
+  const struct {
+    std::string json;
+    const char* message;
+  } cases[] = {
+      {"{\"drives\": []}\n\0{\"battery\": {\"percent\": 5}}"s,
+       "line 2, column 1: a NUL byte; a machine file is text, and nothing after it would be read"},
+      {"{\"drives\": []}\0"s, "line 1, column 15: a NUL byte"},
+      {R"({"drives": [],
+ "drives": [{"number": 0}]})",
+       "line 2, column 9: the key \"drives\" is given twice in one object"},
+      {R"({"drives": [{"number": 0, "serial": "A", "model": "M", "serial": "B"}]})",
+       "line 1, column 63: the key \"serial\" is given twice in one object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::wstring error;
+    EXPECT_EQ(SimMachine::FromJsonText(c.json, error), nullptr);
+    EXPECT_NE(platform::WideToUtf8(error).find(c.message), std::string::npos) << platform::WideToUtf8(error);
+  }
+  // The same key in two objects is no repetition.
+  std::wstring error;
+  EXPECT_NE(SimMachine::FromJsonText(R"({"drives": [{"number": 0}, {"number": 1}]})", error), nullptr)
+      << platform::WideToUtf8(error);
+}
+
 TEST(MachineFile, TheDeepestDescriptionTheFormatHasLoadsAndSavesAtTheSameSize) {
   const std::string text = R"({"scsi_ports": [{"port": 2, "drives": [{"sas_address": "5000c500a1b2c3d4",
     "identify": {"patches": [{"offset": 46, "hex": "4e31", "comment": "firmware field"}]}}]}]})";

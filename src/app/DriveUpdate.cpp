@@ -111,13 +111,18 @@ std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CV
   SupportModelRow model;
   if (models.FindModel(disk, model) == -1) return fail(FailureStage::Lookup);
   facts.firmwareTarget = model.TargetFWRev;
-  // What the drive runs now, not what the scan saw: an earlier run of this window may
-  // have changed it.
-  if (mode.skipCurrent && RevisionNow(*disk) == model.TargetFWRev) {
-    // Its health is still worth knowing; a drive that does not give it stays current.
-    ReadHealth(*disk, facts, display);
-    finish(kStatusCurrent);
-    return std::nullopt;
+  if (mode.skipCurrent) {
+    // What the drive runs now, not what the scan saw: an earlier run of this window may
+    // have changed it. A revision that cannot be read may well be the target one, and
+    // writing it would be the very write the user asked to skip.
+    const std::optional<std::wstring> running = RevisionNow(*disk);
+    if (!running) return fail(FailureStage::Revision);
+    if (*running == model.TargetFWRev) {
+      // Its health is still worth knowing; a drive that does not give it stays current.
+      ReadHealth(*disk, facts, display);
+      finish(kStatusCurrent);
+      return std::nullopt;
+    }
   }
   display.ShowProgressBar();
   SegmentTracker bar(display);

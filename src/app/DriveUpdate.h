@@ -2,7 +2,8 @@
 // One ticked row's drive through the update, in the fixed order: lookup, model-table row,
 // image, download, revision now, SMART and verdict, standby, PPID write and read. A dry
 // run stops before the download and reads SMART instead; a drive already at its target
-// revision is only read when the run skips current drives. The
+// revision is only read when the run skips current drives, and one whose revision cannot
+// then be read fails before anything is sent. The
 // sequential and the parallel run both go through it; what the row shows goes to an
 // IRowDisplay, what the run learns to the row's DriveReport.
 #include <optional>

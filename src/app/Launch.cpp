@@ -1,14 +1,34 @@
 #include "app/Launch.h"
 
+#include <algorithm>
+
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ProcessState.h"
+#include "app/RunMode.h"
 #include "app/RunReport.h"
 #include "app/StringTable.h"
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
 
 namespace flox {
+namespace {
+
+// Why a dry run checked no drive, from what the run learnt.
+std::wstring NothingCheckedReason(const RunReport& run) {
+  if (run.ran) {
+    std::size_t ticked = 0;
+    for (const DriveReport& drive : run.drives) ticked += drive.ticked ? 1 : 0;
+    return L"none of the " + std::to_wstring(ticked) + L" ticked drives could be checked";
+  }
+  if (run.drives.empty()) return L"no drive was found";
+  const bool anySupported =
+      std::any_of(run.drives.begin(), run.drives.end(), [](const DriveReport& drive) { return drive.supported; });
+  if (!anySupported) return L"no drive that this tool updates was found";
+  return L"no run was started";
+}
+
+}  // namespace
 
 std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options,
                         MachineSession& session, const ProblemReport& report, const ProblemReport& warn) {
@@ -33,11 +53,17 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
   run.started = ReportTimeNow();
   run.simulatedMachine = options.SimulateFile;
   run.logFile = LogFilePathFromCommandLine(options.CommandLine, DefaultLogFilePath());
+  // A check mode is one whatever it finds: a script reads the report of a dry run that
+  // found nothing to check as that of a dry run.
+  const RunMode mode = RunModeFromCommandLine(options.CommandLine);
+  run.dryRun = mode.dryRun;
+  run.skipCurrent = mode.skipCurrent;
   // Every way out passes here, so that a script that asked for a report always finds one
   // that gives the exit code, and the reason when the program could not work.
   auto finish = [&](std::int32_t exitCode, std::wstring problem) {
     // The log is the only lasting record of what was done to the drives: its loss is told
     // even in a silent run, and a run of which nothing was recorded says so in its code.
+    run.runExitCode = exitCode;
     const LogRecordCounts record = LogRecord();
     if (record.lost > 0) {
       const std::wstring lost = L"the log file " + LogFilePath() + L" could not be written: " +
@@ -45,8 +71,7 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
                                 std::to_wstring(record.lost + record.written) + L" lines are lost";
       tellEvenIfSilent(lost);
       if (record.written == 0) {
-        problem = lost + L" (the run's own exit code: " + std::to_wstring(exitCode) + L")" +
-                  (problem.empty() ? L"" : L"; " + problem);
+        problem = lost + (problem.empty() ? L"" : L"; " + problem);
         exitCode = kExitNotRecorded;
       }
     }
@@ -92,6 +117,9 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
   CFLOX_WindowsApp application(toolkit, session.Machine(), &run);
   application.InitInstance(options.CommandLine);
   std::int32_t exitCode = application.ExitInstance();
+  if (run.dryRun && exitCode == kExitNoneUpdated) {
+    WriteLog(L"[INFO] Dry run ends with exit code %d: %s", exitCode, NothingCheckedReason(run));
+  }
 
   // A machine whose state was not kept is a run whose result is lost: said even in a
   // silent run, and a run that would have ended 0 ends 1.

@@ -48,6 +48,7 @@ const char* FormFactorName(std::int32_t formFactor) {
 Json StageName(FailureStage stage) {
   switch (stage) {
     case FailureStage::Lookup: return "lookup";
+    case FailureStage::Revision: return "revision";
     case FailureStage::Image: return "image";
     case FailureStage::Download: return "download";
     case FailureStage::Smart: return "smart";
@@ -81,7 +82,10 @@ Json ThresholdsJson(const DriveReport& drive) {
 const char* PlannedAction(const DriveReport& drive) {
   if (!drive.ticked) return "none";
   if (drive.status == kStatusCurrent) return "keep-current";
-  if (drive.failureStage == FailureStage::Lookup || drive.failureStage == FailureStage::Image) return "cannot-update";
+  if (drive.failureStage == FailureStage::Lookup || drive.failureStage == FailureStage::Revision ||
+      drive.failureStage == FailureStage::Image) {
+    return "cannot-update";
+  }
   return "update";
 }
 
@@ -178,6 +182,7 @@ std::string RunReportJson(const RunReport& report) {
                      {"would_update", wouldUpdate},
                      {"current", current}};
   json["exit_code"] = report.exitCode;
+  json["run_exit_code"] = report.runExitCode;
   json["problem"] = report.problem.empty() ? Json(nullptr) : Json(Text(report.problem));
   // Texts that are not valid UTF-8 (they never should be) become U+FFFD rather than
   // failing the whole report.

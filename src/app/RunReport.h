@@ -19,6 +19,7 @@ namespace flox {
 enum class FailureStage {
   None,
   Lookup,    // no disk behind the row, or no model-table row for it
+  Revision,  // skipping current drives, the running revision could not be read: nothing was sent
   Image,     // the firmware image could not be loaded
   Download,  // a DOWNLOAD MICROCODE segment (or the transfer's set-up) failed
   Smart,     // the SMART read after the download (in a dry run: instead of it) failed
@@ -74,7 +75,10 @@ struct RunReport {
   bool dryRun = false;       // --dry-run: nothing was written
   bool skipCurrent = false;  // --skip-current: drives at their target revision were left alone
   std::vector<DriveReport> drives;  // the rows of the list, in order
+  // The process's exit code, and the one the run's own outcome gives (0, 3000 or 1); they
+  // differ only when not one line of the run reached the log (exitCode 4).
   std::int32_t exitCode = 1;
+  std::int32_t runExitCode = 1;
   std::wstring problem;  // why the program could not work, when it could not
 };
 

@@ -37,11 +37,20 @@ void FinishDrive(platform::IListView& list, DriveReport& facts, const std::optio
              facts.serial, SmartThresholdCrossingsText(*facts.thresholdCrossings));
   }
   const std::wstring target = facts.firmwareTarget.value_or(L"");
-  if (facts.status == kStatusWouldUpdate) {
+  if (facts.status == kStatusWouldUpdate && facts.firmwareBefore == target) {
+    // Without --skip-current a drive that shows the target revision is written again.
+    WriteLog(L"[INFO] Dry run: drive %d (%s) would be written again with %s, the revision it shows already",
+             facts.driveNumber, facts.serial, target);
+  } else if (facts.status == kStatusWouldUpdate) {
     WriteLog(L"[INFO] Dry run: drive %d (%s) would be updated from %s to %s", facts.driveNumber, facts.serial,
              facts.firmwareBefore, target);
   } else if (facts.status == kStatusCurrent) {
     WriteLog(L"[INFO] Drive %d (%s) already runs %s: not written", facts.driveNumber, facts.serial, target);
+  } else if (facts.failureStage == FailureStage::Revision) {
+    WriteLog(L"[ERROR] Drive %d (%s): its running revision cannot be read (IDENTIFY failed), so it may already run "
+             L"%s: not written",
+             facts.driveNumber, facts.serial, target);
+    return;  // the row shows "Fail" already
   } else if (line) {
     // The finished line goes out literally: a '%' in a serial number or PPID stays as it is.
     WriteLogLine(ResultLogText(logSequence, *line));

@@ -4,6 +4,22 @@
 #include "log/Format.h"
 
 namespace flox {
+namespace {
+
+// The threshold the drive gives for an attribute: the threshold page names each entry's
+// attribute, and a drive need not list them in the order of its data page. 0 (no
+// threshold) when the page does not list the attribute.
+std::uint8_t ThresholdOf(const CSataSMARTInfo& smart, std::uint8_t id) {
+  for (std::size_t position = 0; position < kSmartAttributeCount; ++position) {
+    const std::size_t offset = SmartAttributeOffset(position);
+    if (smart.Thresholds[offset + platform::wire::kSmartAttributeId] == id) {
+      return smart.Thresholds[offset + platform::wire::kSmartAttributeThreshold];
+    }
+  }
+  return 0;
+}
+
+}  // namespace
 
 std::vector<SmartThresholdCrossing> SmartThresholdCrossings(const CSataSMARTInfo& smart, std::int32_t customerCode) {
   std::vector<SmartThresholdCrossing> crossings;
@@ -11,8 +27,9 @@ std::vector<SmartThresholdCrossing> SmartThresholdCrossings(const CSataSMARTInfo
     const std::size_t offset = SmartAttributeOffset(position);
     const std::uint8_t id = smart.Data[offset + platform::wire::kSmartAttributeId];
     const std::uint8_t current = smart.Data[offset + platform::wire::kSmartAttributeCurrent];
-    const std::uint8_t threshold = smart.Thresholds[offset + platform::wire::kSmartAttributeThreshold];
-    if (id == 0 || threshold == 0 || current > threshold) continue;
+    if (id == 0) continue;
+    const std::uint8_t threshold = ThresholdOf(smart, id);
+    if (threshold == 0 || current > threshold) continue;
     crossings.push_back({id, GetSmartAttributeName(id, customerCode), current, threshold});
   }
   return crossings;

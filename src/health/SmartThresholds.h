@@ -18,8 +18,9 @@ struct SmartThresholdCrossing {
   std::uint8_t threshold = 0;
 };
 
-// Every used position whose current value is at or below its threshold, in position
-// order; a threshold of 0 means the attribute has none and never counts.
+// Every used position whose current value is at or below the threshold the threshold page
+// gives for the same attribute id, in position order; a threshold of 0, or none, means the
+// attribute has none and never counts.
 std::vector<SmartThresholdCrossing> SmartThresholdCrossings(const CSataSMARTInfo& smart, std::int32_t customerCode);
 
 // "5 Retired Block Count (3 <= 10), ..." for a log line.

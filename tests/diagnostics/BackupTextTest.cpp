@@ -26,6 +26,17 @@ TEST(BackupText, ASerialNumberWithCommasIsTheRestOfItsLine) {
   EXPECT_TRUE(reading.Backup->EraseCounts.empty());
 }
 
+TEST(BackupText, ASerialNumberAndAModelAsLongAsTheirFieldsAreTakenWhole) {
+  const std::string serial = "12345678901234567890";
+  const std::string model = "Varnex QX211 SATA 256GB 4567890123456789";
+  ASSERT_EQ(serial.size(), 20u);
+  ASSERT_EQ(model.size(), 40u);
+  const BackupReading reading = ParseDiskBackup("SerialNumber," + serial + "\nModelName," + model + "\n");
+  ASSERT_TRUE(reading.Backup) << reading.Detail;
+  EXPECT_EQ(reading.Backup->SerialNumber, serial);
+  EXPECT_EQ(reading.Backup->ModelName, model);
+}
+
 TEST(BackupText, ARestoreNeedsTheWholeIdentity) {
   const std::string counts = "EraseCounts,0\n";
   EXPECT_EQ(MissingIdentity(*ParseDiskBackup(kIdentity + counts).Backup), BackupFault::None);
@@ -55,6 +66,9 @@ TEST(BackupText, ADamagedBackupIsRefusedWhole) {
       {"SerialNumber\nModelName,M\n", BackupFault::Malformed, "line 1: the serial number is missing (SerialNumber)"},
       {"SerialNumber,123456789012345678901\nModelName,M\n", BackupFault::Malformed,
        "line 1: the serial number is longer than its field (20 bytes) (SerialNumber,123456789012345678901)"},
+      {"SerialNumber,S\nModelName,Varnex QX211 SATA 256GB 45678901234567890\n", BackupFault::Malformed,
+       "line 2: the model name is longer than its field (40 bytes) (ModelName,Varnex QX211 SATA 256GB "
+       "45678901234567890)"},
       {id + "EraseCounts\n", BackupFault::Malformed, "line 4: the number of erase counts is missing (EraseCounts)"},
       {id + "EraseCounts,+2\nEC,0,1\nEC,1,1\n", BackupFault::Malformed,
        "line 4: the number of erase counts is not a number (EraseCounts,+2)"},
@@ -67,6 +81,8 @@ TEST(BackupText, ADamagedBackupIsRefusedWhole) {
        "line 6: an erase count outside the list that EraseCounts announces (EC,1,2)"},
       {id + "EraseCounts,2\nEC,0,1\nEC,1\n", BackupFault::Malformed,
        "line 6: the erase count of block 1 is not \"EC,block,count\" (EC,1)"},
+      {id + "EraseCounts,2\nEC,0,1\nEC,1,2,3\n", BackupFault::Malformed,
+       "line 6: the erase count of block 1 is not \"EC,block,count\" (EC,1,2,3)"},
       {id + "EraseCounts,2\nEC,0,1\nEC,1,-5\n", BackupFault::Malformed,
        "line 6: the erase count of block 1 is negative (EC,1,-5)"},
       {id + "EraseCounts,2\nEC,0,1\nEC,1,4294967296\n", BackupFault::Malformed,

@@ -5,11 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 
 #include "FloxProgram.h"
 #include "SchemaCheck.h"
+#include "platform/sim/HexText.h"
 #include "support/SimMachineFixture.h"
 
 namespace flox {
@@ -37,6 +40,30 @@ std::string Sha256sumOf(const std::string& path) {
   return digest;
 }
 
+// One 2.5-inch drive of a product model at revision firmware; extra: more of its keys.
+std::string DriveJson(int number, const std::string& serial, const std::string& firmware, const std::string& extra = "") {
+  return R"({"number": )" + std::to_string(number) + R"(, "model": "Varnex QX211 SATA 256GB", "serial": ")" + serial +
+         R"(", "firmware": ")" + firmware + R"(", "sectors": 500118192, "form_factor": 3,
+            "ppid_text": "KR0PN1234567890ABCDEA00 ")" + (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+// A SMART page with these (id, value) entries at positions 0, 1, ...: the current value on
+// a data page, the threshold on a threshold page.
+std::string SmartPageHex(std::initializer_list<std::pair<int, int>> entries, std::size_t valueByte) {
+  std::array<std::uint8_t, 512> page {};
+  page[0] = 1;  // revision
+  std::size_t offset = 2;
+  for (const auto& [id, value] : entries) {
+    page[offset] = static_cast<std::uint8_t>(id);
+    page[offset + valueByte] = static_cast<std::uint8_t>(value);
+    offset += 12;
+  }
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < 511; ++i) sum = static_cast<std::uint8_t>(sum + page[i]);
+  page[511] = static_cast<std::uint8_t>(0x100 - sum);
+  return platform::sim::FormatHex(page);
+}
+
 class FleetRun : public ::testing::Test {
  protected:
   ProgramRun Run(const std::filesystem::path& machine, std::vector<std::string> options) {
@@ -53,6 +80,12 @@ class FleetRun : public ::testing::Test {
       if (line.starts_with(start)) lines.push_back(line);
     }
     return lines;
+  }
+
+  std::filesystem::path WriteMachine(const std::string& name, const std::string& drives) const {
+    const std::filesystem::path machine = program.folder() / name;
+    std::ofstream(machine) << R"({"drives": [)" << drives << "]}";
+    return machine;
   }
 
   FloxProgram program;
@@ -100,12 +133,13 @@ TEST_F(FleetRun, ADryRunOnAMixedMachineWritesNothingAndReportsWhatARunWouldDo) {
 
   // The worn drive: named in the report and the log, its verdict as the attributes give it.
   EXPECT_EQ(drives[2]["health"]["verdict"], "Healthy Drive");
-  EXPECT_EQ(drives[2]["smart_thresholds_exceeded"],
-            nlohmann::json::parse(R"([{"id": 5, "name": "Retired Block Count", "current": 4, "threshold": 10}])"));
+  EXPECT_EQ(drives[2]["smart_thresholds_exceeded"], nlohmann::json::parse(R"([
+              {"id": 5, "name": "Retired Block Count", "current": 4, "threshold": 10},
+              {"id": 9, "name": "Power On Hours", "current": 20, "threshold": 20}])"));
   EXPECT_EQ(drives[0]["smart_thresholds_exceeded"], nlohmann::json::array());
   EXPECT_EQ(LogLinesStartingWith("[WARNING]"),
-            std::vector<std::string> {
-                "[WARNING] Drive 2 (SN2): SMART attributes at or below their thresholds: 5 Retired Block Count (4 <= 10)"});
+            std::vector<std::string> {"[WARNING] Drive 2 (SN2): SMART attributes at or below their thresholds: "
+                                      "5 Retired Block Count (4 <= 10), 9 Power On Hours (20 <= 20)"});
   EXPECT_EQ(LogLinesStartingWith("[INFO] Dry run: nothing"),
             std::vector<std::string> {"[INFO] Dry run: nothing is written to the drives"});
   EXPECT_TRUE(LogLinesStartingWith("#").empty());
@@ -135,6 +169,20 @@ TEST_F(FleetRun, OnAnUpToDateMachineSkippingCurrentDrivesSendsNoDownloadAndEndsW
   EXPECT_EQ(LogLinesStartingWith("[INFO] Drive "),
             (std::vector<std::string> {"[INFO] Drive 0 (SN%d%s0) already runs N1550X08: not written",
                                        "[INFO] Drive 2 (SN2) already runs N1550X08: not written"}));
+
+  // Without the option a drive already at the target revision is written again, as the
+  // tool always did, and a dry run says so.
+  ASSERT_EQ(Run(machine, {"--dry-run"}).status, 0);
+  EXPECT_EQ(LogLinesStartingWith("[INFO] Dry run: drive 2"),
+            std::vector<std::string> {
+                "[INFO] Dry run: drive 2 (SN2) would be written again with N1550X08, the revision it shows already"});
+  ASSERT_EQ(Run(machine, {}).status, 0);
+  for (const nlohmann::json& drive : ReadJson(machine)["drives"]) {
+    EXPECT_TRUE(std::any_of(drive["journal"].begin(), drive["journal"].end(),
+                            [](const nlohmann::json& entry) { return entry["command"] == "0x92"; }))
+        << drive["serial"];
+  }
+  for (const nlohmann::json& drive : ReadJson(report)["drives"]) EXPECT_EQ(drive["status"], "Success");
 }
 
 TEST_F(FleetRun, AnUpdatedDriveIsReportedWithTheDigestOfTheImageItTook) {
@@ -147,6 +195,82 @@ TEST_F(FleetRun, AnUpdatedDriveIsReportedWithTheDigestOfTheImageItTook) {
   EXPECT_EQ(drives[1]["image_sha256"], Sha256sumOf(FLOX_IMAGE_136)) << "M.2";
   EXPECT_EQ(drives[0]["planned_action"], "update");
   EXPECT_EQ(drives[0]["smart_thresholds_exceeded"], nlohmann::json::array());
+}
+
+// A drive that shows the target revision in the scan but does not answer the run's own
+// IDENTIFY may well be current: with --skip-current nothing is sent to it, and neither the
+// run nor the dry run claims it would be updated.
+TEST_F(FleetRun, WithSkipCurrentADriveWhoseRevisionCannotBeReadAgainIsNotWrittenAndFailsWithItsReason) {
+  for (const bool dryRun : {false, true}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "run");
+    std::filesystem::remove(log);
+    // The scan's IDENTIFY is answered, the run's own is not.
+    const std::filesystem::path machine =
+        WriteMachine("late.json", DriveJson(0, "LATE", "N1550X08", R"("faults": {"timeout_after": {"0xEC": 1}})") +
+                                      ", " + DriveJson(1, "OLD", "N1550X07"));
+    std::vector<std::string> options {"--skip-current"};
+    if (dryRun) options.push_back("--dry-run");
+
+    const ProgramRun run = Run(machine, options);
+
+    EXPECT_EQ(run.status, dryRun ? 0 : 3000 % 256) << run.err;
+    const nlohmann::json journal = ReadJson(machine)["drives"][0]["journal"];
+    for (const nlohmann::json& entry : journal) EXPECT_FALSE(IsWriteCommand(entry)) << entry.dump();
+    EXPECT_EQ(journal.back()["command"], "0xEC");
+    EXPECT_EQ(journal.back()["result"], "no answer");
+    EXPECT_EQ(SchemaViolations(), std::vector<std::string> {});
+    const nlohmann::json drives = ReadJson(report)["drives"];
+    EXPECT_EQ(drives[0]["status"], "Fail");
+    EXPECT_EQ(drives[0]["failure_stage"], "revision");
+    EXPECT_EQ(drives[0]["planned_action"], "cannot-update");
+    EXPECT_EQ(drives[1]["status"], dryRun ? "Would update" : "Success");
+    EXPECT_EQ(LogLinesStartingWith("[ERROR] Drive"),
+              std::vector<std::string> {"[ERROR] Drive 0 (LATE): its running revision cannot be read (IDENTIFY "
+                                        "failed), so it may already run N1550X08: not written"});
+    EXPECT_EQ(LogLinesStartingWith("[INFO] Dry run: drive 0"), std::vector<std::string> {});
+  }
+}
+
+// A check mode says it was one whatever it found, and the log says why it ends with 1.
+TEST_F(FleetRun, ADryRunThatChecksNoDriveReportsItselfAsOneAndLogsWhyItEndsWithOne) {
+  const struct {
+    std::filesystem::path machine;
+    std::string reason;
+  } cases[] = {
+      {program.CopyMachine("empty.json"), "no drive was found"},
+      {program.CopyMachine("no-supported.json"), "no drive that this tool updates was found"},
+      {WriteMachine("no-smart.json", DriveJson(0, "SN0", "N1550X07", R"("faults": {"abort": ["0xB0:0xD0"]})")),
+       "none of the 1 ticked drives could be checked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.machine.filename().string());
+    std::filesystem::remove(log);
+    EXPECT_EQ(Run(c.machine, {"--dry-run", "--skip-current"}).status, 1);
+    EXPECT_EQ(SchemaViolations(), std::vector<std::string> {});
+    const nlohmann::json json = ReadJson(report);
+    EXPECT_TRUE(json["dry_run"].get<bool>());
+    EXPECT_TRUE(json["skip_current"].get<bool>());
+    EXPECT_EQ(json["exit_code"], 1);
+    EXPECT_EQ(LogLinesStartingWith("[INFO] Dry run ends"),
+              std::vector<std::string> {"[INFO] Dry run ends with exit code 1: " + c.reason});
+  }
+}
+
+// The threshold page names the attribute of each entry, and a drive need not list them in
+// the order of its data page.
+TEST_F(FleetRun, AnAttributeIsJudgedByTheThresholdOfItsOwnIdWhereverTheDriveListsIt) {
+  const std::string smart = R"("smart": {"data_hex": ")" + SmartPageHex({{9, 30}, {5, 8}}, 3) +
+                            R"(", "thresholds_hex": ")" + SmartPageHex({{5, 10}, {9, 40}}, 1) + R"("})";
+  const std::filesystem::path machine = WriteMachine("reordered.json", DriveJson(0, "SN0", "N1550X07", smart));
+
+  ASSERT_EQ(Run(machine, {"--dry-run"}).status, 0);
+
+  EXPECT_EQ(ReadJson(report)["drives"][0]["smart_thresholds_exceeded"], nlohmann::json::parse(R"([
+              {"id": 9, "name": "Power On Hours", "current": 30, "threshold": 40},
+              {"id": 5, "name": "Retired Block Count", "current": 8, "threshold": 10}])"));
+  EXPECT_EQ(LogLinesStartingWith("[WARNING]"),
+            std::vector<std::string> {"[WARNING] Drive 0 (SN0): SMART attributes at or below their thresholds: "
+                                      "9 Power On Hours (30 <= 40), 5 Retired Block Count (8 <= 10)"});
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // and their exit codes, and the simulated machine it leaves behind.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -163,10 +162,19 @@ TEST_F(Flox, ADriveSlowerThanTheSegmentTimeoutFailsAsADriveThatNeverAnswers) {
     {"number": 1, "model": "Varnex QX211 SATA 256GB", "serial": "SILENT", "firmware": "N1550X07",
      "sectors": 500118192, "form_factor": 3, "ppid_text": "KR0PN1234567890ABCDFA00 ",
      "faults": {"timeout": ["0x92"]}}]})";
-  const auto started = std::chrono::steady_clock::now();
-  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), LogOption()});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "nothing waits for the answer";
+  const ProgramRun run = program.Run(
+      {"/s", "--simulate=" + machine.string(), "--save-machine=" + machine.string(), "--journal", LogOption()});
   EXPECT_EQ(run.status, 1) << run.err;
+
+  // The late answer costs the drive no time of its own: the segment it answers too late
+  // ends where it began, as the one that is never answered does.
+  const nlohmann::json saved = ReadMachine(machine);
+  for (const nlohmann::json& drive : saved["drives"]) {
+    const nlohmann::json& last = drive["journal"].back();
+    EXPECT_EQ(last["command"], "0x92") << drive["serial"];
+    EXPECT_EQ(last["result"], "no answer") << drive["serial"];
+    EXPECT_EQ(last["end_ms"], last["start_ms"]) << drive["serial"];
+  }
 
   std::vector<std::string> timeouts;
   for (const std::string& message : program.LogMessages(log)) {

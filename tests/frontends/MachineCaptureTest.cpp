@@ -201,7 +201,8 @@ TEST(CaptureLock, ACaptureWhileAnotherCopyHoldsTheDrivesSendsNothingAndFails) {
   std::wstring error;
   std::wstring warning;
   EXPECT_FALSE(machines::CaptureMachine(machine, options, error, warning));
-  EXPECT_EQ(error, platform::kDrivesInUseMessage);
+  EXPECT_EQ(error, L"Another copy of the update tool is working on these drives. Wait until it has finished, "
+                   L"then start it again.");
   EXPECT_FALSE(std::filesystem::exists(folder / "captured.json"));
   EXPECT_NE(testing::ReadFile(folder / "capture.txt").find("Another copy of the update tool"), std::string::npos);
   std::filesystem::remove_all(folder);

@@ -45,6 +45,7 @@ TEST_F(Report, ASilentRunOnTheBundledMachineReportsWhatTheLogAndTheExitCodeSay) 
   EXPECT_EQ(Violations(json), std::vector<std::string> {});
   EXPECT_EQ(json["exit_code"].get<int>() % 256, run.status);
   EXPECT_EQ(json["exit_code"], 3000);
+  EXPECT_EQ(json["run_exit_code"], 3000);
   EXPECT_EQ(json["machine"]["file"], machine.string());
   EXPECT_EQ(json["log_file"], log.string());
   EXPECT_TRUE(json["ran"].get<bool>());
@@ -99,6 +100,24 @@ TEST_F(Report, AProgramThatCannotWorkStillReportsWhyAndItsExitCode) {
   EXPECT_FALSE(json["ran"].get<bool>());
   EXPECT_TRUE(json["drives"].empty());
   EXPECT_NE(json["problem"].get<std::string>().find("missing.json"), std::string::npos) << json["problem"];
+}
+
+// A run of which not one line reached the log ends with 4; the report keeps that beside
+// the code the run itself came to.
+TEST_F(Report, ARunWhoseLogWasLostGivesTheProcesssCodeAndTheRunsOwn) {
+  const std::filesystem::path machine = program.CopyMachine("some-fail.json");
+  const std::string nowhere = (program.folder() / "missing" / "run.txt").string();
+  const ProgramRun run =
+      program.Run({"/s", "--simulate=" + machine.string(), "/log=" + nowhere, "/report=" + report.string()});
+
+  EXPECT_EQ(run.status, 4);
+  const nlohmann::json json = ReadJson(report);
+  EXPECT_EQ(Violations(json), std::vector<std::string> {});
+  EXPECT_EQ(json["exit_code"], 4);
+  EXPECT_EQ(json["run_exit_code"], 3000);
+  EXPECT_EQ(json["summary"]["succeeded"], 1);
+  EXPECT_EQ(json["problem"].get<std::string>().find("the log file " + nowhere + " could not be written"), 0u)
+      << json["problem"];
 }
 
 TEST_F(Report, AReportThatCannotBeWrittenLeavesNoPartOfItAndKeepsTheExitCode) {

@@ -12,12 +12,14 @@ struct Position {
   std::uint8_t threshold;
 };
 
+// Both pages list the attributes at the same positions, as most drives do.
 CSataSMARTInfo Pages(std::initializer_list<Position> positions) {
   CSataSMARTInfo info;
   for (const Position& p : positions) {
     const std::size_t offset = SmartAttributeOffset(p.index);
     info.Data[offset] = p.id;
     info.Data[offset + 3] = p.current;
+    info.Thresholds[offset] = p.id;
     info.Thresholds[offset + 1] = p.threshold;
   }
   return info;
@@ -39,6 +41,23 @@ TEST(SmartThresholds, OnlyNormalisedValuesAtOrBelowANonZeroThresholdCount) {
   EXPECT_EQ(crossings[1].id, 171);
   EXPECT_EQ(SmartThresholdCrossingsText(crossings),
             L"5 Retired Block Count (10 <= 10), 171 Program Fail Count (1 <= 2)");
+}
+
+TEST(SmartThresholds, EachAttributeIsJudgedByTheThresholdTheDriveGivesForItsOwnId) {
+  // The data page lists 9, 5 and 12; the threshold page lists 5, 9 and nothing for 12.
+  CSataSMARTInfo info;
+  const auto put = [](std::array<std::uint8_t, kSmartPageSize>& page, std::size_t index, std::uint8_t id,
+                      std::size_t at, std::uint8_t value) {
+    page[SmartAttributeOffset(index)] = id;
+    page[SmartAttributeOffset(index) + at] = value;
+  };
+  put(info.Data, 0, 9, 3, 30);
+  put(info.Data, 1, 5, 3, 8);
+  put(info.Data, 2, 12, 3, 1);
+  put(info.Thresholds, 0, 5, 1, 10);
+  put(info.Thresholds, 1, 9, 1, 40);
+  EXPECT_EQ(SmartThresholdCrossingsText(SmartThresholdCrossings(info, 1)),
+            L"9 Power On Hours (30 <= 40), 5 Retired Block Count (8 <= 10)");
 }
 
 TEST(SmartThresholds, TheCustomersOwnNameIsUsed) {

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t kPpidFieldLength = 24;
 constexpr std::int64_t kMaxSegment = 1 << 16;
+constexpr std::int64_t kMaxAnswers = 1 << 16;
 
 // "0xEC", or "0xB0:0xD1" for one subcommand (features) of a command.
 CommandMatch ReadCommandMatch(const Json& node, const std::string& where) {
@@ -57,10 +58,25 @@ DriveIdentity ReadIdentity(const Json& drive, const std::string& where) {
   return identity;
 }
 
+// {"0xEC": 2}: commands answered so many times, and never after.
+std::vector<LimitedAnswers> LimitedAnswersList(const Json& object, const std::string& where, std::string_view key) {
+  std::vector<LimitedAnswers> limits;
+  const Json* node = Find(object, key);
+  if (node == nullptr) return limits;
+  const std::string place = Member(where, key);
+  RequireObject(*node, place);
+  for (const auto& [command, answers] : node->items()) {
+    const std::string at = Member(place, command);
+    limits.push_back({ReadCommandMatch(Json(command), at), static_cast<int>(AsInteger(answers, at, 0, kMaxAnswers))});
+  }
+  return limits;
+}
+
 DriveFaults ReadDeviceFaults(const Json& faults, const std::string& where) {
   DriveFaults result;
   result.abort = CommandList(faults, where, "abort");
   result.timeout = CommandList(faults, where, "timeout");
+  result.timeoutAfter = LimitedAnswersList(faults, where, "timeout_after");
   result.downloadFailAtSegment =
       static_cast<int>(Integer(faults, where, "download_fail_at_segment", 0, kMaxSegment, 0));
   result.powerLossAtSegment = static_cast<int>(Integer(faults, where, "power_loss_at_segment", 0, kMaxSegment, 0));
@@ -79,11 +95,11 @@ std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& w
   if (const Json* node = Find(drive, "faults")) {
     const std::string place = Member(where, "faults");
     if (physical) {
-      CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "download_fail_at_segment",
+      CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "timeout_after", "download_fail_at_segment",
                                "power_loss_at_segment", "stop_process_at_segment", "activation_deferred",
                                "comment"});
     } else {
-      CheckKeys(*node, place, {"abort", "timeout", "download_fail_at_segment", "power_loss_at_segment",
+      CheckKeys(*node, place, {"abort", "timeout", "timeout_after", "download_fail_at_segment", "power_loss_at_segment",
                                "stop_process_at_segment", "activation_deferred", "comment"});
     }
     faults = ReadDeviceFaults(*node, place);

@@ -152,7 +152,8 @@ std::uint64_t SimSataDrive::Latency(const AtaCommand& command, const AtaReply& r
 }
 
 AtaReply SimSataDrive::Respond(const AtaCommand& command) {
-  if (power_.powerLossHappened() || AnyMatches(faults_.timeout, command.registers)) {
+  if (power_.powerLossHappened() || AnyMatches(faults_.timeout, command.registers) ||
+      AnswersNoMore(command.registers)) {
     AtaReply reply;
     reply.hung = true;
     return reply;
@@ -169,6 +170,18 @@ AtaReply SimSataDrive::Respond(const AtaCommand& command) {
     case kCmdVendor: return Vendor(command);
     default: return Aborted(command);
   }
+}
+
+// Counts the command against the answers a timeout_after fault allows; true once they
+// are used up.
+bool SimSataDrive::AnswersNoMore(const AtaRegisters& registers) {
+  answered_.resize(faults_.timeoutAfter.size());
+  for (std::size_t i = 0; i < faults_.timeoutAfter.size(); ++i) {
+    if (!faults_.timeoutAfter[i].match.Matches(registers)) continue;
+    if (answered_[i] >= faults_.timeoutAfter[i].answers) return true;
+    ++answered_[i];
+  }
+  return false;
 }
 
 AtaReply SimSataDrive::Identify(const AtaCommand& command) { return SendPage(command, identify_); }

@@ -35,9 +35,19 @@ struct CommandMatch {
   bool operator==(const CommandMatch&) const = default;
 };
 
+// A command the drive answers a number of times and never again: a drive that answers
+// the scan and then stops, between one read of a run and the next.
+struct LimitedAnswers {
+  CommandMatch match;
+  int answers = 0;
+
+  bool operator==(const LimitedAnswers&) const = default;
+};
+
 struct DriveFaults {
   std::vector<CommandMatch> abort;    // answered with ERR and ABRT
   std::vector<CommandMatch> timeout;  // never answered
+  std::vector<LimitedAnswers> timeoutAfter;  // answered so many times, then never
   int downloadFailAtSegment = 0;      // segment k (from 1) of every download is aborted; 0 none
   // Events that happen once, at segment k (from 1) of a download; 0 none. See PowerEvents.h.
   int powerLossAtSegment = 0;
@@ -83,6 +93,7 @@ class SimSataDrive {
 
  private:
   AtaReply Respond(const AtaCommand& command);
+  bool AnswersNoMore(const AtaRegisters& registers);
   std::uint64_t Latency(const AtaCommand& command, const AtaReply& reply) const;
   AtaReply Identify(const AtaCommand& command);
   AtaReply Smart(const AtaCommand& command);
@@ -105,6 +116,7 @@ class SimSataDrive {
   DeviceTimings timings_;
   SimClock* clock_ = nullptr;
   bool imageCompleted_ = false;  // the last segment taken completed an image
+  std::vector<int> answered_;    // per faults_.timeoutAfter entry: how often it was answered
   mutable std::mutex mutex_;     // the state above, while a command is answered
 };
 

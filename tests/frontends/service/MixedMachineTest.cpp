@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "discovery/DriveCatalog.h"
 #include "frontends/service/ServiceFixture.h"
 #include "service/CommandGate.h"
 #include "service/ServiceCommand.h"
@@ -177,13 +179,49 @@ TEST_F(MixedMachine, AModelNameTheCatalogDoesNotKnowNeedsItsOwnOptionAndTheDrive
 }
 
 TEST(CommandFamilies, EveryCommandOfEveryTableHasTheFamilyTheCatalogJudgesItBy) {
+  namespace family = service_family;
+  const std::map<std::wstring, std::uint32_t> families {
+      {L"version", family::kSataVendor},
+      {L"fw-params", family::kSataVendor},
+      {L"dev-info", family::kSataVendor},
+      {L"defects", family::kSataVendor},
+      {L"error-log", family::kSataVendor},
+      {L"pe-count", family::kSataVendor},
+      {L"smart-csv", family::kSataVendor},
+      {L"smart-ext-csv", family::kSataVendor},
+      {L"smart-ext-bin", family::kSataVendor},
+      {L"backup", family::kSataVendor},
+      {L"restore", family::kSataVendor},
+      {L"set-pe-counts", family::kSataVendor},
+      {L"set-serial", family::kSataVendor},
+      {L"set-model", family::kSataVendor},
+      {L"vth", family::kQx301Diagnostics},
+      {L"uart", family::kQx301Diagnostics},
+      {L"nvme-identify", family::kNvmeBasic},
+      {L"nvme-smart", family::kNvmeBasic},
+      {L"nvme-fw-slots", family::kNvmeBasic},
+      {L"nvme-update", family::kNvmeBasic},
+      {L"nvme-apst", family::kNvmeBasic},
+      {L"nvme-defects", family::kNvmeVendorDiagnostics},
+      {L"nvme-error-log", family::kNvmeVendorDiagnostics},
+      {L"nvme-pe-count", family::kNvmeVendorDiagnostics},
+      {L"nvme-smart-csv", family::kNvmeVendorDiagnostics},
+      {L"nvme-smart-ext-csv", family::kNvmeVendorDiagnostics},
+      {L"nvme-smart-ext-bin", family::kNvmeVendorDiagnostics},
+      {L"nvme-vu-log", family::kNvmeVendorDiagnostics},
+  };
+  std::size_t commands = 0;
   for (const auto& table : {service::SataServiceCommands(), service::NvmeServiceCommands(),
                             service::NvmeDiagnosticServiceCommands()}) {
     for (const service::ServiceCommand& command : table) {
-      EXPECT_TRUE(service::FamilyOfCommand(command.name).has_value())
-          << ::testing::PrintToString(std::wstring(command.name));
+      ++commands;
+      const std::wstring name(command.name);
+      const auto expected = families.find(name);
+      ASSERT_NE(expected, families.end()) << "a command without a row here: " << ::testing::PrintToString(name);
+      EXPECT_EQ(service::FamilyOfCommand(name), expected->second) << ::testing::PrintToString(name);
     }
   }
+  EXPECT_EQ(commands, families.size());
 }
 
 }  // namespace

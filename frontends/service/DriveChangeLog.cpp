@@ -26,8 +26,7 @@ void LogChange(const ServiceRun& run, std::string_view command, const DriveChang
 
 int ReportFailedChange(ServiceRun& run, std::string_view what, const DriveChange& change) {
   WriteLog(L"[ERROR][flox-service] %S failed on %s: %S", what, DescribeDrive(run.disk), ChangeText(change));
-  run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << ": " << ChangeText(change)
-          << " (details in the log)\n";
+  run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << " (details in the log)\n";
   return kExitFailed;
 }
 

@@ -89,7 +89,7 @@ struct DriveChange {
 // ("<field> still <before>" when nothing changed).
 void LogChange(const ServiceRun& run, std::string_view command, const DriveChange& change);
 
-// A change the drive did not take, reported as ReportFailure does but with what the drive
+// A change the drive did not take, reported as ReportFailure does, with what the drive
 // holds now in the same log line: "[ERROR][flox-service] <what> failed on drive N (model,
 // serial): <field> ..."; returns kExitFailed.
 int ReportFailedChange(ServiceRun& run, std::string_view what, const DriveChange& change);

@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::wstring_view kReportOption = L"/report=";
 
-bool IsLogOption(std::wstring_view token) {
-  return token.starts_with(L"/log=") || token.starts_with(L"/l=");
-}
-
 // A switch is a token of its own: "/sx" or "/parallel=1" is not the switch.
 bool HasSwitch(const CommandLineTokens& commandLine, std::wstring_view name) {
   const auto& tokens = commandLine.Tokens();
@@ -24,6 +20,10 @@ bool HasSwitch(const CommandLineTokens& commandLine, std::wstring_view name) {
 }
 
 }  // namespace
+
+bool IsLogOption(std::wstring_view token) {
+  return token.starts_with(L"/log=") || token.starts_with(L"/l=") || token.starts_with(L"--log=");
+}
 
 std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine) {
   std::vector<std::wstring_view> tokens;

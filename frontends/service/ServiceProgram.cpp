@@ -139,6 +139,9 @@ int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, Mac
   CDiskManager::GetInstance()->ScanDisks();
   if (command == nullptr) {
     ListDrives(out, [&session](int number) { return session.DeviceNode(number); });
+    // A listing leaves its line too, so that a log that cannot be written is noticed before
+    // a command's change depends on it.
+    WriteLog(L"[INFO][flox-service] listed %d drives", static_cast<int>(ScannedDrives().size()));
     return kExitDone;
   }
 

@@ -50,8 +50,7 @@ class ServiceLog : public testing::ServiceFixture {
 };
 
 // The same options, the same codes: flox and flox-service take /log=, /l= and --log=, end an
-// unknown option with 1, and end with 4 when lines were to be logged and none arrived (the
-// demo machine's scan logs its RAID search, so each run has lines to log).
+// unknown option with 1, and end with 4 when lines were to be logged and none arrived.
 TEST_F(ServiceLog, BothProgramsTakeTheSameLogOptionsAndEndAlike) {
   FloxProgram flox;
   struct Program {
@@ -87,6 +86,15 @@ TEST_F(ServiceLog, BothProgramsTakeTheSameLogOptionsAndEndAlike) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("unknown option --frobnicate (see --help)"), std::string::npos) << run.err;
   }
+  // A listing leaves a line of its own, so that its lost log is told even on a machine whose
+  // scan has nothing else to log.
+  const std::string lost = (program.folder() / "no-such-folder" / "log.txt").string();
+  std::vector<std::string> arguments = On("nvme-families.json");
+  arguments.push_back("--log=" + lost);
+  const ProgramRun run = program.Run(arguments);
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("the log file " + lost + " could not be written: 1 of 1 lines are lost"), std::string::npos)
+      << run.err;
 }
 
 // A machine file that cannot be used is told on standard error and kept in the log.

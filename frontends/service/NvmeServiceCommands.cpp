@@ -124,39 +124,83 @@ int FirmwareSlots(ServiceRun& run) {
   return kExitDone;
 }
 
+// The revision the controller runs, or a text that says it could not be read.
+std::string RunningRevision(CDiskNVMeBase& disk) {
+  std::vector<std::uint8_t> data;
+  std::int32_t length = 0;
+  return disk.GetIdentify(data, length) ? FirmwareRevision(data) : "unknown (identify data not read)";
+}
+
 int Update(ServiceRun& run) {
   if (run.arguments.size() != 1) return kExitUsage;
   CDiskNVMeBase* disk = NvmeDisk(run);
   if (disk == nullptr) return kExitFailed;
-  if (!InputFileUsable(run, run.arguments[0])) return kExitFailed;
-  run.err << "Downloading " << Utf8(run.arguments[0]) << " (512-byte blocks)\n";
-  if (disk->UpdateFW(&run.err, run.arguments[0], PrintProgress) == 0) return ReportFailure(run, "the firmware update");
-  // Show what the drive runs now, and where a controller that activates at the next reset
-  // put the image.
-  std::vector<std::uint8_t> data;
-  std::int32_t length = 0;
-  if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data after the update");
-  run.out << "Firmware revision now: " << FirmwareRevision(data) << '\n';
+  const std::wstring& path = run.arguments[0];
+  if (!InputFileUsable(run, path)) return kExitFailed;
+  // The digest goes into the log whatever the outcome, so the image is read before the
+  // drive hears of it; a file that cannot be taken is refused here, with its reason.
   std::vector<std::uint8_t> image;
   std::wstring unread;
-  if (ReadFirmwareFile(run.arguments[0], image, unread)) run.out << "Image SHA-256:         " << platform::Sha256Hex(image) << '\n';
-  if (disk->GetFWSlotInfo(data, length)) PrintNextResetSlot(run, data);
+  if (!ReadFirmwareFile(path, image, unread)) return RefuseInService(run, Utf8(path) + ": " + Utf8(unread));
+  const std::string digest = "image SHA-256 " + platform::Sha256Hex(image);
+  std::vector<std::uint8_t> data;
+  std::int32_t length = 0;
+  if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data before the update");
+  DriveChange change {"firmware revision", FirmwareRevision(data), {}, digest};
+
+  run.err << "Downloading " << Utf8(path) << " (512-byte blocks)\n";
+  if (disk->UpdateFW(&run.err, path, PrintProgress) == 0) {
+    change.after = RunningRevision(*disk);
+    return ReportFailedChange(run, "the firmware update", change);
+  }
+  // Show what the drive runs now, and where a controller that activates at the next reset
+  // put the image.
+  if (!disk->GetIdentify(data, length)) {
+    change.after = "unknown (identify data not read after the update)";
+    LogChange(run, "nvme-update", change);
+    return ReportFailure(run, "reading the identify data after the update");
+  }
+  change.after = FirmwareRevision(data);
+  run.out << "Firmware revision now: " << change.after << '\n';
+  run.out << "Image SHA-256:         " << platform::Sha256Hex(image) << '\n';
+  if (disk->GetFWSlotInfo(data, length)) {
+    PrintNextResetSlot(run, data);
+    if (const unsigned next = wire::NvmeNextResetSlot(data[offsetof(SlotLog, Afi)]); next != 0) {
+      change.detail += "; runs after the next reset, from slot " + std::to_string(next);
+    }
+  }
+  LogChange(run, "nvme-update", change);
   return kExitDone;
+}
+
+// "on" or "off" as completion dword 0 of Get Features reports APST.
+const char* ApstState(std::uint32_t dword0) { return dword0 & 1 ? "on" : "off"; }
+
+// Reads the APST table and state; false, logged by the disk, when the drive refuses.
+bool ReadApst(CDiskNVMeBase& disk, std::vector<std::uint8_t>& table, std::uint32_t& dword0) {
+  table.assign(wire::kNvmeDataBytes, 0);
+  return disk.GetAPSTFeature(0, table.data(), &dword0);
 }
 
 int Apst(ServiceRun& run) {
   if (run.arguments.size() > 1) return kExitUsage;
+  const bool switching = run.arguments.size() == 1;
+  if (switching && run.arguments[0] != L"on" && run.arguments[0] != L"off") return kExitUsage;
   CDiskNVMeBase* disk = NvmeDisk(run);
   if (disk == nullptr) return kExitFailed;
-  if (run.arguments.size() == 1) {
-    const std::wstring& choice = run.arguments[0];
-    if (choice != L"on" && choice != L"off") return kExitUsage;
-    if (!disk->SetAPSTEnabled(choice == L"on")) return ReportFailure(run, "switching APST");
-  }
-  std::vector<std::uint8_t> table(wire::kNvmeDataBytes);
+  std::vector<std::uint8_t> table;
   std::uint32_t dword0 = 0;
-  if (!disk->GetAPSTFeature(0, table.data(), &dword0)) return ReportFailure(run, "reading APST");
-  run.out << "APST: " << (dword0 & 1 ? "on" : "off") << '\n';
+  if (!ReadApst(*disk, table, dword0)) return ReportFailure(run, "reading APST");
+  if (switching) {
+    DriveChange change {"APST", ApstState(dword0), {}, {}};
+    const bool switched = disk->SetAPSTEnabled(run.arguments[0] == L"on");
+    const bool reread = ReadApst(*disk, table, dword0);
+    change.after = reread ? ApstState(dword0) : "unknown (not read back)";
+    if (!switched) return ReportFailedChange(run, "switching APST", change);
+    LogChange(run, "nvme-apst", change);
+    if (!reread) return ReportFailure(run, "reading APST after switching it");
+  }
+  run.out << "APST: " << ApstState(dword0) << '\n';
   for (std::size_t state = 0; state < 32; ++state) {
     const std::uint32_t entry = wire::ReadLe32(table.data() + 8 * state);
     if (entry == 0) continue;
@@ -181,8 +225,11 @@ std::vector<ServiceCommand> NvmeServiceCommands() {
       {L"nvme-fw-slots", L"", L"the NVMe firmware slots and the running slot", false,
        [](ServiceRun& run) { return NoArguments(run, FirmwareSlots); }},
       {L"nvme-update", L"FILE", L"download FILE and activate it in the running slot", true, Update},
-      // A reversible power setting: shown without an argument, switched with one.
-      {L"nvme-apst", L"[on|off]", L"show, or switch on or off, autonomous power state transitions", false, Apst},
+      // Shown without an argument; switching it changes the drive like any other command.
+      {L"nvme-apst", L"[on|off]", L"show, or switch on or off, autonomous power state transitions", true, Apst,
+       nullptr, [](const std::vector<std::wstring>& arguments) {
+         return arguments.size() == 1 && (arguments[0] == L"on" || arguments[0] == L"off");
+       }},
   };
 }
 

@@ -14,6 +14,7 @@
 
 #include "diagnostics/VarnexDiagnostics.h"
 #include "discovery/DriveCatalog.h"
+#include "discovery/IdentifyText.h"
 #include "disk/DiskSataVarnex.h"
 #include "disk/VendorModeSettings.h"
 #include "log/LogFile.h"
@@ -253,13 +254,29 @@ int SetEraseCounts(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics
 
 bool OneText(const ServiceRun& run) { return run.arguments.size() == 1 && !run.arguments[0].empty(); }
 
-template <std::int32_t (CDiskSataVarnexBase::*Change)(const std::wstring&)>
+// set-serial and set-model: one vendor write, and one line in the log that says what the
+// drive held and holds now (the name as the drive stores it: cut to its field, blank-padded,
+// which the identify text shows trimmed).
+template <std::int32_t (CDiskSataVarnexBase::*Change)(const std::wstring&), const char* Field, std::size_t Length>
 int ChangeIdentity(ServiceRun& run) {
   if (!OneText(run) || !run.options.empty()) return kExitUsage;
   CDiskSataVarnexBase* disk = MakerSataDisk(run);
   if (disk == nullptr) return kExitFailed;
-  return Finish(run, (disk->*Change)(run.arguments[0]), "changing the identity");
+  const bool serial = Change == &CDiskSataVarnexBase::ChangeSerialNumber;
+  const std::wstring before = serial ? disk->GetSerialNumber() : disk->GetModelName();
+  const std::wstring asked = TrimWhiteSpace(std::wstring_view(run.arguments[0]).substr(0, Length));
+  DriveChange change {Field, Utf8(before), Utf8(asked), {}};
+  if ((disk->*Change)(run.arguments[0]) == 0) {
+    change.after = change.before;
+    change.detail = "asked for " + Utf8(asked);
+    return ReportFailedChange(run, "changing the identity", change);
+  }
+  LogChange(run, serial ? "set-serial" : "set-model", change);
+  return kExitDone;
 }
+
+constexpr char kSerialNumberField[] = "serial number";
+constexpr char kModelNumberField[] = "model number";
 
 int Uart(ServiceRun& run) {
   std::int32_t first = 0;
@@ -344,10 +361,10 @@ std::vector<ServiceCommand> SataServiceCommands() {
       {L"set-pe-counts", L"FILE [--replace-identity]", L"write only the erase counts of a backup", true,
        FromBackup(EraseCountArguments, SetEraseCounts), EraseCountArguments},
       {L"set-serial", L"S", L"change the serial number (20 characters at most)", true,
-       ChangeIdentity<&CDiskSataVarnexBase::ChangeSerialNumber>,
+       ChangeIdentity<&CDiskSataVarnexBase::ChangeSerialNumber, kSerialNumberField, 20>,
        [](const ServiceRun& run) { return OneText(run) && run.options.empty(); }},
       {L"set-model", L"M [--allow-unknown-model]", L"change the model number (40 characters at most)", true,
-       ChangeIdentity<&CDiskSataVarnexBase::ChangeModelNumber>,
+       ChangeIdentity<&CDiskSataVarnexBase::ChangeModelNumber, kModelNumberField, 40>,
        [](const ServiceRun& run) {
          return OneText(run) && std::all_of(run.options.begin(), run.options.end(), [](const auto& option) {
                   return option.first == kAllowUnknownModel;

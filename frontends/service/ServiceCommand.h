@@ -53,7 +53,8 @@ struct ServiceCommand {
   std::wstring_view name;     // "smart-ext-csv"
   std::wstring_view usage;    // what follows the name: "OUT"
   std::wstring_view summary;  // one line for --help
-  // A command that changes the drive asks for confirmation unless --yes is given.
+  // A command that changes the drive asks for confirmation unless --yes is given, and
+  // leaves a line in the log however it ends.
   bool writes = false;
   // Returns kExitDone, kExitFailed or kExitUsage (wrong arguments for this command).
   std::function<int(ServiceRun&)> run;
@@ -61,6 +62,10 @@ struct ServiceCommand {
   // command that writes, so that a wrong command line ends with kExitUsage before anything
   // is asked; null when run judges them alone.
   std::function<bool(const ServiceRun&)> argumentsFit = nullptr;
+  // For a writing command that changes the drive only with some arguments and otherwise
+  // just shows ("nvme-apst" shows APST, "nvme-apst off" switches it): whether these
+  // arguments change it, so that it asks only then. Empty: every run of it writes.
+  std::function<bool(const std::vector<std::wstring>& arguments)> writesWith = nullptr;
 };
 
 // The table of each family.
@@ -80,6 +85,24 @@ int ReportFailure(ServiceRun& run, std::string_view what);
 // A refusal of this program's own, before anything is sent: "flox-service: <message>" on
 // err and "[ERROR][flox-service] <message>" in the log; returns kExitFailed.
 int RefuseInService(ServiceRun& run, const std::string& message);
+
+// What a command changed on a drive, for its line in the log.
+struct DriveChange {
+  std::string field;   // "firmware revision", "APST", "serial number"
+  std::string before;  // as the drive reported it before the command
+  std::string after;   // what it holds now: the new value, or after a refusal what it kept
+  std::string detail;  // what else a reader of the log needs ("image SHA-256 ..."), or empty
+};
+
+// Every change to a drive leaves one line in the log, the technician's only lasting record:
+// "[INFO][flox-service] <command> on drive N (model, serial): <field> <before> -> <after>[; <detail>]"
+// ("<field> still <before>" when nothing changed).
+void LogChange(const ServiceRun& run, std::string_view command, const DriveChange& change);
+
+// A change the drive did not take, reported as ReportFailure does, with what the drive
+// holds now in the same log line: "[ERROR][flox-service] <what> failed on drive N (model,
+// serial): <field> ..."; returns kExitFailed.
+int ReportFailedChange(ServiceRun& run, std::string_view what, const DriveChange& change);
 
 // A progress function for the long commands: "\rdone/total" on the std::ostream given as
 // context, and a line break when done equals total.

@@ -27,8 +27,10 @@ std::optional<std::int32_t> DriveNumber(const std::wstring& text) {
   return value;
 }
 
-void SetError(ServiceOptions& options, std::wstring error) {
-  if (options.Error.empty()) options.Error = std::move(error);
+void SetError(ServiceOptions& options, std::wstring error, bool unknownOption = false) {
+  if (!options.Error.empty()) return;
+  options.Error = std::move(error);
+  options.UnknownOption = unknownOption;
 }
 
 // Program options that need a value.
@@ -43,6 +45,18 @@ bool TakeFileOption(ServiceOptions& options, std::wstring_view argument, std::ws
   if (value->empty()) SetError(options, FormatText(L"%s needs a value: %s=FILE", name, name));
   into = std::move(value);
   return true;
+}
+
+// flox's spellings of the log option, which both programs take.
+bool TakeSlashLogOption(ServiceOptions& options, std::wstring_view argument) {
+  for (const std::wstring_view name : {std::wstring_view(L"/log"), std::wstring_view(L"/l")}) {
+    if (auto value = ValueOf(argument, name)) {
+      if (value->empty()) SetError(options, FormatText(L"%s= needs a value: %s=FILE", name, name));
+      options.LogFile = std::move(value);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -60,7 +74,8 @@ ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
       options.Fast = true;
     } else if (TakeFileOption(options, argument, L"--simulate", options.SimulateFile) ||
                TakeFileOption(options, argument, L"--save-machine", options.SaveMachineFile) ||
-               TakeFileOption(options, argument, L"--log", options.LogFile)) {
+               TakeFileOption(options, argument, L"--log", options.LogFile) ||
+               TakeSlashLogOption(options, argument)) {
     } else if (auto drive = ValueOf(argument, L"--drive"); drive || argument == L"--drive") {
       options.Drive = drive ? DriveNumber(*drive) : std::nullopt;
       if (!options.Drive) SetError(options, L"--drive needs a drive number: --drive=N");
@@ -72,7 +87,7 @@ ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
       options.CommandOptions[argument.substr(2, equals == std::wstring::npos ? std::wstring::npos : equals - 2)] =
           equals == std::wstring::npos ? std::wstring() : argument.substr(equals + 1);
     } else if (argument.starts_with(L'-') && argument.size() > 1) {
-      SetError(options, FormatText(L"unknown option %s (see --help)", argument));
+      SetError(options, FormatText(L"unknown option %s (see --help)", argument), true);
     } else if (options.Command.empty()) {
       options.Command = argument;
     } else {
@@ -81,6 +96,11 @@ ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
   }
   if (options.SaveMachineFile && !options.SimulateFile) {
     SetError(options, L"--save-machine needs --simulate: only a simulated machine can be saved");
+  }
+  if (options.Command.empty() && (options.Drive || options.Serial)) {
+    SetError(options, FormatText(L"%s names a drive but no command to run on it (see --help for the commands; "
+                                 L"without --drive and --serial the drives are listed)",
+                                 options.Drive ? L"--drive" : L"--serial"));
   }
   if (!options.Command.empty() && !options.Drive && !options.Serial) {
     SetError(options, FormatText(L"%s needs the drive: --drive=N or --serial=S (run without a command to list the "

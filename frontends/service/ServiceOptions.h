@@ -2,7 +2,8 @@
 // The command line of flox-service:
 //   flox-service [--simulate=FILE [--fast] [--save-machine=FILE]] [--log=FILE]
 //                [[--drive=N] [--serial=S] COMMAND [ARGUMENTS] [--yes]]
-// Program options may stand anywhere. After the command name, other "--name=VALUE"
+// Program options may stand anywhere. The log file is named as flox names it, "/log=FILE"
+// or "/l=FILE", or as "--log=FILE". After the command name, other "--name=VALUE"
 // options belong to the command (defects --type=T); before it they are usage errors.
 #include <cstdint>
 #include <map>
@@ -29,6 +30,9 @@ struct ServiceOptions {
   std::map<std::wstring, std::wstring> CommandOptions;
   // What is wrong with the command line; empty when it can be used.
   std::wstring Error;
+  // The first thing wrong is an option the program does not know, which ends it as it
+  // ends flox (exit code 1) rather than as a wrong command (2).
+  bool UnknownOption = false;
 };
 
 ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments);

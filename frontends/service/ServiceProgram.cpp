@@ -22,14 +22,24 @@ const ServiceCommand* FindCommand(std::span<const ServiceCommand> commands, std:
   return found == commands.end() ? nullptr : &*found;
 }
 
-// A writing command goes on only after the user typed "yes".
+// A writing command goes on only after the user typed "yes". Any other answer, or none,
+// leaves a line in the log: the technician's record that the drive was offered the change
+// and kept what it had.
 bool Confirmed(const ServiceCommand& command, const CDisk& disk, std::istream& in, std::ostream& out) {
   out << Utf8(command.name) << " changes " << Utf8(DescribeDrive(disk))
       << ". Type yes to go on: " << std::flush;
   std::string answer;
-  if (!std::getline(in, answer)) return false;
+  const bool answered = static_cast<bool>(std::getline(in, answer));
   answer.erase(answer.find_last_not_of(" \t\r") + 1);
-  return answer == "yes" || answer == "YES" || answer == "y";
+  if (answered && (answer == "yes" || answer == "YES" || answer == "y")) return true;
+  WriteLog(L"[INFO][flox-service] %s on %s not confirmed (%S); nothing was sent", command.name, DescribeDrive(disk),
+           answered ? "the answer was not yes" : "no answer");
+  return false;
+}
+
+// Whether this run of the command changes the drive (and so asks first).
+bool Writes(const ServiceCommand& command, const ServiceOptions& options) {
+  return command.writes && (!command.writesWith || command.writesWith(options.Arguments));
 }
 
 // The drives are scanned, the command run; the manager goes with the run.
@@ -37,9 +47,11 @@ struct ScanScope {
   ~ScanScope() { CDiskManager::DestroyInstance(); }
 };
 
-// "drive N", "the drive with serial S" or "drive N with serial S", as the user named it.
-std::string NamedAs(const ServiceOptions& options) {
-  std::string text = options.Drive ? "drive " + std::to_string(*options.Drive) : "the drive";
+// "drive N", "drive with serial S" (after an article if one is given) or "drive N with
+// serial S", as the user named it.
+std::string NamedAs(const ServiceOptions& options, std::string_view article = {}) {
+  std::string text = options.Drive ? "drive " + std::to_string(*options.Drive)
+                                   : (article.empty() ? "" : std::string(article) + ' ') + "drive";
   if (options.Serial) text += " with serial " + Utf8(*options.Serial);
   return text;
 }
@@ -54,7 +66,7 @@ CDisk* TheNamedDrive(const ServiceOptions& options, std::ostream& err) {
   if (drives.empty()) {
     reason = "there is no " + NamedAs(options);
   } else {
-    reason = NamedAs(options) + " names " + std::to_string(drives.size()) + " drives";
+    reason = NamedAs(options, "the") + " names " + std::to_string(drives.size()) + " drives";
     if (!options.Serial) {
       reason += " (members of a RAID set); name one with --serial=S:";
       for (const CDisk* disk : drives) reason += ' ' + Utf8(disk->GetSerialNumber());
@@ -85,7 +97,8 @@ std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
       L"  --fast               the simulated drives answer at once instead of taking their\n"
       L"                       time (no effect on real drives)\n"
       L"  --save-machine=FILE  afterwards, write the simulated machine's state to FILE\n"
-      L"  --log=FILE           log file (default: VARNEX.txt beside the program, or\n"
+      L"  --log=FILE, /log=FILE, /l=FILE\n"
+      L"                       log file (default: VARNEX.txt beside the program, or\n"
       L"                       /var/log/flox/VARNEX.txt when installed in /usr/bin)\n"
       L"  --drive=N            the drive to work on\n"
       L"  --serial=S           the drive with this serial number (alone, or to tell apart\n"
@@ -102,20 +115,71 @@ std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
   for (const ServiceCommand& command : commands) {
     std::wstring head = FormatText(L"  %s %s", command.name, command.usage);
     if (head.size() < 34) head.resize(34, L' ');
-    text += FormatText(L"%s %s%s\n", head, command.summary, command.writes ? L" (asks first)" : L"");
+    const wchar_t* asks = !command.writes      ? L""
+                          : command.writesWith ? L" (asks first when it changes the drive)"
+                                               : L" (asks first)";
+    text += FormatText(L"%s %s%s\n", head, command.summary, asks);
   }
   text +=
       L"\n"
-      L"Exit status: 0 done, 1 failed (details in the log), 2 wrong command line.\n"
+      L"Exit status: 0 done (or the drives listed); 1 failed (details in the log), and an\n"
+      L"unknown option, as in flox; 2 wrong command (unknown command, no drive or no\n"
+      L"command, wrong arguments); 4 lines were to be logged and not one reached the log.\n"
       L"Working on the drives of this computer needs root.\n";
   return text;
 }
+
+namespace {
+
+// The scan, then the listing or the one command; the machine is open.
+int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, MachineSession& session,
+               std::istream& in, std::ostream& out, std::ostream& err) {
+  ScanScope scope;
+  // Every drive the scan identifies is a service target, not only those flox updates.
+  CDiskManager::GetInstance()->SetKeepNvmeDisks(true);
+  CDiskManager::GetInstance()->SetKeepUnlistedSataDisks(true);
+  CDiskManager::GetInstance()->ScanDisks();
+  if (command == nullptr) {
+    ListDrives(out, [&session](int number) { return session.DeviceNode(number); });
+    // A listing leaves its line too, so that a log that cannot be written is noticed before
+    // a command's change depends on it.
+    WriteLog(L"[INFO][flox-service] listed %d drives", static_cast<int>(ScannedDrives().size()));
+    return kExitDone;
+  }
+
+  CDisk* disk = TheNamedDrive(options, err);
+  if (disk == nullptr) return kExitFailed;
+  ServiceRun run {*disk, disk->PhysicalDriveNo, options.Arguments, options.CommandOptions, out, err};
+  run.namedBySerial = options.Serial.has_value();
+  const auto usage = [&] {
+    std::string given;
+    for (const std::wstring& argument : options.Arguments) given += ' ' + Utf8(argument);
+    for (const auto& [name, value] : run.options) given += " --" + Utf8(name) + (value.empty() ? "" : '=' + Utf8(value));
+    err << "flox-service: wrong arguments for " << Utf8(command->name) << ':'
+        << (given.empty() ? std::string(" none given") : given) << "\nusage: flox-service --drive=N "
+        << Utf8(command->name) << ' ' << Utf8(command->usage) << '\n';
+    return kExitUsage;
+  };
+  // A wrong command line ends here, before anything is asked or sent.
+  if (command->argumentsFit && !command->argumentsFit(run)) return usage();
+  if (CheckCommandApplies(*command, run) != kExitDone) return kExitFailed;
+  if (Writes(*command, options) && !options.Yes && !Confirmed(*command, *disk, in, out)) {
+    err << "flox-service: " << Utf8(command->name) << " not confirmed; the drive was left as it was\n";
+    return kExitFailed;
+  }
+
+  const int status = command->run(run);
+  if (status == kExitUsage) usage();
+  return status;
+}
+
+}  // namespace
 
 int RunService(const ServiceOptions& options, std::span<const ServiceCommand> commands,
                MachineSession& session, std::istream& in, std::ostream& out, std::ostream& err) {
   if (!options.Error.empty()) {
     err << "flox-service: " << Utf8(options.Error) << '\n';
-    return kExitUsage;
+    return options.UnknownOption ? kExitFailed : kExitUsage;
   }
   const ServiceCommand* command = nullptr;
   if (!options.Command.empty()) {
@@ -133,52 +197,34 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   machineOptions.SaveMachineFile = options.SaveMachineFile;
   machineOptions.Fast = options.Fast;
   std::wstring error;
+  int status = kExitDone;
   if (!session.Open(machineOptions, error)) {
+    WriteLog(L"[ERROR][flox-service] %s", error);
     err << "flox-service: " << Utf8(error) << '\n';
-    return kExitFailed;
+    status = kExitFailed;
+  } else {
+    if (const std::wstring warning = session.LockWarning(); !warning.empty()) {
+      WriteLog(L"[WARNING] %s", warning);
+      err << "flox-service: " << Utf8(warning) << '\n';
+    }
+    if (const std::wstring problem = session.AccessProblem(); !problem.empty()) {
+      err << "flox-service: " << Utf8(problem) << '\n';
+    }
+    status = ScanAndRun(options, command, session, in, out, err);
+    if (!session.Save(error)) {
+      WriteLog(L"[ERROR][flox-service] the simulated machine's state was not saved: %s", error);
+      err << "flox-service: the simulated machine's state was not saved: " << Utf8(error) << '\n';
+      if (status == kExitDone) status = kExitFailed;
+    }
   }
-  if (const std::wstring warning = session.LockWarning(); !warning.empty()) {
-    WriteLog(L"[WARNING] %s", warning);
-    err << "flox-service: " << Utf8(warning) << '\n';
+  // A reader that went away (flox-service | head) takes the rest of the output with it; what
+  // was done to the drive still stands and is in the log, so the code stays the command's.
+  if (!out.flush()) {
+    WriteLog(L"[WARNING][flox-service] the output could not all be written: its reader went away");
+    err << "flox-service: the output could not all be written: its reader went away\n";
   }
-  if (const std::wstring problem = session.AccessProblem(); !problem.empty()) {
-    err << "flox-service: " << Utf8(problem) << '\n';
-  }
-
-  ScanScope scope;
-  // Every drive the scan identifies is a service target, not only those flox updates.
-  CDiskManager::GetInstance()->SetKeepNvmeDisks(true);
-  CDiskManager::GetInstance()->SetKeepUnlistedSataDisks(true);
-  CDiskManager::GetInstance()->ScanDisks();
-  if (command == nullptr) {
-    ListDrives(out, [&session](int number) { return session.DeviceNode(number); });
-    return kExitDone;
-  }
-
-  CDisk* disk = TheNamedDrive(options, err);
-  if (disk == nullptr) return kExitFailed;
-  ServiceRun run {*disk, disk->PhysicalDriveNo, options.Arguments, options.CommandOptions, out, err};
-  run.namedBySerial = options.Serial.has_value();
-  const auto usage = [&] {
-    err << "flox-service: usage: flox-service --drive=N " << Utf8(command->name) << ' ' << Utf8(command->usage)
-        << '\n';
-    return kExitUsage;
-  };
-  if (command->argumentsFit && !command->argumentsFit(run)) return usage();
-  if (CheckCommandApplies(*command, run) != kExitDone) return kExitFailed;
-  if (command->writes && !options.Yes && !Confirmed(*command, *disk, in, out)) {
-    err << "flox-service: " << Utf8(command->name) << " not confirmed; the drive was left as it was\n";
-    return kExitFailed;
-  }
-
-  int status = command->run(run);
-  if (status == kExitUsage) usage();
-  if (!session.Save(error)) {
-    err << "flox-service: the simulated machine's state was not saved: " << Utf8(error) << '\n';
-    WriteLog(L"[ERROR][flox-service] the simulated machine's state was not saved: %s", error);
-    if (status == kExitDone) status = kExitFailed;
-  }
-  // The log is the only lasting record of what a command did to the drive.
+  // The log is the only lasting record of what a command did to the drive; the rule is
+  // flox's: when lines were lost and not one arrived, the run ends with its own code 4.
   if (const LogRecordCounts record = LogRecord(); record.lost > 0) {
     err << "flox-service: the log file " << Utf8(LogFilePath()) << " could not be written: " << record.lost << " of "
         << record.lost + record.written << " lines are lost\n";

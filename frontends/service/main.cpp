@@ -11,6 +11,7 @@
 #include "service/ServiceCommand.h"
 #include "service/ServiceOptions.h"
 #include "service/ServiceProgram.h"
+#include "terminal/RunSignalShield.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ int RunMain(int argc, char** argv) {
     std::cout << platform::WideToUtf8(VersionText(L"flox-service"));
     return service::kExitDone;
   }
+  // A listing piped into head must not end the program before it has saved the machine
+  // and written its log; a closed pipe is told as a failed write instead.
+  terminal::IgnoreBrokenPipes();
   MachineSession session(machines::OpenMachine);
   return service::RunService(options, commands, session, std::cin, std::cout, std::cerr);
 }

@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::wstring_view kReportOption = L"/report=";
 
-bool IsLogOption(std::wstring_view token) {
-  return token.starts_with(L"/log=") || token.starts_with(L"/l=");
-}
-
 // A value that opens a double quote without closing it was cut at a space.
 bool IsCutValue(std::wstring_view token) { return std::count(token.begin(), token.end(), L'"') % 2 != 0; }
 
@@ -27,6 +23,10 @@ bool HasSwitch(const CommandLineTokens& commandLine, std::wstring_view name) {
 }
 
 }  // namespace
+
+bool IsLogOption(std::wstring_view token) {
+  return token.starts_with(L"/log=") || token.starts_with(L"/l=") || token.starts_with(L"--log=");
+}
 
 std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine) {
   std::vector<std::wstring_view> tokens;

@@ -47,8 +47,12 @@ bool HasSilentOption(const CommandLineTokens& commandLine);
 // True when a token is "/parallel" as a whole, in any letter case.
 bool HasParallelOption(const CommandLineTokens& commandLine);
 
+// True when a token names the log file: it starts with "/log=", "/l=" or, as flox-service
+// writes it, "--log=" (letter case as written).
+bool IsLogOption(std::wstring_view token);
+
 // The log file path the command line chooses. Tokens are examined in order; one that
-// starts with "/log=" or "/l=" (letter case as written) carries the text between its first
+// is a log option (IsLogOption) carries the text between its first
 // "=" and the next "=" (or its end), with every double quote removed. The first such value
 // that is not empty wins; an empty one resets the choice to defaultPath.
 std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine,
@@ -60,7 +64,7 @@ std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine,
 // a refused value writes nothing anywhere.
 std::wstring ReportFilePathFromCommandLine(const CommandLineTokens& commandLine);
 
-// What is wrong with a file value of the command line that was cut: a "/log=", "/l=" or
+// What is wrong with a file value of the command line that was cut: a log option's or a
 // "/report=" value that opens a double quote without closing it is what a one-string
 // command line split at the space of a quoted path leaves ("/log=\"C:\my" of
 // "/log=\"C:\my logs\a.txt\""). Such a value is refused, never taken cut: the cut path

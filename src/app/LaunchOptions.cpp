@@ -55,8 +55,9 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.SaveMachineFile = std::move(file);
     } else if (auto file = FileOption(argument, kCaptureMachine, options.Error)) {
       options.CaptureMachineFile = std::move(file);
-    } else if (IsRunModeOption(argument)) {
-      // The window reads it from the command line (RunModeFromCommandLine).
+    } else if (IsRunModeOption(argument) || IsLogOption(argument)) {
+      // The window reads them from the command line (RunModeFromCommandLine,
+      // LogFilePathFromCommandLine).
     } else if (argument == L"--anonymize") {
       options.Anonymize = true;
     } else if (argument.starts_with(L'-') && options.Error.empty() &&
@@ -82,7 +83,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
 
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
-      L"Usage: %s [/s] [/parallel] [/log=FILE | /l=FILE] [/report=FILE] [--dry-run] [--skip-current]\n"
+      L"Usage: %s [/s] [/parallel] [/log=FILE | /l=FILE | --log=FILE] [/report=FILE] [--dry-run]\n"
+      L"          [--skip-current]\n"
       L"          [--simulate=FILE [--fast] [--save-machine=FILE [--journal]]]\n"
       L"       %s --capture-machine=FILE [--anonymize]\n"
       L"\n"
@@ -93,7 +95,8 @@ std::wstring HelpText(std::wstring_view programName) {
       L"  /parallel            update the ticked drives at the same time (drives behind\n"
       L"                       one RAID adapter port still one after another); the log\n"
       L"                       lists the drives in the order they finish\n"
-      L"  /log=FILE, /l=FILE   log file (default: VARNEX.txt beside the program, or\n"
+      L"  /log=FILE, /l=FILE, --log=FILE\n"
+      L"                       log file (default: VARNEX.txt beside the program, or\n"
       L"                       /var/log/flox/VARNEX.txt when the program is installed in\n"
       L"                       /usr/bin); quote the whole option when FILE holds a space\n"
       L"  /report=FILE         after the run, write what it did to every drive to FILE as\n"
@@ -126,7 +129,8 @@ std::wstring HelpText(std::wstring_view programName) {
       L"  0     every ticked drive was updated\n"
       L"  3000  some drives were updated and some failed; a shell sees 184 (3000 mod 256)\n"
       L"  1     no drive was updated, or no update ran (nothing supported, agreement\n"
-      L"        declined, window closed before Start, scan failure, unusable options)\n"
+      L"        declined, window closed before Start, scan failure, unusable or unknown\n"
+      L"        options, as in flox-service)\n"
       L"  4     the run happened, but not one line of it reached the log file\n"
       L"\n"
       L"Working on the drives of this computer needs root.\n",

@@ -80,6 +80,8 @@ std::int32_t CDiskManager::ScanDisks() {
       WriteLog(L"[ERROR][%S-%d] Getting Storage BusType return Failed!!!", kScanDisks, 96);
     }
 
+    // A drive on no SCSI host (an NVMe namespace, a virtual disk) has no address: the lookup
+    // answers with -1 and -1, and only a lookup that could not be made is a failure.
     std::int32_t scsiPort = -1;
     std::int32_t scsiBus = -1;
     if (!DriveLookups().QueryScsiAddress(drive, scsiPort, scsiBus)) {
@@ -102,13 +104,25 @@ std::int32_t CDiskManager::ScanDisks() {
 
 void CDiskManager::ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int32_t busType) {
   std::int32_t transport = TRANSPORT_ATA_PT;
-  if (io.IdentifyByAta(request) != CMD_OK) {
+  if (const std::int32_t ata = io.IdentifyByAta(request); ata != CMD_OK) {
     request.Release();
     transport = TRANSPORT_SCSI_SAT;
-    if (io.IdentifyBySat(request) != CMD_OK) {
+    if (const std::int32_t sat = io.IdentifyBySat(request); sat != CMD_OK) {
       if (busType == static_cast<std::int32_t>(wire::bus::kRaid)) {
-        SearchingCSMIConnectionDisks(request.physicalDriveNo, request.scsiPort, request.scsiBus);
+        const std::int32_t search =
+            SearchingCSMIConnectionDisks(request.physicalDriveNo, request.scsiPort, request.scsiBus);
+        if (search != 0) {
+          WriteLog(L"[WARNING][%S] drive %d is not listed: a RAID drive that answers no IDENTIFY DEVICE, and the "
+                   L"search of its adapter (SCSI port %d) found no drive (%S, error %d)",
+                   kScanDisks, request.physicalDriveNo, request.scsiPort,
+                   search == kNoRaidSet ? "no RAID set" : "the adapter's RAID sets could not be read", search);
+        }
+        return;
       }
+      // Not an ATA drive, or one that does not answer: nothing is known to list it by.
+      WriteLog(L"[INFO][%S] drive %d is not listed: it answers no IDENTIFY DEVICE (ATA pass-through error %d, SAT "
+               L"error %d)",
+               kScanDisks, request.physicalDriveNo, ata, sat);
       return;
     }
   }
@@ -133,7 +147,12 @@ const std::uint8_t* CDiskManager::IdentifyNvmeByEitherRoute(CIOCTLWin32& io, CCM
 std::int32_t CDiskManager::ScanNvmeDrive(CIOCTLWin32& io, CCMD_Param& request) {
   std::int32_t transport = TRANSPORT_NVME_INBOX;
   const std::uint8_t* identify = IdentifyNvmeByEitherRoute(io, request, transport);
-  if (identify == nullptr) return CMD_OK;  // neither route: the next drive, nothing logged
+  if (identify == nullptr) {
+    WriteLog(L"[WARNING][%S] drive %d is not listed: an NVMe drive that answers Identify neither through the "
+             L"in-box driver nor through the RST driver",
+             kScanDisks, request.physicalDriveNo);
+    return CMD_OK;
+  }
   DiskScanInfo info;
   info.Transport = transport;
   info.BusType = static_cast<std::int32_t>(wire::bus::kNvme);
@@ -178,7 +197,11 @@ bool CDiskManager::Retain(std::unique_ptr<CDisk> disk) {
   }
   // More drives can qualify than there are slots (a RAID search may find several for one
   // drive number); those past the twentieth are not kept.
-  if (count_ >= kMaxDisks) return false;
+  if (count_ >= kMaxDisks) {
+    WriteLog(L"[WARNING][%S] drive %d (%s, %s) is not listed: the list holds %d drives", kScanDisks,
+             disk->PhysicalDriveNo, disk->GetModelName(), disk->GetSerialNumber(), kMaxDisks);
+    return false;
+  }
   disks_[static_cast<std::size_t>(count_)] = std::move(disk);
   ++count_;
   return true;

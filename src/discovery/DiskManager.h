@@ -79,6 +79,8 @@ class CDiskManager {
   std::int32_t SearchNvmeMember(CIOCTLWin32& io, CCMD_Param& request, const RaidConfigAnswer& answer,
                                 const std::wstring& volumeText);
   // The CSMI part of the RAID search: the member drives of every RAID set of the adapter.
+  // kNoRaidSet when the adapter reports none.
+  static constexpr std::int32_t kNoRaidSet = 20;
   std::int32_t SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNumber, std::int32_t scsiPort,
                                std::int32_t scsiBus);
   // Puts a product drive into the next free slot; any other drive is set aside, and a

@@ -3,6 +3,7 @@
 // read the volume's drive, the adapter's CSMI miniport is asked for its RAID sets, and each
 // member is read with IDENTIFY DEVICE through an STP pass-through addressed by its SAS
 // address. A member kept this way is reached through that pass-through from then on.
+#include <array>
 #include <memory>
 #include <new>
 #include <string>
@@ -25,7 +26,6 @@ namespace flox {
 namespace {
 
 constexpr const char* kSearch = "CDiskManager::SearchingCSMIConnectionDisks";
-constexpr std::int32_t kNoRaidSet = 20;
 constexpr std::int32_t kRaidBusType = static_cast<std::int32_t>(platform::wire::bus::kRaid);
 constexpr std::size_t kMemberPathByte = 2;
 
@@ -40,6 +40,25 @@ DiskScanInfo RaidMemberInfo(std::int32_t transport, const CCMD_Param& request, c
   info.RaidType = answer.RaidType();
   info.VolumeText = volumeText;
   return info;
+}
+
+// The search of a RAID set ends at its first member that flox does not update, so the
+// members after it are never read.
+void LogSearchEnds(const CDisk& member) {
+  WriteLog(L"[INFO][%S] the RAID search of drive %d ends at its member %s (%s): the members after it are not read",
+           kSearch, member.PhysicalDriveNo, member.GetModelName(), member.GetSerialNumber());
+}
+
+// A SAS address as it is written on the adapter's label: 16 hexadecimal digits, most
+// significant byte first.
+std::string SasAddressText(const std::array<std::uint8_t, 8>& address) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : address) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
 }
 
 }  // namespace
@@ -108,6 +127,7 @@ std::int32_t CDiskManager::SearchNvmeMember(CIOCTLWin32& io, CCMD_Param& request
   if (!disk) return CMD_ERR_NOMEM;
   if (!FloxUpdates(disk->GetModelName())) {
     // The first member of another model ends the whole search.
+    LogSearchEnds(*disk);
     SetAside(std::move(disk));
     return kNvmeMemberEndsSearch;
   }
@@ -157,13 +177,19 @@ std::int32_t CDiskManager::SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNum
       request.Release();
       request.scsiBus = scsiBus;
       request.transport = TRANSPORT_CSMI;
-      if (io.IdentifyByCsmi(request) != CMD_OK) continue;  // skipped without a log line
+      if (const std::int32_t code = io.IdentifyByCsmi(request); code != CMD_OK) {
+        WriteLog(L"[WARNING][%S] RAID member %S of SCSI port %d is not listed: it answers no IDENTIFY DEVICE "
+                 L"(error %d)",
+                 kSearch, SasAddressText(request.sasAddress), scsiPort, code);
+        continue;
+      }
 
       std::unique_ptr<CDisk> disk =
           CreateIdentifiedSataDisk(request, RaidMemberInfo(TRANSPORT_CSMI, request, answer, volumeText));
       if (!disk) return CMD_ERR_NOMEM;
       // The first member of another model ends the whole search.
       if (!FloxUpdates(disk->GetModelName())) {
+        LogSearchEnds(*disk);
         SetAside(std::move(disk));
         return 0;
       }

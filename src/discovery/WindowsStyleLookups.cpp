@@ -18,7 +18,12 @@ bool WindowsStyleLookups::QueryScsiAddress(int driveNumber, std::int32_t& port,
                                            std::int32_t& bus) {
   // One lookup object per question; it holds its connection only for this call.
   CVarnex_WMI_Win32_DiskDrive wmi;
-  return wmi.QueryScsiAddress(driveNumber, port, bus);
+  if (wmi.QueryScsiAddress(driveNumber, port, bus)) return true;
+  if (wmi.LastQueryResult() != CVarnex_WMI_Win32_DiskDrive::kOk) return false;
+  // The instrumentation answered and lists no SCSI address for the drive.
+  port = -1;
+  bus = -1;
+  return true;
 }
 
 platform::IDiskLookups& DriveLookups() {

@@ -30,7 +30,8 @@ bool CVarnex_WMI_Win32_DiskDrive::QueryScsiAddress(std::int32_t driveNumber, std
                                                     std::int32_t& bus) {
   CloseQuery();
   const std::wstring query = FormatText(kQueryPattern, driveNumber);
-  if (OpenQuery(kNamespace, query) != kOk) {
+  lastQueryResult_ = OpenQuery(kNamespace, query);
+  if (lastQueryResult_ != kOk) {
     CloseQuery();
     return false;
   }

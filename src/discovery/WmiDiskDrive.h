@@ -24,6 +24,9 @@ class CVarnex_WMI_Win32_DiskDrive {
   // Writes SCSIPort and SCSIBus of "\\.\PHYSICALDRIVE<driveNumber>" where WMI has them;
   // true when WMI returned the drive at all. Outputs stay untouched for an unknown drive.
   bool QueryScsiAddress(std::int32_t driveNumber, std::int32_t& port, std::int32_t& bus);
+  // What OpenQuery answered in the last QueryScsiAddress: kOk when the instrumentation ran
+  // the query, whether or not it listed the drive.
+  std::int32_t LastQueryResult() const { return lastQueryResult_; }
 
   // Connects to the namespace and runs the query; kOk on success, kFalse when either text
   // is empty, the failure code of the instrumentation otherwise.
@@ -38,6 +41,7 @@ class CVarnex_WMI_Win32_DiskDrive {
   std::vector<platform::WmiObject> results_;
   std::size_t nextResult_ = 0;
   std::int32_t comInitialised_ = 0;
+  std::int32_t lastQueryResult_ = kFalse;
 };
 
 }  // namespace flox

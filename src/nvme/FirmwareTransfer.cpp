@@ -16,8 +16,6 @@ namespace {
 
 namespace wire = platform::wire;
 
-// Far above any controller's firmware image; a larger file is not read into memory.
-constexpr std::uint64_t kMaxFirmwareFileBytes = 256u * 1024 * 1024;
 constexpr std::uint32_t kBlockBytes = 512;
 
 std::int32_t Blocks(std::uint64_t bytes) { return static_cast<std::int32_t>((bytes + kBlockBytes - 1) / kBlockBytes); }
@@ -51,7 +49,7 @@ bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& i
     case platform::BoundedReadResult::TooLarge:
       break;
   }
-  message = L"Read firmware file failed";
+  message = FormatText(L"Firmware file larger than the limit of %u MiB", kMaxFirmwareFileBytes >> 20);
   return false;
 }
 

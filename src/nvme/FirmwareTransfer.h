@@ -14,7 +14,11 @@ namespace flox {
 // when the query fails or reports 0.
 bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit, std::wstring& message);
 
-// Reads a firmware file; false with the message set when it cannot.
+// Far above any controller's firmware image; a larger file is not read into memory.
+inline constexpr std::uint64_t kMaxFirmwareFileBytes = 256u * 1024 * 1024;
+
+// Reads a firmware file; false with the message set when it cannot (a file over
+// kMaxFirmwareFileBytes names the limit).
 bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& image, std::wstring& message);
 
 // Reads a firmware file and downloads it with the driver's NVMe_DownloadFW.

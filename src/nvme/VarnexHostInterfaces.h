@@ -6,7 +6,8 @@
 // Talvex and Morvin put the controller into its engineering firmware mode before each
 // vendor command and, for most commands, switch its vendor mode on before and off after
 // it (the bracket). The Talvex controllers have no vendor-mode command: their
-// NVMe_SetVuMode only logs the refusal and answers 0, so the bracket costs two log lines.
+// NVMe_SetVuMode only logs the refusal and answers 0, so their bracket asks nothing (a
+// known absence is no error, and two refusal lines per command would bury real ones).
 // When switching the vendor mode on fails at the controller, the command is not sent: a
 // vendor command outside vendor mode would be refused or, worse, taken as something else.
 //
@@ -67,6 +68,9 @@ class VarnexTalvexCommands : public Driver {
  protected:
   static constexpr bool kRst = std::is_base_of_v<CHostNVMeDiskInterfaceWinIRST, Driver>;
 
+  // Whether the controller has a vendor mode for the bracket to switch.
+  virtual bool HasVendorMode() const { return false; }
+
   // One vendor command: the engineering mode first when asked, then the command inside
   // the vendor-mode bracket when asked.
   std::uint32_t SendVendor(platform::Handle handle, std::int32_t port, NvmeDirection direction,
@@ -97,6 +101,9 @@ class VarnexMorvinCommands : public Talvex {
   // In-box: on when the reported value is not 0; RST: on whenever the read succeeded.
   std::uint32_t NVMe_GetVuModeState(platform::Handle handle, std::int32_t port, std::uint32_t* value,
                                     bool* on) override;
+
+ protected:
+  bool HasVendorMode() const override { return true; }
 };
 
 template <class Driver>

@@ -46,6 +46,7 @@ std::uint32_t VarnexTalvexCommands<Driver>::SendVendor(platform::Handle handle, 
                                                        NVMeStatusWord* status, bool engineerMode, bool bracket,
                                                        std::uint32_t* dword0) {
   if (engineerMode) this->NVMe_ChangeFWEngineerMode(handle, port);
+  bracket = bracket && HasVendorMode();
   if (bracket) {
     if (const std::uint32_t error = this->NVMe_SetVuMode(handle, port, true, nullptr); error != 0) return error;
   }

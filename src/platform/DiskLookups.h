@@ -17,7 +17,9 @@ class IDiskLookups {
   virtual std::wstring GetVolumeText(int driveNumber) = 0;
   // Size in decimal gigabytes, truncated; 0 when it cannot be read.
   virtual std::int32_t GetDiskCapacityGB(int driveNumber) = 0;
-  // Writes port and bus when the drive is known (true); leaves both untouched otherwise.
+  // True when the lookup answered: port and bus of a drive on a SCSI host, or -1 and -1 for
+  // a drive that sits on none (an NVMe namespace, a virtual disk), which is an answer and
+  // not a failure. False, both untouched, when the lookup itself could not be made.
   virtual bool QueryScsiAddress(int driveNumber, std::int32_t& port, std::int32_t& bus) = 0;
 };
 

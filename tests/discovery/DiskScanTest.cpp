@@ -104,12 +104,16 @@ TEST_F(DiskScan, ASatOnlyDriveIsKeptWithTransport1) {
   EXPECT_EQ(Slot(0)->Transport, 1);
 }
 
-TEST_F(DiskScan, ADriveThatAnswersNeitherRouteIsPassedOverWithoutALogLine) {
+// It may be a disk of another kind (SCSI, virtual) as well as a drive that does not answer:
+// the reason is worth a line, not an error.
+TEST_F(DiskScan, ADriveThatAnswersNeitherRouteIsPassedOverWithItsReason) {
   testing::TestLogFile log;
   SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 256GB", R"("routes": [])"),
                                       Drive(1, "Varnex QX211 SATA 128GB")}));
   EXPECT_EQ(Scan(), std::vector<int> {1});
-  EXPECT_TRUE(log.Messages().empty());
+  EXPECT_EQ(log.Messages(), std::vector<std::string> {"[INFO][CDiskManager::ScanDisks] drive 0 is not listed: it "
+                                                      "answers no IDENTIFY DEVICE (ATA pass-through error 4, SAT "
+                                                      "error 12)"});
 }
 
 TEST_F(DiskScan, AnAbsentDriveNumberDoesNotEndTheWalk) {
@@ -146,19 +150,44 @@ TEST_F(DiskScan, ARaidDriveThatAnswersDirectlyIsTreatedLikeAnyOther) {
 }
 
 // A drive on the NVMe bus takes the NVMe routes only: one that answers neither is skipped
-// without an ATA command and without a log line.
-TEST_F(DiskScan, AnNvmeBusDriveThatAnswersNoNvmeRouteIsSkippedSilently) {
+// without an ATA command, and the log says why it is not listed.
+TEST_F(DiskScan, AnNvmeBusDriveThatAnswersNoNvmeRouteIsSkippedWithItsReason) {
   testing::TestLogFile log;
   SimulatedServices services(Machine({Drive(1, "Varnex QX211 SATA 512GB", R"("bus_type": 17)")}));
   EXPECT_TRUE(Scan().empty());
   EXPECT_TRUE(services.machine().Drive(1)->trace().empty()) << "no ATA command goes to an NVMe bus drive";
-  EXPECT_TRUE(log.Messages().empty());
+  EXPECT_EQ(log.Messages(), std::vector<std::string> {"[WARNING][CDiskManager::ScanDisks] drive 1 is not listed: an "
+                                                      "NVMe drive that answers Identify neither through the in-box "
+                                                      "driver nor through the RST driver"});
+}
+
+// A RAID drive whose adapter gives no member is left out with its reason; a drive on no
+// SCSI host is no failure of the address lookup.
+TEST_F(DiskScan, ARaidDriveLeftOutSaysWhyAndADriveWithoutScsiAddressIsNoError) {
+  testing::TestLogFile log;
+  SimulatedServices services(R"({"drives": [
+    {"number": 0, "model": "Varnex QX211 SATA 512GB", "serial": "SN0"},
+    {"number": 2, "bus_type": 8, "routes": [], "scsi": {"port": 5, "bus": 0}}]})");
+  EXPECT_EQ(Scan(), std::vector<int> {0});
+  EXPECT_EQ(Slot(0)->ScsiPort, -1);
+  EXPECT_EQ(log.Messages(),
+            (std::vector<std::string> {
+                "[INFO][CDiskManager::SearchingCSMIConnectionDisks-336] RAID ATAPassthrough error(4) - Scsiport(5), "
+                "ScsiBus(0)",
+                "[INFO][CDiskManager::SearchingCSMIConnectionDisks-345] RAID ScsiPassthrough error(12) - Scsiport(5), "
+                "ScsiBus(0)",
+                "[INFO][CDiskManager::SearchingCSMIConnectionDisks-423] Try to search disk by CSMI - Scsiport(5), "
+                "ScsiBus(0)",
+                "[WARNING][CDiskManager::ScanDisks] drive 2 is not listed: a RAID drive that answers no IDENTIFY "
+                "DEVICE, and the search of its adapter (SCSI port 5) found no drive (the adapter's RAID sets could "
+                "not be read, error 2)"}));
 }
 
 TEST_F(DiskScan, AFailedBusQueryIsLoggedBeforeAFailedScsiAddressLookup) {
   testing::TestLogFile log;
   SimulatedServices services(R"({"drives": [
-    {"number": 0, "model": "Varnex QX211 SATA 512GB", "serial": "S", "faults": {"bus_query": true}}]})");
+    {"number": 0, "model": "Varnex QX211 SATA 512GB", "serial": "S", "faults": {"bus_query": true}}],
+    "wmi": {"fails": true}})");
   ASSERT_EQ(Scan().size(), 1u) << "the drive still takes the ATA routes";
   EXPECT_EQ(Slot(0)->BusType, 0);
   EXPECT_EQ(Slot(0)->ScsiPort, -1);

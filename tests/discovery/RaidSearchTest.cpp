@@ -115,6 +115,8 @@ TEST_F(RaidSearch, TheFirstMemberOfAnotherModelEndsTheSearchAndNothingAfterItIsR
   EXPECT_EQ(Search(), 0);
   EXPECT_TRUE(KeptSerials().empty());
   EXPECT_EQ(CommandsTo(services, 1), 0u);
+  EXPECT_EQ(log.Messages().back(), "[INFO][CDiskManager::SearchingCSMIConnectionDisks] the RAID search of drive 9 "
+                                   "ends at its member Kestrel K500 SATA 480GB (M1): the members after it are not read");
 }
 
 TEST_F(RaidSearch, AMemberWhoseSerialNumberStartsWithAZeroByteIsSkipped) {
@@ -123,6 +125,9 @@ TEST_F(RaidSearch, AMemberWhoseSerialNumberStartsWithAZeroByteIsSkipped) {
                                 Member(2)})));
   EXPECT_EQ(Search(), 0);
   EXPECT_EQ(KeptSerials(), std::vector<std::wstring> {L"M2"});
+  EXPECT_EQ(log.Messages().back(), "[WARNING][CDiskManager::SearchingCSMIConnectionDisks] RAID member "
+                                   "5000c50000000001 of SCSI port 2 is not listed: it answers no IDENTIFY DEVICE "
+                                   "(error 11)");
 }
 
 struct EndCase {

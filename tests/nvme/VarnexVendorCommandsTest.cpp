@@ -126,7 +126,9 @@ TEST_F(VarnexVendorCommands, VendorCommandsNeedTheFirmwareModeTheAccessValuesOpe
   EXPECT_EQ(value, 1010u);
 }
 
-TEST_F(VarnexVendorCommands, TalvexBracketOnlyLogsAndTheCommandStillGoes) {
+// A Talvex controller has no vendor mode: its commands go without a bracket, and so without
+// the refusal line that a request for the vendor mode itself still gets.
+TEST_F(VarnexVendorCommands, TalvexCommandsGoWithoutAVendorModeBracketOrItsRefusalLines) {
   auto vendor = machine_.Attach(1, Talvex());
   const Reach drive = Open(1);
   testing::TestLogFile log;
@@ -135,8 +137,9 @@ TEST_F(VarnexVendorCommands, TalvexBracketOnlyLogsAndTheCommandStillGoes) {
   ASSERT_EQ(drive.host->NVMe_GetDefectMap(drive.handle, &status, 0, 0, map.data(), 4096, drive.port), 0u);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(CountOf(vendor->received(), wire::kVuReadDefectMap), 1u);
-  // The firmware-mode command and the defect read each have their two refusal lines.
-  EXPECT_EQ(LinesWith(log, "CNVMeVarnexTalvexWinInBox::NVMe_SetVuMode-170][INBOX] Not supported"), 4u);
+  EXPECT_EQ(LinesWith(log, "Not supported"), 0u);
+  EXPECT_EQ(drive.host->NVMe_SetVuMode(drive.handle, drive.port, true, nullptr), 0u);
+  EXPECT_EQ(LinesWith(log, "CNVMeVarnexTalvexWinInBox::NVMe_SetVuMode-170][INBOX] Not supported"), 1u);
 }
 
 TEST_F(VarnexVendorCommands, ABracketWhoseVendorModeFailsSendsNothingElse) {
@@ -213,7 +216,7 @@ TEST_F(VarnexVendorCommands, TalvexRstSetFeatureWithFlagTwoIsTheStandardCommandI
   std::uint32_t enabled = 1;
   ASSERT_EQ(standard.NVMe_GetFeature(drive.handle, 0x0C, 0, &enabled, table.data(), drive.port), 0u);
   EXPECT_EQ(enabled, 0u) << "APST switched off by the standard Set Features";
-  EXPECT_EQ(LinesWith(log, "Not Supported Feature"), 4u) <<"the firmware-mode command's bracket and the Set Features bracket";
+  EXPECT_EQ(LinesWith(log, "Not Supported Feature"), 0u) << "a Talvex controller has no vendor mode to switch";
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::strin
   NvmeVendorSetup setup;
   if (const Json* family = Find(node, "family")) {
     const std::string& name = AsString(*family, Member(where, "family"));
-    if (name != "talvex" && name != "morvin") Fault(Member(where, "family"), "must be \"talvex\" or \"morvin\"");
-    setup.family = name == "morvin" ? NvmeVendorFamily::Morvin : NvmeVendorFamily::Talvex;
+    if (name == "morvin") setup.family = NvmeVendorFamily::Morvin;
+    else if (name == "quillon") setup.family = NvmeVendorFamily::Quillon;
+    else if (name != "talvex") Fault(Member(where, "family"), "must be \"talvex\", \"morvin\" or \"quillon\"");
   }
   setup.access13 = static_cast<std::uint32_t>(Integer(node, where, "access13", 0, 0xFFFFFFFFll, setup.access13));
   setup.access14 = static_cast<std::uint32_t>(Integer(node, where, "access14", 0, 0xFFFFFFFFll, setup.access14));

@@ -159,7 +159,7 @@ void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& devi
   UpdateJournal(node, device.trace(), withJournal);
 }
 
-// The running firmware and its slot, where they changed; the other slots' images are not
+// The running firmware and its slot, and APST, where they changed; the other slots' images are not
 // kept.
 void UpdateController(Json& nvme, const SimNvmeController& controller, bool withJournal) {
   const NvmeControllerSetup& loaded = controller.setup();
@@ -169,6 +169,9 @@ void UpdateController(Json& nvme, const SimNvmeController& controller, bool with
     nvme["firmware"] = Utf8Text(running);
   }
   if (nvme.value("active_slot", 1) != controller.activeSlot()) nvme["active_slot"] = controller.activeSlot();
+  // APST switched by Set Features stays switched for the next run.
+  const bool apstEnabled = controller.setup().apstEnabled;
+  if (nvme.value("apst_enabled", nvme.value("apst", true)) != apstEnabled) nvme["apst_enabled"] = apstEnabled;
   UpdateJournal(nvme, controller.trace(), withJournal);
 }
 

@@ -24,9 +24,10 @@ std::int32_t SimCapturedLookups::GetDiskCapacityGB(int driveNumber) {
 
 bool SimCapturedLookups::QueryScsiAddress(int driveNumber, std::int32_t& port, std::int32_t& bus) {
   const SimPhysicalDrive* drive = machine_.FindDrive(driveNumber);
-  if (drive == nullptr || !drive->present || !drive->scsi) return false;
-  port = drive->scsi->port;
-  bus = drive->scsi->bus;
+  if (drive == nullptr || !drive->present) return false;
+  // As the Linux lookups answered: a drive without a SCSI host has no address.
+  port = drive->scsi ? drive->scsi->port : -1;
+  bus = drive->scsi ? drive->scsi->bus : -1;
   return true;
 }
 

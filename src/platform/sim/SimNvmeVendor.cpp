@@ -42,6 +42,12 @@ bool SimNvmeVendor::Ready() const {
 std::optional<NvmeReply> SimNvmeVendor::Admin(const NvmeCommand& command, std::span<std::uint8_t> data,
                                               const StandardCommand& standard) {
   const auto opcode = static_cast<std::uint8_t>(command[0] & 0xFF);
+  if (setup_.family == NvmeVendorFamily::Quillon) {
+    if (opcode != wire::kQuillonOpcodeSetFeature) return std::nullopt;
+    NvmeCommand set = command;
+    set[0] = kOpSetFeatures;
+    return standard(set, data);
+  }
   if (opcode != wire::kVuOpcodeNoData && opcode != wire::kVuOpcodeWrite && opcode != wire::kVuOpcodeRead) {
     return std::nullopt;
   }

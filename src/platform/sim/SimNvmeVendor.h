@@ -9,6 +9,10 @@
 // switches on; a Morvin controller also wants its vendor mode on. A Talvex controller has
 // no vendor-mode command. The vendor buffer read (180B0h) and the vendor-mode switch itself
 // are answered in any mode.
+//
+// A Quillon controller has none of that: its vendor commands carry their own opcodes, and of
+// them the simulated one answers Set Features in its vendor form (E0h, the dwords of the
+// standard command), in any mode.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,7 +26,7 @@
 
 namespace flox::platform::sim {
 
-enum class NvmeVendorFamily { Talvex, Morvin };
+enum class NvmeVendorFamily { Talvex, Morvin, Quillon };
 
 struct NvmeVendorSetup {
   NvmeVendorFamily family = NvmeVendorFamily::Talvex;
@@ -50,7 +54,8 @@ class SimNvmeVendor {
 
   explicit SimNvmeVendor(NvmeVendorSetup setup) : setup_(std::move(setup)) {}
 
-  // A vendor admin command (F0h, F1h, F2h); nothing for any other opcode.
+  // A vendor admin command of the family (F0h, F1h, F2h; E0h on a Quillon); nothing for any
+  // other opcode.
   std::optional<NvmeReply> Admin(const NvmeCommand& command, std::span<std::uint8_t> data,
                                  const StandardCommand& standard);
   // A vendor log page into page (already zeroed); nothing when the controller has no such page.

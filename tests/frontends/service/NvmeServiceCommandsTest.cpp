@@ -95,6 +95,9 @@ TEST_F(FloxServiceNvme, AnUpdateLandsInTheRunningSlotAndIsKeptInTheSavedMachine)
   EXPECT_NE(update.out.find("Image SHA-256:         " + platform::Sha256Hex(std::span(bytes, image.size()))),
             std::string::npos) << update.out;
   EXPECT_NE(update.err.find("40/40"), std::string::npos) << "progress in 512-byte blocks: " << update.err;
+  EXPECT_TRUE(Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
+                     "revision M5A10R03 -> M5A10R04; image SHA-256 " +
+                     platform::Sha256Hex(std::span(bytes, image.size()))));
 
   const ProgramRun slots = program.Run({simulate, "--fast", LogOption(), "--drive=8", "nvme-fw-slots"});
   EXPECT_NE(slots.out.find("Running from slot:    2"), std::string::npos) << slots.out;
@@ -109,6 +112,9 @@ TEST_F(FloxServiceNvme, AControllerThatActivatesAtTheNextResetTakesTheImageForTh
   EXPECT_NE(update.out.find("Next reset loads:     slot 2"), std::string::npos) << update.out;
   EXPECT_TRUE(Logged("The new firmware runs after the next reset - SCT=0x1, SC=0xB, "
                      "NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET"));
+  EXPECT_TRUE(Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
+                     "revision M5A10R03 -> "));
+  EXPECT_TRUE(Logged("; runs after the next reset, from slot 2"));
 }
 
 // Each refusal of the controller ends the command with exit 1 and the controller's status
@@ -173,21 +179,71 @@ TEST_F(FloxServiceNvme, ARefusedImageOrCommitFailsTheUpdateAndLeavesTheDrive) {
     EXPECT_EQ(run.status, 1) << c.line << run.out;
     EXPECT_TRUE(Logged(c.line)) << c.line;
     EXPECT_EQ(Saved(c.drive, "firmware"), original) << c.line;
+    // The record of the attempt: what the drive runs now, and which image it refused.
+    EXPECT_TRUE(Logged("[ERROR][flox-service] the firmware update failed on drive " + std::to_string(c.drive)))
+        << c.line;
+    EXPECT_TRUE(Logged("firmware revision still " + original + "; image SHA-256 ")) << c.line;
   }
 }
 
-// Where the firmware file is missing or empty nothing goes to the drive.
+// Where the firmware file is missing, empty or past the size any image has, nothing goes to
+// the drive.
 TEST_F(FloxServiceNvme, AFirmwareFileIsCheckedBeforeTheDriveHearsOfIt) {
   const std::string empty = (program.folder() / "empty.bin").string();
   std::ofstream(empty, std::ios::binary).flush();
+  const std::string huge = (program.folder() / "huge.bin").string();
+  std::ofstream(huge, std::ios::binary).flush();
+  std::filesystem::resize_file(huge, 256u * 1024 * 1024 + 1);  // sparse: no disk space taken
   const std::pair<std::string, const char*> cases[] = {{Out("missing.bin"), "no such file"},
-                                                       {empty, "the file is empty"}};
+                                                       {empty, "the file is empty"},
+                                                       {huge, "Firmware file larger than the limit of 256 MiB"}};
   for (const auto& [file, reason] : cases) {
     const ProgramRun run = program.Run({Demo(), "--fast", LogOption(), "--yes", "--drive=8", "nvme-update", file});
     EXPECT_EQ(run.status, 1) << reason;
     EXPECT_EQ(run.err.find("Downloading"), std::string::npos) << run.err;
     EXPECT_TRUE(Logged(std::string("[ERROR][flox-service] ") + file + ": " + reason)) << reason;
   }
+  std::filesystem::remove(huge);
+}
+
+// APST is switched through each controller family's own Set Features, behind either driver:
+// asked first, shown afterwards, kept by the drive, and each switch in the log.
+TEST_F(FloxServiceNvme, ApstSwitchesOnEveryControllerFamilyBehindEitherDriver) {
+  const std::filesystem::path machine = program.CopyMachine("nvme-families.json");
+  const std::string simulate = "--simulate=" + machine.string();
+  const std::string save = "--save-machine=" + machine.string();
+  const auto apstEnabled = [&machine](int drive) {
+    nlohmann::json saved = testing::ReadMachine(machine);
+    return testing::DriveNumbered(saved, drive)["nvme"].value("apst_enabled", true);
+  };
+  const std::pair<int, const char*> drives[] = {
+      {0, "Varnex QP100 NVMe 512GB, VXF000000000"}, {1, "Varnex QP105 NVMe 1TB, VXF000000001"},
+      {2, "Varnex QP301 NVMe 512GB, VXF000000002"}, {3, "Varnex QP301 NVMe 1TB, VXF000000003"},
+      {4, "Varnex QC501 NVMe 1TB, VXF000000004"},   {5, "Varnex QP511 NVMe 512GB, VXF000000005"},
+      {6, "Varnex QC401 NVMe 1TB, VXF000000006"},   {7, "Varnex QP601 NVMe 1TB, VXF000000007"}};
+  for (const auto& [drive, identity] : drives) {
+    const std::string number = "--drive=" + std::to_string(drive);
+    const std::string named = "drive " + std::to_string(drive) + " (" + identity + ")";
+    ProgramRun run = program.Run({simulate, save, "--fast", LogOption(), number, "nvme-apst", "off"}, "yes\n");
+    EXPECT_EQ(run.status, 0) << identity << run.err;
+    EXPECT_NE(run.out.find("nvme-apst changes " + named + ". Type yes to go on: APST: off\n"), std::string::npos)
+        << run.out;
+    EXPECT_FALSE(apstEnabled(drive)) << identity;
+    EXPECT_TRUE(Logged("[INFO][flox-service] nvme-apst on " + named + ": APST on -> off")) << identity;
+
+    run = program.Run({simulate, save, "--fast", LogOption(), number, "nvme-apst", "on", "--yes"});
+    EXPECT_EQ(run.status, 0) << identity << run.err;
+    EXPECT_TRUE(apstEnabled(drive)) << identity;
+    EXPECT_TRUE(Logged("[INFO][flox-service] nvme-apst on " + named + ": APST off -> on")) << identity;
+  }
+  // Shown without asking; a "no" leaves it as it was.
+  ProgramRun run = program.Run({simulate, save, "--fast", LogOption(), "--drive=0", "nvme-apst"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("Type yes"), std::string::npos) << run.out;
+  run = program.Run({simulate, save, "--fast", LogOption(), "--drive=0", "nvme-apst", "off"}, "no\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(apstEnabled(0));
+  EXPECT_TRUE(Logged("[INFO][flox-service] nvme-apst on drive 0 (Varnex QP100 NVMe 512GB, VXF000000000) not confirmed"));
 }
 
 // A class without Set Features of its own refuses to switch APST, as every feature a disk
@@ -196,9 +252,11 @@ TEST_F(FloxServiceNvme, ApstIsNotSwitchedOnADriveWhoseClassHasNoSetFeatures) {
   const std::string simulate = Edited(8, [](nlohmann::json& drive) {
     drive["nvme"]["model"] = "Varnex NVMe 1TB";  // no family: the generic class
   });
-  const ProgramRun run = program.Run({simulate, "--fast", Save(), LogOption(), "--drive=8", "nvme-apst", "off"});
+  const ProgramRun run = program.Run({simulate, "--fast", Save(), LogOption(), "--drive=8", "nvme-apst", "off", "--yes"});
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_TRUE(Logged("[ERROR][CDiskNVMeBase::SetAPSTEnabled] This disk doesn't support this feature!!!"));
+  EXPECT_TRUE(Logged("[ERROR][flox-service] switching APST failed on drive 8 (Varnex NVMe 1TB, VXM000000108): APST "
+                     "still on"));
   nlohmann::json saved = testing::ReadMachine(program.folder() / "saved.json");
   EXPECT_TRUE(testing::DriveNumbered(saved, 8)["nvme"].value("apst_enabled", true));
 }

@@ -36,19 +36,26 @@ TEST_F(FloxService, WithoutACommandListsTheDrivesWithTheNumbersOfFloxsNoColumn) 
   EXPECT_EQ(run.out.find("\n2 "), std::string::npos) << "drive 2 is absent from the demo machine";
 }
 
-TEST_F(FloxService, CommandLineMistakesEndWithTwoAndMissingDrivesWithOne) {
+// A wrong command ends with 2, an unknown option with 1 as in flox, a drive that is not
+// there with 1; each says what was wrong.
+TEST_F(FloxService, CommandLineMistakesSayWhatWasWrongAndEndWithTheirCode) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
     std::string message;
   };
   const std::vector<Case> cases {
-      {{"--bogus"}, 2, "unknown option --bogus"},
+      {{"--bogus"}, 1, "unknown option --bogus"},
       {{"version"}, 2, "version needs the drive: --drive=N"},
       {{"--drive=x", "version"}, 2, "--drive needs a drive number"},
+      {{"--drive=0"}, 2, "--drive names a drive but no command to run on it"},
+      {{"--serial=VX2110000100"}, 2, "--serial names a drive but no command to run on it"},
       {{"--drive=0", "no-such-command"}, 2, "unknown command no-such-command"},
-      {{"--drive=0", "version", "extra"}, 2, "usage: flox-service --drive=N version"},
+      {{"--drive=0", "version", "extra"}, 2,
+       "wrong arguments for version: extra\nusage: flox-service --drive=N version"},
+      {{"/log="}, 2, "/log= needs a value"},
       {{"--drive=2", "version"}, 1, "there is no drive 2"},
+      {{"--serial=NO-SUCH", "version"}, 1, "there is no drive with serial NO-SUCH (run without"},
       {{"--drive=9", "version"}, 1, "drive 9 names 2 drives"},
       // Writing commands: the command line is judged before the question.
       {{"--drive=0", "restore"}, 2, "usage: flox-service --drive=N restore FILE"},
@@ -69,7 +76,11 @@ TEST_F(FloxService, HelpListsTheCommandsAndTheExitCodes) {
   const ProgramRun run = program.Run({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("  version "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Exit status: 0 done, 1 failed"), std::string::npos) << run.out;
+  for (const char* code : {"Exit status: 0 done", "1 failed", "2 wrong command", "4 lines were to be logged"}) {
+    EXPECT_NE(run.out.find(code), std::string::npos) << code << '\n' << run.out;
+  }
+  EXPECT_NE(run.out.find("nvme-apst [on|off]"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("(asks first when it changes the drive)"), std::string::npos) << run.out;
 }
 
 TEST_F(FloxService, TheSmartReportOfADemoDriveGoesIntoTheNamedFile) {
@@ -109,16 +120,29 @@ TEST_F(FloxService, AVendorKeyThatIsNotTheDrivesFailsEveryVendorCommandWithItsLo
   EXPECT_EQ(text.find("4660"), std::string::npos) << "not even in decimal";
 }
 
+// The answer, whatever it is, and the change, are in the log.
 TEST_F(FloxService, AWritingCommandChangesTheDriveOnlyWhenConfirmed) {
-  ProgramRun run = OnServiceMachine({"--drive=0", "set-serial", "SN-NEW"}, "no\n");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("set-serial changes drive 0 (Varnex QX211 SATA 256GB, VX2110000100). Type yes to go on:"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(SavedDrive(0)["serial"], "VX2110000100");
+  const auto logged = [this](const std::string& line) {
+    const auto messages = program.LogMessages(program.folder() / "service.txt");
+    return std::find(messages.begin(), messages.end(), line) != messages.end();
+  };
+  for (const std::string answer : {"no\n", ""}) {
+    const ProgramRun run = OnServiceMachine({"--drive=0", "set-serial", "SN-NEW"}, answer);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("set-serial changes drive 0 (Varnex QX211 SATA 256GB, VX2110000100). Type yes to go on:"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(SavedDrive(0)["serial"], "VX2110000100");
+  }
+  EXPECT_TRUE(logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100) not "
+                     "confirmed (the answer was not yes); nothing was sent"));
+  EXPECT_TRUE(logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100) not "
+                     "confirmed (no answer); nothing was sent"));
 
-  run = OnServiceMachine({"--drive=0", "set-serial", "SN-NEW"}, "yes\n");
+  ProgramRun run = OnServiceMachine({"--drive=0", "set-serial", "SN-NEW"}, "yes\n");
   EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100): serial "
+                     "number VX2110000100 -> SN-NEW"));
   run = OnServiceMachine({"--drive=0", "version"});
   EXPECT_EQ(SavedDrive(0)["serial"], "SN-NEW");
 }

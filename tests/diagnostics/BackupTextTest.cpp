@@ -27,6 +27,26 @@ TEST(BackupText, ASerialNumberWithCommasIsTheRestOfItsLine) {
   EXPECT_FALSE(ParseDiskBackup(std::string(kIdentity) + "EraseCounts,0\n").Backup->EraseCounts);
 }
 
+TEST(BackupText, AQuotedIdentityComesBackAsTheDriveHadIt) {
+  // As the backup writes the texts, and as an older version wrote them, without quotes.
+  const std::vector<std::pair<std::string, std::string>> cases {
+      {"\"VX21\"\"0001\"", "VX21\"0001"},
+      {"\"'=1+2\"", "=1+2"},
+      {"\"'@A\"", "@A"},
+      {"\"'A\"", "'A"},
+      {"\"A,B\"", "A,B"},
+      // Twenty quotes fill the field, though their quoted form is 42 bytes long.
+      {"\"" + std::string(40, '"') + "\"", std::string(20, '"')},
+      {"VX21 0001", "VX21 0001"},
+      {"=1+2", "=1+2"},
+  };
+  for (const auto& [field, serial] : cases) {
+    const BackupReading reading = ParseDiskBackup("ModelName,M\r\nSerialNumber," + field + "\r\n");
+    ASSERT_TRUE(reading.Backup) << field << ": " << reading.Detail;
+    EXPECT_EQ(reading.Backup->SerialNumber, serial) << field;
+  }
+}
+
 TEST(BackupText, ARestoreNeedsTheWholeIdentity) {
   EXPECT_EQ(MissingIdentity(*ParseDiskBackup(kIdentity).Backup), BackupFault::None);
   EXPECT_EQ(MissingIdentity(*ParseDiskBackup("PhyDiskNum,0\nModelName,M\n").Backup), BackupFault::SerialEmpty);
@@ -53,6 +73,14 @@ TEST(BackupText, ADamagedBackupIsRefusedWhole) {
       {"SerialNumber\nModelName,M\n", BackupFault::Malformed, "line 1: the serial number is missing (SerialNumber)"},
       {"SerialNumber,123456789012345678901\nModelName,M\n", BackupFault::Malformed,
        "line 1: the serial number is longer than its field (20 bytes) (SerialNumber,123456789012345678901)"},
+      {"SerialNumber,\"12345678901234567890x\"\nModelName,M\n", BackupFault::Malformed,
+       "line 1: the serial number is longer than its field (20 bytes) (SerialNumber,\"12345678901234567890x\")"},
+      {"SerialNumber,\"VX21\nModelName,M\n", BackupFault::Malformed,
+       "line 1: the serial number has no closing quote (SerialNumber,\"VX21)"},
+      {"SerialNumber,S\nModelName,\"A\"B\"\n", BackupFault::Malformed,
+       "line 2: the model name has a lone quote inside or text after its closing quote (ModelName,\"A\"B\")"},
+      {"SerialNumber,S\nModelName,\"AB\" \n", BackupFault::Malformed,
+       "line 2: the model name has a lone quote inside or text after its closing quote (ModelName,\"AB\" )"},
       {id + "EraseCounts\n", BackupFault::Malformed, "line 4: the number of erase counts is missing (EraseCounts)"},
       {id + "EraseCounts,+2\nEC,0,1\nEC,1,1\n", BackupFault::Malformed,
        "line 4: the number of erase counts is not a number (EraseCounts,+2)"},
@@ -60,7 +88,11 @@ TEST(BackupText, ADamagedBackupIsRefusedWhole) {
        "line 4: the number of erase counts is larger than its field (EraseCounts,4294967296)"},
       {id + "EraseCounts,3\nEC,0,1\nEC,1,2\n", BackupFault::Malformed,
        "line 6: the file ends after 2 of the 3 erase counts it announces (EC,1,2)"},
-      {id + "EraseCounts,2\nEC,0,1\nXX,1,2\n", BackupFault::ItemType, "XX,1,2"},
+      {id + "EraseCounts,2\nEC,0,1\nXX,1,2\n", BackupFault::ItemType,
+       "line 6: a line that is no erase count inside the erase counts (XX,1,2)"},
+      // An empty line there is still named, with its number and why.
+      {id + "EraseCounts,2\nEC,0,1\n\n", BackupFault::ItemType,
+       "line 6: a line that is no erase count inside the erase counts ()"},
       {id + "EraseCounts,1\nEC,0,1\nEC,1,2\n", BackupFault::Malformed,
        "line 6: an erase count outside the list that EraseCounts announces (EC,1,2)"},
       {id + "EraseCounts,2\nEC,0,1\nEC,1\n", BackupFault::Malformed,

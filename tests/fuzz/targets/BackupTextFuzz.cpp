@@ -6,21 +6,32 @@
 
 #include "../FuzzCheck.h"
 #include "diagnostics/BackupText.h"
+#include "diagnostics/CsvField.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace d = flox::diagnostics;
   const d::BackupReading reading = d::ParseDiskBackup(std::string_view(reinterpret_cast<const char*>(data), size));
   FUZZ_CHECK(reading.Backup.has_value() == (reading.Fault == d::BackupFault::None));
   FUZZ_CHECK(reading.Backup.has_value() == reading.Detail.empty());
+  // Every refusal names its line and why: "line N: reason (the line)".
+  if (!reading.Backup && reading.Fault != d::BackupFault::Empty) {
+    const std::string_view detail = reading.Detail;
+    const std::size_t colon = detail.find(": ");
+    FUZZ_CHECK(detail.starts_with("line ") && colon != std::string_view::npos && colon > 5);
+    FUZZ_CHECK(detail.size() > colon + 2 + reading.Line.size() + 3 && detail.ends_with(" (" + reading.Line + ")"));
+  }
   if (!reading.Backup) return 0;
   const d::DiskBackup& backup = *reading.Backup;
   FUZZ_CHECK(backup.SerialNumber.size() <= 20 && backup.ModelName.size() <= 40);
   FUZZ_CHECK(!backup.EraseCounts || !backup.EraseCounts->empty());
 
-  // Written as the backup writes it, then read again.
+  // Written as the backup writes it, then read again; the backup refuses a text its quoted
+  // field would not give back as it is.
+  if (!d::QuotingLoss(backup.ModelName).empty() || !d::QuotingLoss(backup.SerialNumber).empty()) return 0;
   std::string text;
   if (backup.DriveNumber >= 0) text += "PhyDiskNum," + std::to_string(backup.DriveNumber) + "\r\n";
-  text += "ModelName," + backup.ModelName + "\r\nSerialNumber," + backup.SerialNumber + "\r\n";
+  text += "ModelName," + d::QuoteLeft(backup.ModelName) + "\r\nSerialNumber," + d::QuoteLeft(backup.SerialNumber) +
+          "\r\n";
   if (backup.EraseCounts) {
     text += "EraseCounts," + std::to_string(backup.EraseCounts->size()) + "\r\n";
     for (std::size_t i = 0; i < backup.EraseCounts->size(); ++i) {

@@ -42,9 +42,10 @@ struct BackupReading {
 // Lines are "Kind,value"; the kind is compared without regard to case. "ModelName" and
 // "SerialNumber" take the rest of the line after the first comma (a serial number may hold
 // commas): a quoted field as the backup writes it (diagnostics/CsvField.h), or, in a backup
-// of an older version, the text as it stands; "PhyDiskNum" is a drive number from 0; "EraseCounts" n (0 to 2^32-1) is followed
-// by exactly n lines "EC,i,count" with i = 0, 1, ... in order. Each kind may appear once;
-// other lines are ignored. A number is plain decimal digits that fit the field.
+// of an older version, the text as it stands. "PhyDiskNum" is a drive number from 0;
+// "EraseCounts" n (0 to 2^32-1) is followed by exactly n lines "EC,i,count" with i = 0, 1,
+// ... in order. Each kind may appear once; other lines are ignored. A number is plain
+// decimal digits that fit the field.
 BackupReading ParseDiskBackup(std::string_view text);
 
 // A backup that lacks the serial number or model name can give erase counts (with the

@@ -3,16 +3,22 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
-# SECONDS defaults to 60; without targets every one runs in turn. Each starts from its
-# seed corpus (tests/fuzz/corpus/TARGET, read only) and keeps what it finds new in
-# build/fuzz/corpus/TARGET; a finding stops that target with a crash-* file there.
+# SECONDS defaults to 60; without targets every target of tests/fuzz/targets runs in turn
+# (NamePartsFuzz.cpp is the target name_parts). Each starts from its seed corpus
+# (tests/fuzz/corpus/TARGET, read only) and keeps what it finds new in build/fuzz/corpus/TARGET;
+# a finding stops that target with a crash-* file there. An input that once broke a target
+# belongs in its seed corpus, where the corpus replay of every build keeps it fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(machine_file sense_data drive_pages command_line linux_text silent_run)
+  # Found, not listed: a new target runs without anyone remembering to add it here.
+  for source in tests/fuzz/targets/*Fuzz.cpp; do
+    name=$(basename "$source" Fuzz.cpp | sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' | tr '[:upper:]' '[:lower:]')
+    targets+=("$name")
+  done
 fi
 
 FLOX_WITH_FUZZING=1 scripts/install-deps.sh

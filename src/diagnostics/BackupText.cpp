@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "diagnostics/CsvField.h"
+
 namespace flox::diagnostics {
 namespace {
 
@@ -74,6 +76,7 @@ class Reader {
     BackupReading reading;
     reading.Fault = fault_;
     reading.Detail = detail_;
+    reading.Line = line_;
     if (ok()) reading.Backup = std::move(backup_);
     return reading;
   }
@@ -83,7 +86,8 @@ class Reader {
 
   void Fail(BackupFault fault, std::string_view what) {
     fault_ = fault;
-    detail_ = "line " + std::to_string(index_ + 1) + ": " + std::string(what) + " (" + Shown(lines_[index_]) + ")";
+    line_ = std::string(lines_[index_]);
+    detail_ = "line " + std::to_string(index_ + 1) + ": " + std::string(what) + " (" + Shown(line_) + ")";
   }
 
   // A line as the user may see it: control bytes (a NUL among them) written as \xNN.
@@ -138,14 +142,21 @@ class Reader {
             std::string& into) {
     if (!Once(seen, what)) return;
     if (comma == std::string_view::npos) return Fail(BackupFault::Malformed, std::string(what) + " is missing");
-    if (rest.size() > limit) {
+    std::string text(rest);
+    if (rest.starts_with('"')) {
+      std::string problem;
+      const std::optional<std::string> unquoted = UnquoteField(rest, problem);
+      if (!unquoted) return Fail(BackupFault::Malformed, std::string(what) + " " + problem);
+      text = *unquoted;
+    }
+    if (text.size() > limit) {
       return Fail(BackupFault::Malformed,
                   std::string(what) + " is longer than its field (" + std::to_string(limit) + " bytes)");
     }
-    if (const std::string problem = StoredDifferently(rest); !problem.empty()) {
+    if (const std::string problem = StoredDifferently(text); !problem.empty()) {
       return Fail(BackupFault::Malformed, std::string(what) + ' ' + problem);
     }
-    into = std::string(rest);
+    into = std::move(text);
   }
 
   // Why the drive would not keep the text as it is (empty when it would): IDENTIFY holds
@@ -198,9 +209,7 @@ class Reader {
       ++index_;
       const std::vector<std::string_view> fields = Fields(lines_[index_]);
       if (!SameIgnoringCase(fields[0], "EC")) {
-        fault_ = BackupFault::ItemType;
-        detail_ = std::string(lines_[index_]);
-        return;
+        return Fail(BackupFault::ItemType, "a line that is no erase count inside the erase counts");
       }
       const std::string what = "the erase count of block " + std::to_string(block);
       if (fields.size() != 3) return Fail(BackupFault::Malformed, what + " is not \"EC,block,count\"");
@@ -221,6 +230,7 @@ class Reader {
   DiskBackup backup_;
   BackupFault fault_ = BackupFault::None;
   std::string detail_;
+  std::string line_;
   bool driveNumber_ = false, model_ = false, serial_ = false, eraseCounts_ = false;
 };
 

@@ -33,18 +33,20 @@ enum class BackupFault {
 struct BackupReading {
   std::optional<DiskBackup> Backup;  // only when Fault is None
   BackupFault Fault = BackupFault::None;
-  // For a refusal: the offending line ("XX,1,2") for ItemType, otherwise a sentence for
-  // the user that names the line ("line 4: the erase count ... is not a number").
+  // For a refusal: a sentence for the user that names the line and the reason ("line 4:
+  // the erase count ... is not a number (EC,0,x)"), or "the file is empty".
   std::string Detail;
+  std::string Line;  // the refused line as it stands, "" for an empty file
 };
 
 // Lines are "Kind,value"; the kind is compared without regard to case. "ModelName" and
 // "SerialNumber" take the rest of the line after the first comma (a serial number may hold
-// commas), and must be text the drive stores as it is: printable ASCII with no blank at
-// either end (empty is read; the restore refuses it). "PhyDiskNum" is a drive number from
-// 0; "EraseCounts" n (0 to 2^32-1) is followed by exactly n lines "EC,i,count" with i = 0,
-// 1, ... in order. Each of the four kinds appears exactly once; other lines are ignored.
-// A number is plain decimal digits that fit the field.
+// commas): a quoted field as the backup writes it (diagnostics/CsvField.h), or, in a backup
+// of an older version, the text as it stands; either way it must be text the drive stores
+// as it is: printable ASCII with no blank at either end (empty is read; the restore refuses
+// it). "PhyDiskNum" is a drive number from 0; "EraseCounts" n (0 to 2^32-1) is followed by
+// exactly n lines "EC,i,count" with i = 0, 1, ... in order. Each of the four kinds appears
+// exactly once; other lines are ignored. A number is plain decimal digits that fit the field.
 BackupReading ParseDiskBackup(std::string_view text);
 
 // A backup that lacks the serial number or model name can give erase counts (with the

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "diagnostics/CsvField.h"
 #include "diagnostics/DeviceInfoRows.h"
 #include "diagnostics/ExportFile.h"
 #include "diagnostics/NandParameterNames.h"
@@ -62,10 +63,14 @@ std::int32_t GetFWDeviceInfoAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& p
     const auto index = static_cast<std::int32_t>(i);
     const std::uint8_t* bytes = block.data() + offset;
     switch (row.kind) {
-      case DeviceInfoRowKind::Text: text += Row(L"%d,%s,%S\n", index, row.name, TextUpToZero(bytes, row.size)); break;
+      case DeviceInfoRowKind::Text:
+        text += Row(L"%d,%s,%S\n", index, row.name, QuoteLeft(TextUpToZero(bytes, row.size)));
+        break;
       case DeviceInfoRowKind::CustomerCode: text += Row(L"%d,%s,%s\n", index, row.name, disk.GetCustomerCodeName()); break;
       case DeviceInfoRowKind::Password: text += Row(L"%d,%s,\n", index, row.name); break;
-      case DeviceInfoRowKind::WideText: text += Row(L"%d,%s,%S\n", index, row.name, LowBytesText(bytes)); break;
+      case DeviceInfoRowKind::WideText:
+        text += Row(L"%d,%s,%S\n", index, row.name, QuoteLeft(LowBytesText(bytes)));
+        break;
       case DeviceInfoRowKind::Number: {
         const std::uint32_t value = wire::ReadLe32(bytes);
         text += modelClass ? Row(L"%d,%s,%d\n", index, row.name, static_cast<std::int32_t>(value))

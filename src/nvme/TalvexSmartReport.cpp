@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "diagnostics/CsvField.h"
 #include "diagnostics/ExportFile.h"
 #include "log/Decimal128.h"
 #include "nvme/TalvexExportFrame.h"
@@ -22,7 +23,7 @@ enum class Value {
   Unsigned,    // the same, printed unsigned
   Decimal128,  // 16 bytes, full decimal
   Int64,       // little-endian number of the width, printed as a signed 64-bit number
-  Text,        // the bytes up to the first zero, in double quotes
+  Text,        // the bytes up to the first zero, as a quoted field (diagnostics/CsvField.h)
   Zero,        // a reserved row: always 0
 };
 
@@ -45,14 +46,10 @@ std::string ValueText(std::span<const std::uint8_t> page, const Field& field) {
     case Value::Int64:
       return std::to_string(static_cast<std::int64_t>(PageValue(page, field.offset, field.width)));
     case Value::Text: {
-      if (field.offset + field.width > page.size()) return "\"\"";
+      if (field.offset + field.width > page.size()) return diagnostics::QuoteLeft("");
       const auto first = page.begin() + static_cast<std::ptrdiff_t>(field.offset);
       const auto last = first + static_cast<std::ptrdiff_t>(field.width);
-      // Built in place: g++ 12 warns falsely (-Wrestrict) about "\"" + std::string(...).
-      std::string quoted(1, '"');
-      quoted.append(first, std::find(first, last, 0));
-      quoted.push_back('"');
-      return quoted;
+      return diagnostics::QuoteLeft(std::string(first, std::find(first, last, 0)));
     }
     case Value::Zero: return "0";
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the Talvex family's two readable SMART reports, from the pages as the drive
 // gave them: the SMART / Health page with the vendor pages C0h, DFh and CAh, and the
-// extended vendor page FEh. Values of 128 bits in full decimal, texts in double quotes.
+// extended vendor page FEh. Values of 128 bits in full decimal, texts as quoted fields
+// (diagnostics/CsvField.h), so that no text of the drive adds or splits a row.
 #include <cstdint>
 #include <map>
 #include <span>

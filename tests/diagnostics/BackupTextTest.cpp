@@ -31,10 +31,30 @@ TEST(BackupText, ASerialNumberAndAModelAsLongAsTheirFieldsAreTakenWhole) {
   const std::string model = "Varnex QX211 SATA 256GB 4567890123456789";
   ASSERT_EQ(serial.size(), 20u);
   ASSERT_EQ(model.size(), 40u);
-  const BackupReading reading = ParseDiskBackup("SerialNumber," + serial + "\nModelName," + model + "\n");
+  const BackupReading reading = ParseDiskBackup("PhyDiskNum,0\nSerialNumber," + serial + "\nModelName," + model + "\nEraseCounts,0\n");
   ASSERT_TRUE(reading.Backup) << reading.Detail;
   EXPECT_EQ(reading.Backup->SerialNumber, serial);
   EXPECT_EQ(reading.Backup->ModelName, model);
+}
+
+TEST(BackupText, AQuotedIdentityComesBackAsTheDriveHadIt) {
+  // As the backup writes the texts, and as an older version wrote them, without quotes.
+  const std::vector<std::pair<std::string, std::string>> cases {
+      {"\"VX21\"\"0001\"", "VX21\"0001"},
+      {"\"'=1+2\"", "=1+2"},
+      {"\"'@A\"", "@A"},
+      {"\"'A\"", "'A"},
+      {"\"A,B\"", "A,B"},
+      // Twenty quotes fill the field, though their quoted form is 42 bytes long.
+      {"\"" + std::string(40, '"') + "\"", std::string(20, '"')},
+      {"VX21 0001", "VX21 0001"},
+      {"=1+2", "=1+2"},
+  };
+  for (const auto& [field, serial] : cases) {
+    const BackupReading reading = ParseDiskBackup("PhyDiskNum,0\r\nModelName,M\r\nSerialNumber," + field + "\r\nEraseCounts,0\r\n");
+    ASSERT_TRUE(reading.Backup) << field << ": " << reading.Detail;
+    EXPECT_EQ(reading.Backup->SerialNumber, serial) << field;
+  }
 }
 
 TEST(BackupText, ARestoreNeedsTheWholeIdentity) {
@@ -69,6 +89,14 @@ TEST(BackupText, ADamagedBackupIsRefusedWhole) {
       {"SerialNumber,S\nModelName,Varnex QX211 SATA 256GB 45678901234567890\n", BackupFault::Malformed,
        "line 2: the model name is longer than its field (40 bytes) (ModelName,Varnex QX211 SATA 256GB "
        "45678901234567890)"},
+      {"SerialNumber,\"12345678901234567890x\"\nModelName,M\n", BackupFault::Malformed,
+       "line 1: the serial number is longer than its field (20 bytes) (SerialNumber,\"12345678901234567890x\")"},
+      {"SerialNumber,\"VX21\nModelName,M\n", BackupFault::Malformed,
+       "line 1: the serial number has no closing quote (SerialNumber,\"VX21)"},
+      {"SerialNumber,S\nModelName,\"A\"B\"\n", BackupFault::Malformed,
+       "line 2: the model name has a lone quote inside or text after its closing quote (ModelName,\"A\"B\")"},
+      {"SerialNumber,S\nModelName,\"AB\" \n", BackupFault::Malformed,
+       "line 2: the model name has a lone quote inside or text after its closing quote (ModelName,\"AB\" )"},
       {id + "EraseCounts\n", BackupFault::Malformed, "line 4: the number of erase counts is missing (EraseCounts)"},
       {id + "EraseCounts,+2\nEC,0,1\nEC,1,1\n", BackupFault::Malformed,
        "line 4: the number of erase counts is not a number (EraseCounts,+2)"},
@@ -76,7 +104,11 @@ TEST(BackupText, ADamagedBackupIsRefusedWhole) {
        "line 4: the number of erase counts is larger than its field (EraseCounts,4294967296)"},
       {id + "EraseCounts,3\nEC,0,1\nEC,1,2\n", BackupFault::Malformed,
        "line 6: the file ends after 2 of the 3 erase counts it announces (EC,1,2)"},
-      {id + "EraseCounts,2\nEC,0,1\nXX,1,2\n", BackupFault::ItemType, "XX,1,2"},
+      {id + "EraseCounts,2\nEC,0,1\nXX,1,2\n", BackupFault::ItemType,
+       "line 6: a line that is no erase count inside the erase counts (XX,1,2)"},
+      // An empty line there is still named, with its number and why.
+      {id + "EraseCounts,2\nEC,0,1\n\n", BackupFault::ItemType,
+       "line 6: a line that is no erase count inside the erase counts ()"},
       {id + "EraseCounts,1\nEC,0,1\nEC,1,2\n", BackupFault::Malformed,
        "line 6: an erase count outside the list that EraseCounts announces (EC,1,2)"},
       {id + "EraseCounts,2\nEC,0,1\nEC,1\n", BackupFault::Malformed,

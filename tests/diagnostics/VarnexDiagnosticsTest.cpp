@@ -215,7 +215,7 @@ TEST_F(VarnexDiagnostics, TheDeviceInformationNeverWritesTheSecurityPassword) {
   std::wstring path;
   ASSERT_EQ(diagnostics::GetFWDeviceInfoAsCSVFile(qx211, path), 1);
   std::string text = ReadText(BesideProgram(path));
-  EXPECT_TRUE(text.starts_with(CrLf("INDEX,NAME,VALUE(Dec)\n0,FW_Revision[8],N1550X07\n1,NANDID,0\n")));
+  EXPECT_TRUE(text.starts_with(CrLf("INDEX,NAME,VALUE(Dec)\n0,FW_Revision[8],\"N1550X07\"\n1,NANDID,0\n")));
   EXPECT_NE(text.find(CrLf("4,VU_OEM_CUSTOMER,KESTO\n")), std::string::npos);
   EXPECT_NE(text.find(CrLf("\n45,SECURITY_SET_PASSWD[32],\n46,Nand_IO_Strength,0\n")), std::string::npos);
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
@@ -224,7 +224,7 @@ TEST_F(VarnexDiagnostics, TheDeviceInformationNeverWritesTheSecurityPassword) {
   ASSERT_EQ(diagnostics::GetFWDeviceInfoAsCSVFile(qx301, path), 1);
   text = ReadText(path);
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
-  EXPECT_TRUE(text.ends_with(CrLf("60,model_name[8],\n61,secure_boot,0\n62,End,0\n")));
+  EXPECT_TRUE(text.ends_with(CrLf("60,model_name[8],\"\"\n61,secure_boot,0\n62,End,0\n")));
 }
 
 TEST_F(VarnexDiagnostics, ABackupRestoredOntoTheDriveBringsBackItsIdentityAndEraseCounts) {
@@ -232,7 +232,7 @@ TEST_F(VarnexDiagnostics, ABackupRestoredOntoTheDriveBringsBackItsIdentityAndEra
   ASSERT_EQ(diagnostics::BackupDiskInfo(qx211, backup), 1);
   EXPECT_EQ(backup, GetModuleDirectory() + L"/0_Backup.csv");
   EXPECT_TRUE(ReadText(BesideProgram(backup))
-                  .starts_with(CrLf("PhyDiskNum,0\nModelName,Varnex QX211 SATA 512GB\nSerialNumber,VX2110000001\n"
+                  .starts_with(CrLf("PhyDiskNum,0\nModelName,\"Varnex QX211 SATA 512GB\"\nSerialNumber,\"VX2110000001\"\n"
                                     "EraseCounts,10\nEC,0,5\nEC,1,7\n")));
 
   ASSERT_EQ(qx211.ChangeSerialNumber(L"OTHER"), 1);
@@ -269,7 +269,7 @@ TEST_F(VarnexDiagnostics, RestoreWritesAWholeBackupOrNothing) {
       {"a line that is no EC line", "PhyDiskNum,0\nModelName,Model C\nSerialNumber,SER C\nEraseCounts,2\nEC,0,1\nXX,1,2\n",
        0, unchanged, "VX2110000001",
        {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2269]Item type error(XX,1,2)",
-        refused + "a line that is no erase count inside the erase counts (XX,1,2)"}},
+        refused + "line 6: a line that is no erase count inside the erase counts (XX,1,2)"}},
       {"an empty serial number", "PhyDiskNum,0\nModelName,Model E\nSerialNumber,\n" + tenCounts, 0, unchanged,
        "VX2110000001", {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2303] Backupped serial number is empty!!! "}},
       {"fewer counts than the drive has blocks",

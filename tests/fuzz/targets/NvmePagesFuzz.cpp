@@ -9,9 +9,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../FuzzCheck.h"
+#include "diagnostics/CsvField.h"
 #include "discovery/DiskScanInfo.h"
 #include "discovery/NvmeDiskFactory.h"
 #include "nvme/DefectMap.h"
@@ -30,6 +32,23 @@ std::vector<std::uint8_t> Page(const std::uint8_t* data, std::size_t size, std::
 }
 
 std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// Every row is "name,value", and a value that is a text is one whole quoted field: a quote,
+// CR or LF of the drive's never ends it early or starts another row.
+bool TextValuesWhole(std::string_view rows) {
+  while (!rows.empty()) {
+    const std::size_t end = rows.find('\n');
+    const std::string_view line = rows.substr(0, end);
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos || line.find('\r') != std::string_view::npos) return false;
+    std::string problem;
+    const std::string_view value = line.substr(comma + 1);
+    if (value.starts_with('"') && !flox::diagnostics::UnquoteField(value, problem)) return false;
+    if (end == std::string_view::npos) break;
+    rows.remove_prefix(end + 1);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -54,10 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(report.complete == (pages.size() == std::size(flox::kSmartReportPages)));
   // 64 rows when every page was read, never a row of a page that was not.
   FUZZ_CHECK(report.complete ? Lines(report.rows) == 64 : Lines(report.rows) < 64);
+  FUZZ_CHECK(TextValuesWhole(report.rows));
   if (!report.complete) FUZZ_CHECK(pages.count(report.missingPage) == 0 && !report.nextRow.empty());
 
   const std::string extension = flox::ExtensionReport(Page(data, size, 5));
   FUZZ_CHECK(Lines(extension) == 74 + 32 * 8);
+  FUZZ_CHECK(TextValuesWhole(extension));
 
   const std::vector<std::uint8_t> map = Page(data, size, 6);
   const std::vector<std::uint32_t> entries = flox::DefectEntries(map);

@@ -281,7 +281,7 @@ TEST_F(FilesAndLocks, ABackupOrADistributionOnAFullDiskFailsAndKeepsWhatWasThere
   };
   ASSERT_EQ(run({"--drive=0", "backup"}).status, 0);
   const std::string earlier = ReadFile(small / "0_Backup.csv");
-  ASSERT_TRUE(Holds(earlier, "SerialNumber,VX3010000100"));
+  ASSERT_TRUE(Holds(earlier, "SerialNumber,\"VX3010000100\""));
   disk.Fill();
 
   const ProgramRun backup = run({"--drive=0", "backup"});

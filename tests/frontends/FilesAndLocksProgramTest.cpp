@@ -332,6 +332,9 @@ TEST_F(LocksOfOtherUsers, ALinkAnotherUserPlantsNeverLetsTwoRootRunsMeetNorIsWri
   const std::string name = MachineLockName(machine);
   const fs::path shared = fs::path("/run/lock") / name;
   const fs::path own = fs::path("/run/flox") / name;
+  // Lock files an earlier run left under a name whose inode this machine file now has.
+  fs::remove(shared);
+  fs::remove(own);
   const ProgramRun plantShared = asUser.Run(As(kPlanter, {"/bin/ln", "-s", victim.string(), shared.string()}));
   EXPECT_EQ(plantShared.status, 0) << plantShared.err;
   const ProgramRun plantOwn = asUser.Run(As(kPlanter, {"/bin/ln", "-s", victim.string(), own.string()}));
@@ -359,6 +362,7 @@ TEST_F(LocksOfOtherUsers, WhatAnotherUserPlantsInTheSharedFolderStopsARunThatIsN
   std::ofstream(victim) << "keep";
   fs::permissions(victim, fs::perms(0666));
   const fs::path shared = fs::path("/run/lock") / MachineLockName(machine);
+  fs::remove(shared);  // left by an earlier run under a name whose inode this file now has
   const std::string before = ReadFile(machine);
   const std::vector<std::string> run {"/s", "--simulate=" + machine.string(), "--save-machine=" + machine.string(),
                                       LogOption()};

@@ -101,6 +101,11 @@ silent_run() {
     return
   fi
   "$linux_flox" /s $option --simulate="$dir/machine-linux.json" --fast /log="$dir/linux.txt" >/dev/null 2>&1 || true
+  # A run that finds nothing to update has no line to log: then neither build makes a log.
+  if [[ ! -e "$dir/run.txt" && ! -e "$dir/linux.txt" ]]; then
+    echo "ok: $name: exit code $code, no log line, as on Linux"
+    return
+  fi
   # The first 20 characters of a line are its timestamp. Drives updated side by side log in
   # the order they finish, which may differ from run to run: then the lines are compared
   # without their numbers, as sets.

@@ -177,12 +177,16 @@ TEST_F(FleetRun, OnAnUpToDateMachineSkippingCurrentDrivesSendsNoDownloadAndEndsW
             std::vector<std::string> {
                 "[INFO] Dry run: drive 2 (SN2) would be written again with N1550X08, the revision it shows already"});
   ASSERT_EQ(Run(machine, {}).status, 0);
-  for (const nlohmann::json& drive : ReadJson(machine)["drives"]) {
+  // Each read is kept whole while its drives are walked: a loop over a part of a temporary
+  // would walk freed memory.
+  const nlohmann::json rewritten = ReadJson(machine);
+  for (const nlohmann::json& drive : rewritten["drives"]) {
     EXPECT_TRUE(std::any_of(drive["journal"].begin(), drive["journal"].end(),
                             [](const nlohmann::json& entry) { return entry["command"] == "0x92"; }))
         << drive["serial"];
   }
-  for (const nlohmann::json& drive : ReadJson(report)["drives"]) EXPECT_EQ(drive["status"], "Success");
+  const nlohmann::json rewrittenReport = ReadJson(report);
+  for (const nlohmann::json& drive : rewrittenReport["drives"]) EXPECT_EQ(drive["status"], "Success");
 }
 
 TEST_F(FleetRun, AnUpdatedDriveIsReportedWithTheDigestOfTheImageItTook) {

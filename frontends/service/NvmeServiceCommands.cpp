@@ -142,7 +142,8 @@ int Update(ServiceRun& run) {
   std::vector<std::uint8_t> image;
   std::wstring unread;
   if (!ReadFirmwareFile(path, image, unread)) return RefuseInService(run, Utf8(path) + ": " + Utf8(unread));
-  const std::string digest = "image SHA-256 " + platform::Sha256Hex(image);
+  const std::string sha256 = platform::Sha256Hex(image);
+  const std::string digest = "image SHA-256 " + sha256;
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
   if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data before the update");
@@ -162,7 +163,7 @@ int Update(ServiceRun& run) {
   }
   change.after = FirmwareRevision(data);
   run.out << "Firmware revision now: " << change.after << '\n';
-  run.out << "Image SHA-256:         " << platform::Sha256Hex(image) << '\n';
+  run.out << "Image SHA-256:         " << sha256 << '\n';
   if (disk->GetFWSlotInfo(data, length)) {
     PrintNextResetSlot(run, data);
     if (const unsigned next = wire::NvmeNextResetSlot(data[offsetof(SlotLog, Afi)]); next != 0) {
@@ -182,10 +183,14 @@ bool ReadApst(CDiskNVMeBase& disk, std::vector<std::uint8_t>& table, std::uint32
   return disk.GetAPSTFeature(0, table.data(), &dword0);
 }
 
+// Nothing shows APST; "on" or "off" switches it.
+bool ApstArgumentsFit(const ServiceRun& run) {
+  return run.arguments.empty() ||
+         (run.arguments.size() == 1 && (run.arguments[0] == L"on" || run.arguments[0] == L"off"));
+}
+
 int Apst(ServiceRun& run) {
-  if (run.arguments.size() > 1) return kExitUsage;
   const bool switching = run.arguments.size() == 1;
-  if (switching && run.arguments[0] != L"on" && run.arguments[0] != L"off") return kExitUsage;
   CDiskNVMeBase* disk = NvmeDisk(run);
   if (disk == nullptr) return kExitFailed;
   std::vector<std::uint8_t> table;
@@ -227,9 +232,7 @@ std::vector<ServiceCommand> NvmeServiceCommands() {
       {L"nvme-update", L"FILE", L"download FILE and activate it in the running slot", true, Update},
       // Shown without an argument; switching it changes the drive like any other command.
       {L"nvme-apst", L"[on|off]", L"show, or switch on or off, autonomous power state transitions", true, Apst,
-       nullptr, [](const std::vector<std::wstring>& arguments) {
-         return arguments.size() == 1 && (arguments[0] == L"on" || arguments[0] == L"off");
-       }},
+       ApstArgumentsFit, [](const std::vector<std::wstring>& arguments) { return arguments.size() == 1; }},
   };
 }
 

@@ -111,7 +111,7 @@ std::vector<ServiceCommand> NvmeDiagnosticServiceCommands() {
       Export(L"nvme-smart-ext-bin", L"the extended vendor SMART page, 4096 raw bytes", "the extended SMART page",
              &CDisk::GetSTDFALog_SMART_EXTENSION_BIN),
       Command<kTalvex>(L"nvme-vu-log", L"OUT --length=BYTES [--a=N] [--b=N]",
-                       L"the vendor log (selectors a and b, decimal or 0x hexadecimal), raw bytes", VuLog),
+                       L"the vendor log (selectors a and b), raw bytes", VuLog),
   };
 }
 

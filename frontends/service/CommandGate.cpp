@@ -1,6 +1,5 @@
 #include "service/CommandGate.h"
 
-#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "discovery/DriveCatalog.h"
 #include "discovery/IdentifyText.h"
 #include "discovery/SataDiskFactory.h"
+#include "disk/VendorModeSettings.h"
 #include "log/LogFile.h"
 #include "service/ServiceDrives.h"
 
@@ -17,45 +17,7 @@ namespace {
 
 namespace family = service_family;
 
-struct CommandFamily {
-  std::wstring_view command;
-  std::uint32_t family;
-};
-
-constexpr CommandFamily kCommandFamilies[] = {
-    {L"version", family::kSataVendor},
-    {L"fw-params", family::kSataVendor},
-    {L"dev-info", family::kSataVendor},
-    {L"defects", family::kSataVendor},
-    {L"error-log", family::kSataVendor},
-    {L"pe-count", family::kSataVendor},
-    {L"smart-csv", family::kSataVendor},
-    // The vendor SMART record exists on the QX301 only; the other classes refuse it
-    // themselves, with their own log line.
-    {L"smart-ext-csv", family::kSataVendor},
-    {L"smart-ext-bin", family::kSataVendor},
-    {L"backup", family::kSataVendor},
-    {L"restore", family::kSataVendor},
-    {L"set-pe-counts", family::kSataVendor},
-    {L"set-serial", family::kSataVendor},
-    {L"set-model", family::kSataVendor},
-    {L"vth", family::kQx301Diagnostics},
-    {L"uart", family::kQx301Diagnostics},
-    {L"nvme-identify", family::kNvmeBasic},
-    {L"nvme-smart", family::kNvmeBasic},
-    {L"nvme-fw-slots", family::kNvmeBasic},
-    {L"nvme-update", family::kNvmeBasic},
-    {L"nvme-apst", family::kNvmeBasic},
-    {L"nvme-defects", family::kNvmeVendorDiagnostics},
-    {L"nvme-error-log", family::kNvmeVendorDiagnostics},
-    {L"nvme-pe-count", family::kNvmeVendorDiagnostics},
-    {L"nvme-smart-csv", family::kNvmeVendorDiagnostics},
-    {L"nvme-smart-ext-csv", family::kNvmeVendorDiagnostics},
-    {L"nvme-smart-ext-bin", family::kNvmeVendorDiagnostics},
-    {L"nvme-vu-log", family::kNvmeVendorDiagnostics},
-};
-
-// What a drive outside the family is not, in the words the commands themselves use.
+// What a drive outside the family is not.
 const char* NotInFamily(std::uint32_t bit) {
   switch (bit) {
     case family::kSataVendor: return "is not one of the maker's SATA drives";
@@ -148,22 +110,43 @@ int CheckNewModelName(ServiceRun& run, std::wstring_view command, std::wstring_v
   return kExitDone;
 }
 
-std::optional<std::uint32_t> FamilyOfCommand(std::wstring_view commandName) {
-  const auto found = std::find_if(std::begin(kCommandFamilies), std::end(kCommandFamilies),
-                                  [&](const CommandFamily& row) { return row.command == commandName; });
-  if (found == std::end(kCommandFamilies)) return std::nullopt;
-  return found->family;
+bool IsOfFamilyClass(std::uint32_t bit, CDisk& disk) {
+  switch (bit) {
+    case family::kSataVendor: return dynamic_cast<FamilyDisk<family::kSataVendor>*>(&disk) != nullptr;
+    case family::kQx301Diagnostics: return dynamic_cast<FamilyDisk<family::kQx301Diagnostics>*>(&disk) != nullptr;
+    case family::kNvmeBasic: return dynamic_cast<FamilyDisk<family::kNvmeBasic>*>(&disk) != nullptr;
+    case family::kNvmeVendorDiagnostics:
+      return dynamic_cast<FamilyDisk<family::kNvmeVendorDiagnostics>*>(&disk) != nullptr;
+    default: return false;
+  }
 }
 
-int CheckCommandApplies(const ServiceCommand& command, ServiceRun& run) {
+void UseVendorModeSettings(CDiskSataVarnexBase& disk) {
+  const VendorModeSettings settings = LoadVendorModeSettings();
+  disk.SetVendorEnableCode(settings.EnableCode);
+  disk.SetVendorModeKey(settings.Key);
+}
+
+CDisk* AdmitCommand(const ServiceCommand& command, ServiceRun& run) {
   const DriveKind& kind = KindOfDisk(run.disk);
-  if (const std::optional<std::uint32_t> bit = FamilyOfCommand(command.name); bit && (kind.families & *bit) == 0) {
-    const std::string refusal = Utf8(command.name) + ": " + Utf8(DescribeDrive(run.disk)) + ' ' + NotInFamily(*bit) +
-                                " (" + KindText(kind) + ")";
-    if (!CanGiveBackIdentity(command, run, kind)) return Refuse(run, refusal);
-    if (const int status = StandInForMakerDrive(command, run); status != kExitDone) return status;
+  const std::string refusal = Utf8(command.name) + ": " + Utf8(DescribeDrive(run.disk)) + ' ' +
+                              NotInFamily(command.family) + " (" + KindText(kind) + ")";
+  if ((kind.families & command.family) == 0) {
+    if (!CanGiveBackIdentity(command, run, kind)) {
+      Refuse(run, refusal);
+      return nullptr;
+    }
+    if (StandInForMakerDrive(command, run) != kExitDone) return nullptr;
   }
-  return command.name == L"set-model" ? CheckModelChange(run) : kExitDone;
+  CDisk& disk = run.makerStandIn ? *run.makerStandIn : run.disk;
+  // The catalog and the class the factory chose agree for every drive; were they ever
+  // not to, the command is refused as for any drive outside its family.
+  if (!IsOfFamilyClass(command.family, disk)) {
+    Refuse(run, refusal);
+    return nullptr;
+  }
+  if (command.name == L"set-model" && CheckModelChange(run) != kExitDone) return nullptr;
+  return &disk;
 }
 
 }  // namespace flox::service

@@ -2,79 +2,55 @@
 // included): defect list, error log, erase counts, the SMART reports and the raw vendor
 // pages, each into the file the user names, and the long vendor log read with progress.
 #include <cstdint>
-#include <cwchar>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "ata/DeviceOpen.h"
-#include "ata/CommandErrors.h"
 #include "diagnostics/ExportFile.h"
 #include "log/LogFile.h"
 #include "nvme/DiskNVMeVarnex.h"
+#include "service/CommandLineNumber.h"
 #include "service/FileArguments.h"
 #include "service/ServiceCommand.h"
-#include "service/ServiceDrives.h"
 
 namespace flox::service {
 namespace {
 
-CDiskNVMeVarnexTalvex* TalvexDisk(ServiceRun& run) {
-  auto* disk = dynamic_cast<CDiskNVMeVarnexTalvex*>(&run.disk);
-  if (disk == nullptr) {
-    RefuseInService(run, Utf8(DescribeDrive(run.disk)) + " is not one of the maker's NVMe drives with vendor diagnostics");
-  }
-  return disk;
-}
+constexpr auto kTalvex = service_family::kNvmeVendorDiagnostics;
+using TalvexDisk = CDiskNVMeVarnexTalvex;
 
-int Written(ServiceRun& run, bool ok, std::string_view what) {
-  if (!ok) return ReportFailure(run, what);
-  run.out << what << " written to " << Utf8(run.arguments[0]) << '\n';
-  return kExitDone;
-}
-
-// The drive of an export into the file of the only argument: a Talvex-family drive, and a
-// file that can be written, both checked before anything goes to the drive.
-CDiskNVMeVarnexTalvex* ExportDisk(ServiceRun& run) {
-  CDiskNVMeVarnexTalvex* disk = TalvexDisk(run);
-  if (disk == nullptr || !OutputFileUsable(run, run.arguments[0])) return nullptr;
-  return disk;
-}
-
-// One export into the file of the only argument.
+// One export into the file of the only argument, checked before anything goes to the drive.
 ServiceCommand Export(std::wstring_view name, std::wstring_view summary, std::string_view what,
                       std::int32_t (CDisk::*operation)(const std::wstring&)) {
-  return {name, L"OUT", summary, false, [what, operation](ServiceRun& run) {
-            if (run.arguments.size() != 1) return kExitUsage;
-            CDiskNVMeVarnexTalvex* disk = ExportDisk(run);
-            if (disk == nullptr) return kExitFailed;
-            return Written(run, (disk->*operation)(run.arguments[0]) != 0, what);
-          }};
+  return Command<kTalvex>(name, L"OUT", summary, [what, operation](ServiceRun& run, TalvexDisk& disk) {
+    if (run.arguments.size() != 1 || !run.options.empty()) return kExitUsage;
+    if (!OutputFileUsable(run, run.arguments[0])) return kExitFailed;
+    return ReportWritten(run, (disk.*operation)(run.arguments[0]) != 0, what, run.arguments[0]);
+  });
 }
 
-int Defects(ServiceRun& run) {
-  if (run.arguments.size() != 1) return kExitUsage;
-  CDiskNVMeVarnexTalvex* disk = ExportDisk(run);
-  if (disk == nullptr) return kExitFailed;
+int Defects(ServiceRun& run, TalvexDisk& disk) {
   const bool grown = run.options.contains(L"grown");
+  if (run.arguments.size() != 1 || run.options.size() != (grown ? 1u : 0u) || (grown && !run.options.at(L"grown").empty())) {
+    return kExitUsage;
+  }
+  if (!OutputFileUsable(run, run.arguments[0])) return kExitFailed;
   std::int32_t count = 0;
-  const int result = Written(run, disk->GetSTDFALog_DefectList(grown ? 1 : 0, run.arguments[0], count) != 0,
-                             grown ? "the grown defect list" : "the initial defect list");
+  const bool written = disk.GetSTDFALog_DefectList(grown ? 1 : 0, run.arguments[0], count) != 0;
+  const int result =
+      ReportWritten(run, written, grown ? "the grown defect list" : "the initial defect list", run.arguments[0]);
   if (result == kExitDone) run.out << count << (count == 1 ? " defect\n" : " defects\n");
   return result;
 }
 
-// An unsigned 32-bit option, decimal or 0x hexadecimal; fallback when absent.
-std::optional<std::uint32_t> Number(const ServiceRun& run, const wchar_t* name, std::uint32_t fallback) {
+// An unsigned 32-bit option; fallback when absent.
+std::optional<std::uint32_t> Option(const ServiceRun& run, const wchar_t* name, std::uint32_t fallback) {
   const auto found = run.options.find(name);
   if (found == run.options.end()) return fallback;
-  const std::wstring& text = found->second;
-  if (text.empty()) return std::nullopt;
-  wchar_t* end = nullptr;
-  const unsigned long long value = std::wcstoull(text.c_str(), &end, 0);
-  if (*end != L'\0' || text[0] == L'-' || value > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+  std::uint32_t value = 0;
+  if (!ParseNumber(found->second, value)) return std::nullopt;
+  return value;
 }
 
 struct VuLogProgressContext {
@@ -86,24 +62,19 @@ struct VuLogProgressContext {
 // the pieces one command may ask for.
 constexpr std::uint32_t kMaxVuLogBytes = 64u << 20;
 
-int VuLog(ServiceRun& run) {
-  const auto length = Number(run, L"length", 0);
-  const auto selectorA = Number(run, L"a", 0);
-  const auto selectorB = Number(run, L"b", 0);
+int VuLog(ServiceRun& run, TalvexDisk& disk) {
+  const auto length = Option(run, L"length", 0);
+  const auto selectorA = Option(run, L"a", 0);
+  const auto selectorB = Option(run, L"b", 0);
+  for (const auto& [name, value] : run.options) {
+    if (name != L"length" && name != L"a" && name != L"b") return kExitUsage;
+  }
   if (run.arguments.size() != 1 || !length || !selectorA || !selectorB || *length == 0) return kExitUsage;
   if (*length > kMaxVuLogBytes) {
     run.err << "flox-service: --length is at most " << kMaxVuLogBytes << " bytes\n";
     return kExitUsage;
   }
-  CDiskNVMeVarnexTalvex* disk = ExportDisk(run);
-  if (disk == nullptr) return kExitFailed;
-  CHostDiskInterface* host = disk->GetHostInterface();
-  DeviceHandle handle(disk->Transport == TRANSPORT_NVME_INBOX ? disk->OpenDriveHandle() : disk->OpenScsiPortHandle());
-  if (host == nullptr || !handle.IsValid()) {
-    WriteLog(L"[ERROR] NVMe_ReadVuLog : Please check the interface with handle value");
-    return Written(run, false, "the vendor log");
-  }
-  std::vector<std::uint8_t> log(*length, 0);
+  if (!OutputFileUsable(run, run.arguments[0])) return kExitFailed;
   VuLogProgressContext context {&run.err, *length};
   const VuLogProgress progress {[](void* raw, std::uint32_t done) {
                                   auto* c = static_cast<VuLogProgressContext*>(raw);
@@ -112,26 +83,23 @@ int VuLog(ServiceRun& run) {
                                 },
                                 &context};
   run.err << "Reading the vendor log (bytes)\n";
-  NVMeStatusWord status = 0;
-  const std::uint32_t error =
-      host->NVMe_ReadVuLog(handle.Get(), &status, *selectorA, *selectorB, *length, log.data(), progress, disk->ScsiBus);
-  handle.Close();
-  if (error != 0) {
-    LogHostFailure(L"NVMe_ReadVuLog", error);
-    return Written(run, false, "the vendor log");
+  std::vector<std::uint8_t> log;
+  if (!disk.ReadVuLog(*selectorA, *selectorB, *length, log, progress)) {
+    return ReportWritten(run, false, "the vendor log", run.arguments[0]);
   }
   if (!diagnostics::CreateRawFile(run.arguments[0], log)) {
     WriteLog(L"[ERROR] NVMe_ReadVuLog : Opening the file(%s) failed!!", run.arguments[0]);
-    return Written(run, false, "the vendor log");
+    return ReportWritten(run, false, "the vendor log", run.arguments[0]);
   }
-  return Written(run, true, "the vendor log");
+  return ReportWritten(run, true, "the vendor log", run.arguments[0]);
 }
 
 }  // namespace
 
 std::vector<ServiceCommand> NvmeDiagnosticServiceCommands() {
   return {
-      {L"nvme-defects", L"OUT [--grown]", L"the initial (or grown) bad blocks of every core as CSV", false, Defects},
+      Command<kTalvex>(L"nvme-defects", L"OUT [--grown]", L"the initial (or grown) bad blocks of every core as CSV",
+                       Defects),
       Export(L"nvme-error-log", L"the program, erase and read failures of every core as CSV", "the error log",
              &CDisk::GetSTDFALog_ErrLogs),
       Export(L"nvme-pe-count", L"erase counts of the system, buffer and user blocks as CSV", "the erase counts",
@@ -142,8 +110,8 @@ std::vector<ServiceCommand> NvmeDiagnosticServiceCommands() {
              &CDisk::GetSTDFALog_SMART_EXTENSION),
       Export(L"nvme-smart-ext-bin", L"the extended vendor SMART page, 4096 raw bytes", "the extended SMART page",
              &CDisk::GetSTDFALog_SMART_EXTENSION_BIN),
-      {L"nvme-vu-log", L"OUT --length=BYTES [--a=N] [--b=N]", L"the vendor log (selectors a and b), raw bytes", false,
-       VuLog},
+      Command<kTalvex>(L"nvme-vu-log", L"OUT --length=BYTES [--a=N] [--b=N]",
+                       L"the vendor log (selectors a and b), raw bytes", VuLog),
   };
 }
 

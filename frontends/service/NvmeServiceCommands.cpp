@@ -21,12 +21,6 @@ namespace {
 
 namespace wire = platform::wire;
 
-CDiskNVMeBase* NvmeDisk(ServiceRun& run) {
-  auto* disk = dynamic_cast<CDiskNVMeBase*>(&run.disk);
-  if (disk == nullptr) RefuseInService(run, Utf8(DescribeDrive(run.disk)) + " is not an NVMe drive");
-  return disk;
-}
-
 // A blank-padded ASCII field of identify data or of the firmware slot log.
 std::string Field(const std::vector<std::uint8_t>& data, std::size_t offset, std::size_t length) {
   std::string text(data.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -50,12 +44,10 @@ std::string FirmwareRevision(const std::vector<std::uint8_t>& identify) {
   return Field(identify, offsetof(Controller, FirmwareRevision), sizeof(Controller::FirmwareRevision));
 }
 
-int Identify(ServiceRun& run) {
-  CDiskNVMeBase* disk = NvmeDisk(run);
-  if (disk == nullptr) return kExitFailed;
+int Identify(ServiceRun& run, CDiskNVMeBase& disk) {
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
-  if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data");
+  if (!disk.GetIdentify(data, length)) return ReportFailure(run, "reading the identify data");
   const std::uint8_t frmw = data[offsetof(Controller, Frmw)];
   run.out << "Model:             " << Field(data, offsetof(Controller, ModelNumber), sizeof(Controller::ModelNumber)) << '\n'
           << "Serial number:     " << Field(data, offsetof(Controller, SerialNumber), sizeof(Controller::SerialNumber))
@@ -69,9 +61,9 @@ int Identify(ServiceRun& run) {
           << (frmw & wire::kNvmeFrmwActivationWithoutReset ? "without reset" : "at the next reset") << '\n'
           << "APST:              " << (data[offsetof(Controller, Apsta)] & 1 ? "supported" : "not supported") << '\n'
           << "Namespaces:        " << wire::ReadLe32(data.data() + offsetof(Controller, Nn)) << '\n'
-          << "Drive class:       " << Utf8(disk->GetModelTypeName()) << '\n';
+          << "Drive class:       " << Utf8(disk.GetModelTypeName()) << '\n';
   std::vector<std::uint8_t> ns;
-  if (disk->GetNamespaceIdentify(ns, length)) {
+  if (disk.GetNamespaceIdentify(ns, length)) {
     const std::uint64_t blocks = wire::ReadLe64(ns.data() + offsetof(Namespace, Nsze));
     const unsigned shift = ns[wire::NvmeLbaDataSizeShiftOffset(ns[offsetof(Namespace, Flbas)])];
     run.out << "Namespace 1:       " << blocks << " blocks of " << (shift < 32 ? 1u << shift : 0u) << " bytes\n";
@@ -79,14 +71,12 @@ int Identify(ServiceRun& run) {
   return kExitDone;
 }
 
-int Smart(ServiceRun& run) {
-  CDiskNVMeBase* disk = NvmeDisk(run);
-  if (disk == nullptr) return kExitFailed;
+int Smart(ServiceRun& run, CDiskNVMeBase& disk) {
   std::vector<std::uint8_t> data;
   std::vector<std::uint8_t> thresholds;
   std::int32_t length = 0;
   std::int32_t thresholdsLength = 0;
-  if (!disk->GetSMARTData(data, length, thresholds, thresholdsLength)) return ReportFailure(run, "reading the SMART log");
+  if (!disk.GetSMARTData(data, length, thresholds, thresholdsLength)) return ReportFailure(run, "reading the SMART log");
   const int kelvin = wire::ReadLe16(data.data() + offsetof(Health, CompositeTemperature));
   run.out << "Critical warning:     0x" << std::hex << int{data[offsetof(Health, CriticalWarning)]} << std::dec << '\n'
           << "Temperature:          " << kelvin - 273 << " C (" << kelvin << " K)\n"
@@ -108,12 +98,10 @@ void PrintNextResetSlot(ServiceRun& run, const std::vector<std::uint8_t>& slots)
   if (next != 0) run.out << "Next reset loads:     slot " << next << '\n';
 }
 
-int FirmwareSlots(ServiceRun& run) {
-  CDiskNVMeBase* disk = NvmeDisk(run);
-  if (disk == nullptr) return kExitFailed;
+int FirmwareSlots(ServiceRun& run, CDiskNVMeBase& disk) {
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
-  if (!disk->GetFWSlotInfo(data, length)) return ReportFailure(run, "reading the firmware slots");
+  if (!disk.GetFWSlotInfo(data, length)) return ReportFailure(run, "reading the firmware slots");
   run.out << "Running from slot:    " << (data[offsetof(SlotLog, Afi)] & wire::kNvmeActiveSlotMask) << '\n';
   PrintNextResetSlot(run, data);
   for (std::size_t slot = 1; slot <= sizeof(SlotLog::Revision) / sizeof(SlotLog::Revision[0]); ++slot) {
@@ -131,10 +119,7 @@ std::string RunningRevision(CDiskNVMeBase& disk) {
   return disk.GetIdentify(data, length) ? FirmwareRevision(data) : "unknown (identify data not read)";
 }
 
-int Update(ServiceRun& run) {
-  if (run.arguments.size() != 1) return kExitUsage;
-  CDiskNVMeBase* disk = NvmeDisk(run);
-  if (disk == nullptr) return kExitFailed;
+int Update(ServiceRun& run, CDiskNVMeBase& disk) {
   const std::wstring& path = run.arguments[0];
   if (!InputFileUsable(run, path)) return kExitFailed;
   // The digest goes into the log whatever the outcome, so the image is read before the
@@ -146,17 +131,17 @@ int Update(ServiceRun& run) {
   const std::string digest = "image SHA-256 " + sha256;
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
-  if (!disk->GetIdentify(data, length)) return ReportFailure(run, "reading the identify data before the update");
+  if (!disk.GetIdentify(data, length)) return ReportFailure(run, "reading the identify data before the update");
   DriveChange change {"firmware revision", FirmwareRevision(data), {}, digest};
 
   run.err << "Downloading " << Utf8(path) << " (512-byte blocks)\n";
-  if (disk->UpdateFW(&run.err, path, PrintProgress) == 0) {
-    change.after = RunningRevision(*disk);
+  if (disk.UpdateFW(&run.err, path, PrintProgress) == 0) {
+    change.after = RunningRevision(disk);
     return ReportFailedChange(run, "the firmware update", change);
   }
   // Show what the drive runs now, and where a controller that activates at the next reset
   // put the image.
-  if (!disk->GetIdentify(data, length)) {
+  if (!disk.GetIdentify(data, length)) {
     change.after = "unknown (identify data not read after the update)";
     LogChange(run, "nvme-update", change);
     return ReportFailure(run, "reading the identify data after the update");
@@ -164,7 +149,7 @@ int Update(ServiceRun& run) {
   change.after = FirmwareRevision(data);
   run.out << "Firmware revision now: " << change.after << '\n';
   run.out << "Image SHA-256:         " << sha256 << '\n';
-  if (disk->GetFWSlotInfo(data, length)) {
+  if (disk.GetFWSlotInfo(data, length)) {
     PrintNextResetSlot(run, data);
     if (const unsigned next = wire::NvmeNextResetSlot(data[offsetof(SlotLog, Afi)]); next != 0) {
       change.detail += "; runs after the next reset, from slot " + std::to_string(next);
@@ -185,21 +170,19 @@ bool ReadApst(CDiskNVMeBase& disk, std::vector<std::uint8_t>& table, std::uint32
 
 // Nothing shows APST; "on" or "off" switches it.
 bool ApstArgumentsFit(const ServiceRun& run) {
-  return run.arguments.empty() ||
-         (run.arguments.size() == 1 && (run.arguments[0] == L"on" || run.arguments[0] == L"off"));
+  return run.options.empty() && (run.arguments.empty() || (run.arguments.size() == 1 &&
+                                                           (run.arguments[0] == L"on" || run.arguments[0] == L"off")));
 }
 
-int Apst(ServiceRun& run) {
+int Apst(ServiceRun& run, CDiskNVMeBase& disk) {
   const bool switching = run.arguments.size() == 1;
-  CDiskNVMeBase* disk = NvmeDisk(run);
-  if (disk == nullptr) return kExitFailed;
   std::vector<std::uint8_t> table;
   std::uint32_t dword0 = 0;
-  if (!ReadApst(*disk, table, dword0)) return ReportFailure(run, "reading APST");
+  if (!ReadApst(disk, table, dword0)) return ReportFailure(run, "reading APST");
   if (switching) {
     DriveChange change {"APST", ApstState(dword0), {}, {}};
-    const bool switched = disk->SetAPSTEnabled(run.arguments[0] == L"on");
-    const bool reread = ReadApst(*disk, table, dword0);
+    const bool switched = disk.SetAPSTEnabled(run.arguments[0] == L"on");
+    const bool reread = ReadApst(disk, table, dword0);
     change.after = reread ? ApstState(dword0) : "unknown (not read back)";
     if (!switched) return ReportFailedChange(run, "switching APST", change);
     LogChange(run, "nvme-apst", change);
@@ -215,24 +198,20 @@ int Apst(ServiceRun& run) {
   return kExitDone;
 }
 
-int NoArguments(ServiceRun& run, int (*command)(ServiceRun&)) {
-  return run.arguments.empty() ? command(run) : kExitUsage;
-}
-
 }  // namespace
 
 std::vector<ServiceCommand> NvmeServiceCommands() {
+  constexpr auto kNvme = service_family::kNvmeBasic;
   return {
-      {L"nvme-identify", L"", L"the NVMe drive's identify data", false,
-       [](ServiceRun& run) { return NoArguments(run, Identify); }},
-      {L"nvme-smart", L"", L"the NVMe SMART / Health log", false,
-       [](ServiceRun& run) { return NoArguments(run, Smart); }},
-      {L"nvme-fw-slots", L"", L"the NVMe firmware slots and the running slot", false,
-       [](ServiceRun& run) { return NoArguments(run, FirmwareSlots); }},
-      {L"nvme-update", L"FILE", L"download FILE and activate it in the running slot", true, Update},
+      Command<kNvme>(L"nvme-identify", L"", L"the NVMe drive's identify data", Identify).Fits(NoArguments),
+      Command<kNvme>(L"nvme-smart", L"", L"the NVMe SMART / Health log", Smart).Fits(NoArguments),
+      Command<kNvme>(L"nvme-fw-slots", L"", L"the NVMe firmware slots and the running slot", FirmwareSlots)
+          .Fits(NoArguments),
+      Command<kNvme>(L"nvme-update", L"FILE", L"download FILE and activate it in the running slot", Update)
+          .Writing([](const ServiceRun& run) { return run.arguments.size() == 1 && run.options.empty(); }),
       // Shown without an argument; switching it changes the drive like any other command.
-      {L"nvme-apst", L"[on|off]", L"show, or switch on or off, autonomous power state transitions", true, Apst,
-       ApstArgumentsFit, [](const std::vector<std::wstring>& arguments) { return arguments.size() == 1; }},
+      Command<kNvme>(L"nvme-apst", L"[on|off]", L"show, or switch on or off, autonomous power state transitions", Apst)
+          .Writing(ApstArgumentsFit, [](const std::vector<std::wstring>& arguments) { return arguments.size() == 1; }),
   };
 }
 

@@ -3,25 +3,22 @@
 //
 // Every failure that ends a command with exit code 1 leaves its reason in the log: the
 // lower layers log what the drive refused, and this file logs what it refuses itself (a
-// drive of another kind, a file that cannot be read or written, a backup of another drive)
-// and, last, which command failed on which drive.
+// file that cannot be read or written, a backup of another drive) and, last, which command
+// failed on which drive. A drive of another kind never gets here (CommandGate.cpp).
 #include <algorithm>
-#include <charconv>
-#include <filesystem>
 #include <ostream>
 #include <optional>
-#include <system_error>
 
 #include "diagnostics/VarnexDiagnostics.h"
 #include "discovery/DriveCatalog.h"
 #include "discovery/IdentifyText.h"
 #include "disk/DiskSataVarnex.h"
-#include "disk/VendorModeSettings.h"
 #include "log/LogFile.h"
-#include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "platform/wire/VarnexVendor.h"
 #include "service/CommandGate.h"
+#include "service/CommandLineNumber.h"
+#include "service/FileArguments.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceDrives.h"
 
@@ -31,112 +28,63 @@ namespace {
 // A refusal of this program's own: the reason on the error stream and in the log.
 int Refuse(ServiceRun& run, const std::wstring& reason) { return RefuseInService(run, Utf8(reason)); }
 
-// The maker SATA disk behind the run, with the configured enable code and vendor-mode
-// key; null, refused, for any other drive.
-CDiskSataVarnexBase* MakerSataDisk(ServiceRun& run) {
-  auto* disk = dynamic_cast<CDiskSataVarnexBase*>(run.makerStandIn ? run.makerStandIn.get() : &run.disk);
-  if (disk == nullptr) {
-    Refuse(run, DescribeDrive(run.disk) + L" is not one of the maker's SATA drives");
-    return nullptr;
-  }
-  const VendorModeSettings settings = LoadVendorModeSettings();
-  disk->SetVendorEnableCode(settings.EnableCode);
-  disk->SetVendorModeKey(settings.Key);
-  return disk;
-}
-
-CDiskSataVarnexQX301* Qx301Disk(ServiceRun& run) {
-  auto* disk = dynamic_cast<CDiskSataVarnexQX301*>(&run.disk);
-  if (disk == nullptr) {
-    Refuse(run, DescribeDrive(run.disk) + L" is not a QX301");
-    return nullptr;
-  }
-  return MakerSataDisk(run) != nullptr ? disk : nullptr;
-}
-
-// An output file is checked before any command goes to the drive: its folder must exist,
-// so that what the drive sends is not read only to be lost.
-bool Writable(ServiceRun& run, const std::wstring& path) {
-  const std::optional<std::string> name = platform::FileSystemName(path);
-  std::error_code error;
-  if (name) {
-    const std::filesystem::path file(std::u8string(name->begin(), name->end()));  // the name is UTF-8
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    if (std::filesystem::is_directory(folder, error) && !std::filesystem::is_directory(file, error)) return true;
-  }
-  Refuse(run, L"cannot write " + path + L": no such folder, or a folder of that name");
-  return false;
-}
-
-int Finish(ServiceRun& run, std::int32_t result, std::string_view what) {
-  if (result != 0) return kExitDone;
-  return ReportFailure(run, what);
-}
-
-int Wrote(ServiceRun& run, std::int32_t result, std::string_view what, const std::wstring& path) {
-  if (result != 0) run.out << "Wrote " << Utf8(path) << '\n';
-  return Finish(run, result, what);
-}
-
-bool Number(const std::wstring& text, std::int32_t& value) {
-  const std::string narrow = Utf8(text);
-  const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-  return !narrow.empty() && error == std::errc() && end == narrow.data() + narrow.size();
-}
+namespace family = service_family;
+using MakerDisk = CDiskSataVarnexBase;
+using Qx301 = CDiskSataVarnexQX301;
 
 // "F-L", or "N" for both ends; the first not above the last.
 bool Range(const std::wstring& text, std::int32_t& first, std::int32_t& last) {
-  const std::size_t dash = text.find(L'-', 1);
-  if (!Number(text.substr(0, dash), first)) return false;
+  const std::size_t dash = text.find(L'-');
+  if (!ParseNumber(std::wstring_view(text).substr(0, dash), first)) return false;
   if (dash == std::wstring::npos) last = first;
-  else if (!Number(text.substr(dash + 1), last)) return false;
+  else if (!ParseNumber(std::wstring_view(text).substr(dash + 1), last)) return false;
   return first <= last;
-}
-
-// A command with no arguments.
-template <typename Body>
-std::function<int(ServiceRun&)> NoArguments(Body body) {
-  return [body](ServiceRun& run) {
-    if (!run.arguments.empty() || !run.options.empty()) return kExitUsage;
-    CDiskSataVarnexBase* disk = MakerSataDisk(run);
-    return disk == nullptr ? kExitFailed : body(run, *disk);
-  };
 }
 
 // A command whose one argument is the output file.
 template <typename Export>
-std::function<int(ServiceRun&)> ToFile(Export exportTo, std::string_view what) {
-  return [exportTo, what](ServiceRun& run) {
+std::function<int(ServiceRun&, MakerDisk&)> ToFile(Export exportTo, std::string_view what) {
+  return [exportTo, what](ServiceRun& run, MakerDisk& disk) {
     if (run.arguments.size() != 1 || !run.options.empty()) return kExitUsage;
-    CDiskSataVarnexBase* disk = MakerSataDisk(run);
-    if (disk == nullptr || !Writable(run, run.arguments[0])) return kExitFailed;
-    return Wrote(run, exportTo(*disk, run.arguments[0]), what, run.arguments[0]);
+    if (!OutputFileUsable(run, run.arguments[0])) return kExitFailed;
+    return ReportWritten(run, exportTo(disk, run.arguments[0]) != 0, what, run.arguments[0]);
+  };
+}
+
+// A command whose output file is optional: without it the export writes its own file at
+// the default place (beside the program, or in the current folder of an installed one).
+template <typename Export>
+std::function<int(ServiceRun&, MakerDisk&)> ToFileOrDefault(Export exportTo, std::string_view what) {
+  return [exportTo, what](ServiceRun& run, MakerDisk& disk) {
+    if (run.arguments.size() > 1 || !run.options.empty()) return kExitUsage;
+    std::wstring path = run.arguments.empty() ? std::wstring() : run.arguments[0];
+    if (!path.empty() && !OutputFileUsable(run, path)) return kExitFailed;
+    return exportTo(run, disk, path, what);
   };
 }
 
 // The customer code names the SMART attributes and a row of the device information. A
 // class that cannot read it (a drive in boot mode) keeps the code the factory gave it.
-bool CustomerCodeRead(CDiskSataVarnexBase& disk) { return !disk.ReadsCustomerCode() || disk.UpdateCustomerCode() != 0; }
+bool CustomerCodeRead(MakerDisk& disk) { return !disk.ReadsCustomerCode() || disk.UpdateCustomerCode() != 0; }
 
-int InternalVersion(ServiceRun& run, CDiskSataVarnexBase& disk) {
+int InternalVersion(ServiceRun& run, MakerDisk& disk) {
   const std::wstring version = disk.GetInternalFWVersion();
-  if (!version.empty()) run.out << Utf8(version) << '\n';
-  return Finish(run, version.empty() ? 0 : 1, "reading the internal firmware version");
+  if (version.empty()) return ReportFailure(run, "reading the internal firmware version");
+  run.out << Utf8(version) << '\n';
+  return kExitDone;
 }
 
-int Defects(ServiceRun& run) {
+int Defects(ServiceRun& run, MakerDisk& disk) {
   std::int32_t type = 0;
   if (run.arguments.size() != 1 || run.options.size() != 1 || run.options.count(L"type") == 0 ||
-      !Number(run.options.at(L"type"), type)) {
+      !ParseNumber(run.options.at(L"type"), type)) {
     return kExitUsage;
   }
-  CDiskSataVarnexBase* disk = MakerSataDisk(run);
-  if (disk == nullptr || !Writable(run, run.arguments[0])) return kExitFailed;
+  if (!OutputFileUsable(run, run.arguments[0])) return kExitFailed;
   std::int32_t count = 0;
-  const std::int32_t result = diagnostics::GetSTDFALog_DefectList(*disk, type, run.arguments[0], count);
+  const std::int32_t result = diagnostics::GetSTDFALog_DefectList(disk, type, run.arguments[0], count);
   if (result != 0) run.out << count << " defects of type " << type << '\n';
-  return Wrote(run, result, "reading the defect list", run.arguments[0]);
+  return ReportWritten(run, result != 0, "reading the defect list", run.arguments[0]);
 }
 
 constexpr std::wstring_view kReplaceIdentity = L"replace-identity";
@@ -163,7 +111,7 @@ bool EraseCountArguments(const ServiceRun& run) { return OneBackupFile(run, {kRe
 // (--replace-identity), never by a --yes meant for an ordinary restore. The backup, or
 // nothing (refused) when it must not or cannot be used; it is read whole and checked
 // before anything goes to the drive.
-std::optional<diagnostics::DiskBackup> BackupFor(ServiceRun& run, CDiskSataVarnexBase& disk) {
+std::optional<diagnostics::DiskBackup> BackupFor(ServiceRun& run, MakerDisk& disk) {
   const std::wstring& path = run.arguments[0];
   std::string problem;
   std::optional<diagnostics::DiskBackup> backup = diagnostics::ReadDiskBackup(path, problem);
@@ -194,13 +142,10 @@ std::optional<diagnostics::DiskBackup> BackupFor(ServiceRun& run, CDiskSataVarne
 
 // Commands whose one argument is a backup file.
 template <typename Body>
-std::function<int(ServiceRun&)> FromBackup(bool (*fits)(const ServiceRun&), Body body) {
-  return [fits, body](ServiceRun& run) {
-    if (!fits(run)) return kExitUsage;
-    CDiskSataVarnexBase* disk = MakerSataDisk(run);
-    if (disk == nullptr) return kExitFailed;
-    const std::optional<diagnostics::DiskBackup> backup = BackupFor(run, *disk);
-    return backup ? body(run, *disk, *backup) : kExitFailed;
+std::function<int(ServiceRun&, MakerDisk&)> FromBackup(Body body) {
+  return [body](ServiceRun& run, MakerDisk& disk) {
+    const std::optional<diagnostics::DiskBackup> backup = BackupFor(run, disk);
+    return backup ? body(run, disk, *backup) : kExitFailed;
   };
 }
 
@@ -214,7 +159,7 @@ int ChangeFailed(ServiceRun& run, std::string_view what, const CDisk& disk, cons
   return kExitFailed;
 }
 
-int Restore(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup& backup) {
+int Restore(ServiceRun& run, MakerDisk& disk, const diagnostics::DiskBackup& backup) {
   const std::wstring& path = run.arguments[0];
   // The backup writer's one exception to a whole backup: a drive that refused its erase
   // counts is backed up with "EraseCounts,0". Such a file gives the identity alone, which
@@ -242,7 +187,7 @@ int Restore(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskB
   return kExitDone;
 }
 
-int SetEraseCounts(ServiceRun& run, CDiskSataVarnexBase& disk, const diagnostics::DiskBackup& backup) {
+int SetEraseCounts(ServiceRun& run, MakerDisk& disk, const diagnostics::DiskBackup& backup) {
   if (backup.EraseCounts.empty()) return Refuse(run, run.arguments[0] + L" holds no erase counts");
   diagnostics::RestoreReport report;
   if (diagnostics::RestoreDiskInfo(disk, backup, {.eraseCounts = true, .identity = false}, report) == 0) {
@@ -257,16 +202,13 @@ bool OneText(const ServiceRun& run) { return run.arguments.size() == 1 && !run.a
 // set-serial and set-model: one vendor write, and one line in the log that says what the
 // drive held and holds now (the name as the drive stores it: cut to its field, blank-padded,
 // which the identify text shows trimmed).
-template <std::int32_t (CDiskSataVarnexBase::*Change)(const std::wstring&), const char* Field, std::size_t Length>
-int ChangeIdentity(ServiceRun& run) {
-  if (!OneText(run) || !run.options.empty()) return kExitUsage;
-  CDiskSataVarnexBase* disk = MakerSataDisk(run);
-  if (disk == nullptr) return kExitFailed;
-  const bool serial = Change == &CDiskSataVarnexBase::ChangeSerialNumber;
-  const std::wstring before = serial ? disk->GetSerialNumber() : disk->GetModelName();
+template <std::int32_t (MakerDisk::*Change)(const std::wstring&), const char* Field, std::size_t Length>
+int ChangeIdentity(ServiceRun& run, MakerDisk& disk) {
+  const bool serial = Change == &MakerDisk::ChangeSerialNumber;
+  const std::wstring before = serial ? disk.GetSerialNumber() : disk.GetModelName();
   const std::wstring asked = TrimWhiteSpace(std::wstring_view(run.arguments[0]).substr(0, Length));
   DriveChange change {Field, Utf8(before), Utf8(asked), {}};
-  if ((disk->*Change)(run.arguments[0]) == 0) {
+  if ((disk.*Change)(run.arguments[0]) == 0) {
     change.after = change.before;
     change.detail = "asked for " + Utf8(asked);
     return ReportFailedChange(run, "changing the identity", change);
@@ -278,22 +220,21 @@ int ChangeIdentity(ServiceRun& run) {
 constexpr char kSerialNumberField[] = "serial number";
 constexpr char kModelNumberField[] = "model number";
 
-int Uart(ServiceRun& run) {
+int Uart(ServiceRun& run, Qx301& disk) {
   std::int32_t first = 0;
   std::int32_t last = 0;
-  if (run.arguments.size() != 3 || !Number(run.arguments[0], first) || !Number(run.arguments[1], last) ||
+  if (run.arguments.size() != 3 || !ParseNumber(run.arguments[0], first) || !ParseNumber(run.arguments[1], last) ||
       last < first || !run.options.empty()) {
     return kExitUsage;
   }
-  CDiskSataVarnexQX301* disk = Qx301Disk(run);
-  if (disk == nullptr || !Writable(run, run.arguments[2])) return kExitFailed;
-  return Wrote(run, diagnostics::GetUARTLog(*disk, run.arguments[2], first, last, PrintProgress, &run.err),
-               "reading the UART log", run.arguments[2]);
+  if (!OutputFileUsable(run, run.arguments[2])) return kExitFailed;
+  return ReportWritten(run, diagnostics::GetUARTLog(disk, run.arguments[2], first, last, PrintProgress, &run.err) != 0,
+                       "reading the UART log", run.arguments[2]);
 }
 
 // Options --blocks=F-L and --word-lines=F-L, and --channel, --ce, --lun, --mode (0 SLC,
-// 2 TLC) and --step (0: 3), each 0 when not given.
-int Vth(ServiceRun& run) {
+// 2 TLC) and --step (0: 3), each 0 when not given; the file OUT when given.
+int Vth(ServiceRun& run, Qx301& disk) {
   VthRequest request;
   bool blocks = false;
   bool wordLines = false;
@@ -301,78 +242,85 @@ int Vth(ServiceRun& run) {
     bool valid = false;
     if (name == L"blocks") valid = blocks = Range(value, request.FirstBlock, request.LastBlock);
     else if (name == L"word-lines") valid = wordLines = Range(value, request.FirstWordLine, request.LastWordLine);
-    else if (name == L"channel") valid = Number(value, request.Channel);
-    else if (name == L"ce") valid = Number(value, request.Ce);
-    else if (name == L"lun") valid = Number(value, request.Lun);
-    else if (name == L"mode") valid = Number(value, request.CellMode);
-    else if (name == L"step") valid = Number(value, request.ReadStep) && request.ReadStep >= 0;
+    else if (name == L"channel") valid = ParseNumber(value, request.Channel);
+    else if (name == L"ce") valid = ParseNumber(value, request.Ce);
+    else if (name == L"lun") valid = ParseNumber(value, request.Lun);
+    else if (name == L"mode") valid = ParseNumber(value, request.CellMode);
+    else if (name == L"step") valid = ParseNumber(value, request.ReadStep);
     if (!valid) return kExitUsage;
   }
   // Word lines travel to the drive as 16-bit numbers.
-  if (!run.arguments.empty() || !blocks || !wordLines || request.FirstWordLine < 0 ||
-      request.LastWordLine > platform::wire::kVthMaxWordLine) {
+  if (run.arguments.size() > 1 || !blocks || !wordLines || request.LastWordLine > platform::wire::kVthMaxWordLine) {
     return kExitUsage;
   }
-  CDiskSataVarnexQX301* disk = Qx301Disk(run);
-  if (disk == nullptr) return kExitFailed;
-  const std::int32_t result = diagnostics::GetVthInfo(*disk, request, PrintProgress, &run.err);
-  return Wrote(run, result, "reading the Vth distribution", request.ResultFilePath);
+  if (!run.arguments.empty()) {
+    if (!OutputFileUsable(run, run.arguments[0])) return kExitFailed;
+    request.ResultFilePath = run.arguments[0];
+  }
+  const std::int32_t result = diagnostics::GetVthInfo(disk, request, PrintProgress, &run.err);
+  return ReportWritten(run, result != 0, "reading the Vth distribution", request.ResultFilePath);
 }
 
 }  // namespace
 
 std::vector<ServiceCommand> SataServiceCommands() {
   using namespace diagnostics;
+  constexpr auto kSata = family::kSataVendor;
+  constexpr auto kQx301 = family::kQx301Diagnostics;
   return {
-      {L"version", L"", L"the internal firmware version", false, NoArguments(InternalVersion)},
-      {L"fw-params", L"", L"NAND parameters into Temp_FWParam.csv beside the program", false,
-       NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {
-         std::wstring path;
-         return Wrote(run, GetFWParameterAsCSVFile(disk, path), "reading the NAND parameters", path);
-       })},
-      {L"dev-info", L"", L"device information into Temp_FWDevInfo.csv beside the program", false,
-       NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {
-         std::wstring path;
-         if (!CustomerCodeRead(disk)) return Finish(run, 0, "reading the customer code");
-         return Wrote(run, GetFWDeviceInfoAsCSVFile(disk, path), "reading the device information", path);
-       })},
-      {L"defects", L"--type=T OUT", L"the defect list of type T", false, Defects},
-      {L"error-log", L"OUT", L"program, read and erase errors", false, ToFile(GetSTDFALog_ErrLogs, "reading the error logs")},
-      {L"pe-count", L"OUT", L"erase counts of the system, buffer and user blocks", false,
-       ToFile(GetSTDFALog_PECount, "reading the erase counts")},
-      {L"smart-csv", L"OUT", L"SMART attributes with names and thresholds", false,
-       // The attribute names depend on the customer, so an unread customer code fails
-       // the report rather than name it for the wrong one.
-       ToFile([](CDiskSataVarnexBase& disk, const std::wstring& path) {
-         return CustomerCodeRead(disk) ? GetSTDFALog_SMART(disk, path) : 0;
-       }, "reading SMART")},
-      {L"smart-ext-csv", L"OUT", L"QX301: the vendor SMART record, field by field", false,
-       ToFile(GetSTDFALog_SMART_EXTENSION, "reading the vendor SMART record")},
-      {L"smart-ext-bin", L"OUT", L"QX301: the vendor SMART record, its 3908 bytes", false,
-       ToFile(GetSTDFALog_SMART_EXTENSION_BIN, "reading the vendor SMART record")},
-      {L"backup", L"", L"identity and erase counts into N_Backup.csv beside the program", false,
-       NoArguments([](ServiceRun& run, CDiskSataVarnexBase& disk) {
-         std::wstring path;
-         return Wrote(run, BackupDiskInfo(disk, path), "the backup", path);
-       })},
-      {L"restore", L"FILE [--replace-identity] [--identity-only] [--allow-unknown-model]",
-       L"write a backup's serial, model and erase counts back", true, FromBackup(RestoreArguments, Restore),
-       RestoreArguments},
-      {L"set-pe-counts", L"FILE [--replace-identity]", L"write only the erase counts of a backup", true,
-       FromBackup(EraseCountArguments, SetEraseCounts), EraseCountArguments},
-      {L"set-serial", L"S", L"change the serial number (20 characters at most)", true,
-       ChangeIdentity<&CDiskSataVarnexBase::ChangeSerialNumber, kSerialNumberField, 20>,
-       [](const ServiceRun& run) { return OneText(run) && run.options.empty(); }},
-      {L"set-model", L"M [--allow-unknown-model]", L"change the model number (40 characters at most)", true,
-       ChangeIdentity<&CDiskSataVarnexBase::ChangeModelNumber, kModelNumberField, 40>,
-       [](const ServiceRun& run) {
-         return OneText(run) && std::all_of(run.options.begin(), run.options.end(), [](const auto& option) {
-                  return option.first == kAllowUnknownModel;
-                });
-       }},
-      {L"vth", L"--blocks=F-L --word-lines=F-L [--channel= --ce= --lun= --mode= --step=]",
-       L"QX301: threshold-voltage distribution beside the program", false, Vth},
-      {L"uart", L"FIRST LAST OUT", L"QX301: pages FIRST to LAST of the UART log", false, Uart},
+      Command<kSata>(L"version", L"", L"the internal firmware version", InternalVersion).Fits(NoArguments),
+      Command<kSata>(L"fw-params", L"[OUT]", L"NAND parameters into OUT (default: Temp_FWParam.csv)",
+                     ToFileOrDefault([](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
+                       const std::int32_t result = GetFWParameterAsCSVFile(disk, path);
+                       return ReportWritten(run, result != 0, what, path);
+                     }, "reading the NAND parameters")),
+      Command<kSata>(L"dev-info", L"[OUT]", L"device information into OUT (default: Temp_FWDevInfo.csv)",
+                     ToFileOrDefault([](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
+                       if (!CustomerCodeRead(disk)) return ReportFailure(run, "reading the customer code");
+                       const std::int32_t result = GetFWDeviceInfoAsCSVFile(disk, path);
+                       return ReportWritten(run, result != 0, what, path);
+                     }, "reading the device information")),
+      Command<kSata>(L"defects", L"--type=T OUT", L"the defect list of type T", Defects),
+      Command<kSata>(L"error-log", L"OUT", L"program, read and erase errors",
+                     ToFile(GetSTDFALog_ErrLogs, "reading the error logs")),
+      Command<kSata>(L"pe-count", L"OUT", L"erase counts of the system, buffer and user blocks",
+                     ToFile(GetSTDFALog_PECount, "reading the erase counts")),
+      // The attribute names depend on the customer, so an unread customer code fails the
+      // report rather than name it for the wrong one.
+      Command<kSata>(L"smart-csv", L"OUT", L"SMART attributes with names and thresholds",
+                     ToFile([](MakerDisk& disk, const std::wstring& path) {
+                       return CustomerCodeRead(disk) ? GetSTDFALog_SMART(disk, path) : 0;
+                     }, "reading SMART")),
+      // The vendor SMART record exists on the QX301 only; the other classes refuse it
+      // themselves, with their own log line.
+      Command<kSata>(L"smart-ext-csv", L"OUT", L"QX301: the vendor SMART record, field by field",
+                     ToFile(GetSTDFALog_SMART_EXTENSION, "reading the vendor SMART record")),
+      Command<kSata>(L"smart-ext-bin", L"OUT", L"QX301: the vendor SMART record, its 3908 bytes",
+                     ToFile(GetSTDFALog_SMART_EXTENSION_BIN, "reading the vendor SMART record")),
+      Command<kSata>(L"backup", L"[OUT]", L"identity and erase counts into OUT (default: N_Backup.csv)",
+                     ToFileOrDefault([](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
+                       const std::int32_t result = BackupDiskInfo(disk, path);
+                       return ReportWritten(run, result != 0, what, path);
+                     }, "the backup")),
+      Command<kSata>(L"restore", L"FILE [--replace-identity] [--identity-only] [--allow-unknown-model]",
+                     L"write a backup's serial, model and erase counts back", FromBackup(Restore))
+          .Writing(RestoreArguments),
+      Command<kSata>(L"set-pe-counts", L"FILE [--replace-identity]", L"write only the erase counts of a backup",
+                     FromBackup(SetEraseCounts))
+          .Writing(EraseCountArguments),
+      Command<kSata>(L"set-serial", L"S", L"change the serial number (20 characters at most)",
+                     ChangeIdentity<&MakerDisk::ChangeSerialNumber, kSerialNumberField, 20>)
+          .Writing([](const ServiceRun& run) { return OneText(run) && run.options.empty(); }),
+      Command<kSata>(L"set-model", L"M [--allow-unknown-model]", L"change the model number (40 characters at most)",
+                     ChangeIdentity<&MakerDisk::ChangeModelNumber, kModelNumberField, 40>)
+          .Writing([](const ServiceRun& run) {
+            return OneText(run) && std::all_of(run.options.begin(), run.options.end(), [](const auto& option) {
+                     return option.first == kAllowUnknownModel;
+                   });
+          }),
+      Command<kQx301>(L"vth", L"--blocks=F-L --word-lines=F-L [--channel= --ce= --lun= --mode= --step=] [OUT]",
+                      L"QX301: threshold-voltage distribution into OUT (default: Dist_CH..._<time>.csv)", Vth),
+      Command<kQx301>(L"uart", L"FIRST LAST OUT", L"QX301: pages FIRST to LAST of the UART log", Uart),
   };
 }
 

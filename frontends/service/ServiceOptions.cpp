@@ -1,10 +1,9 @@
 #include "service/ServiceOptions.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "log/Format.h"
-#include "platform/TextCodec.h"
+#include "service/CommandLineNumber.h"
 
 namespace flox::service {
 namespace {
@@ -18,12 +17,8 @@ std::optional<std::wstring> ValueOf(std::wstring_view argument, std::wstring_vie
 }
 
 std::optional<std::int32_t> DriveNumber(const std::wstring& text) {
-  const std::string narrow = platform::WideToUtf8(text);
   std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-  if (narrow.empty() || error != std::errc() || end != narrow.data() + narrow.size() || value < 0) {
-    return std::nullopt;
-  }
+  if (!ParseNumber(text, value)) return std::nullopt;
   return value;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/LaunchOptions.h"
+#include "app/SessionRunner.h"
 #include "discovery/DiskManager.h"
 #include "log/Format.h"
 #include "log/LogFile.h"
@@ -122,6 +123,11 @@ std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
   }
   text +=
       L"\n"
+      L"fw-params, dev-info, backup and vth without OUT write a file of their own name\n"
+      L"beside the program, or in the current folder when the program is installed (in\n"
+      L"/usr/bin and the like). A number (--drive, --type, ranges, pages, --length, --a,\n"
+      L"--b) is decimal or 0x hexadecimal.\n"
+      L"\n"
       L"Exit status: 0 done (or the drives listed); 1 failed (details in the log), and an\n"
       L"unknown option, as in flox; 2 wrong command (unknown command, no drive or no\n"
       L"command, wrong arguments); 4 lines were to be logged and not one reached the log.\n"
@@ -160,15 +166,17 @@ int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, Mac
         << Utf8(command->name) << ' ' << Utf8(command->usage) << '\n';
     return kExitUsage;
   };
-  // A wrong command line ends here, before anything is asked or sent.
+  // The command's row is its gate: a drive of another kind is refused first, then a wrong
+  // command line, both before anything is asked or changed.
+  CDisk* target = AdmitCommand(*command, run);
+  if (target == nullptr) return kExitFailed;
   if (command->argumentsFit && !command->argumentsFit(run)) return usage();
-  if (CheckCommandApplies(*command, run) != kExitDone) return kExitFailed;
   if (Writes(*command, options) && !options.Yes && !Confirmed(*command, *disk, in, out)) {
     err << "flox-service: " << Utf8(command->name) << " not confirmed; the drive was left as it was\n";
     return kExitFailed;
   }
 
-  const int status = command->run(run);
+  const int status = command->run(run, *target);
   if (status == kExitUsage) usage();
   return status;
 }
@@ -196,41 +204,26 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   machineOptions.SimulateFile = options.SimulateFile;
   machineOptions.SaveMachineFile = options.SaveMachineFile;
   machineOptions.Fast = options.Fast;
-  std::wstring error;
-  int status = kExitDone;
-  if (!session.Open(machineOptions, error)) {
-    WriteLog(L"[ERROR][flox-service] %s", error);
-    err << "flox-service: " << Utf8(error) << '\n';
-    status = kExitFailed;
-  } else {
-    if (const std::wstring warning = session.LockWarning(); !warning.empty()) {
-      WriteLog(L"[WARNING] %s", warning);
-      err << "flox-service: " << Utf8(warning) << '\n';
+  const auto say = [&err](std::wstring_view problem) { err << "flox-service: " << Utf8(problem) << '\n'; };
+  const SessionVoice voice {LogFilePath(), L"[flox-service]", say, say};
+  return RunSession(session, machineOptions, voice, [&] {
+    const int status = ScanAndRun(options, command, session, in, out, err);
+    // A reader that went away (flox-service | head) takes the rest of the output with it;
+    // what was done to the drive still stands and is in the log, so the code stays the
+    // command's.
+    if (!out.flush()) {
+      WriteLog(L"[WARNING][flox-service] the output could not all be written: its reader went away");
+      err << "flox-service: the output could not all be written: its reader went away\n";
     }
-    if (const std::wstring problem = session.AccessProblem(); !problem.empty()) {
-      err << "flox-service: " << Utf8(problem) << '\n';
-    }
-    status = ScanAndRun(options, command, session, in, out, err);
-    if (!session.Save(error)) {
-      WriteLog(L"[ERROR][flox-service] the simulated machine's state was not saved: %s", error);
-      err << "flox-service: the simulated machine's state was not saved: " << Utf8(error) << '\n';
-      if (status == kExitDone) status = kExitFailed;
-    }
-  }
-  // A reader that went away (flox-service | head) takes the rest of the output with it; what
-  // was done to the drive still stands and is in the log, so the code stays the command's.
-  if (!out.flush()) {
-    WriteLog(L"[WARNING][flox-service] the output could not all be written: its reader went away");
-    err << "flox-service: the output could not all be written: its reader went away\n";
-  }
-  // The log is the only lasting record of what a command did to the drive; the rule is
-  // flox's: when lines were lost and not one arrived, the run ends with its own code 4.
-  if (const LogRecordCounts record = LogRecord(); record.lost > 0) {
-    err << "flox-service: the log file " << Utf8(LogFilePath()) << " could not be written: " << record.lost << " of "
-        << record.lost + record.written << " lines are lost\n";
-    if (record.written == 0) status = kExitNotRecorded;
-  }
-  return status;
+    return status;
+  }).exitCode;
+}
+
+std::vector<ServiceCommand> AllServiceCommands() {
+  std::vector<ServiceCommand> commands = SataServiceCommands();
+  for (ServiceCommand& command : NvmeServiceCommands()) commands.push_back(std::move(command));
+  for (ServiceCommand& command : NvmeDiagnosticServiceCommands()) commands.push_back(std::move(command));
+  return commands;
 }
 
 std::string Utf8(std::wstring_view text) { return platform::WideToUtf8(std::wstring(text)); }
@@ -245,6 +238,14 @@ int RefuseInService(ServiceRun& run, const std::string& message) {
   run.err << "flox-service: " << message << '\n';
   WriteLog(L"[ERROR][flox-service] %s", platform::Utf8ToWide(message));
   return kExitFailed;
+}
+
+bool NoArguments(const ServiceRun& run) { return run.arguments.empty() && run.options.empty(); }
+
+int ReportWritten(ServiceRun& run, bool written, std::string_view what, const std::wstring& path) {
+  if (!written) return ReportFailure(run, what);
+  run.out << "Wrote " << Utf8(path) << '\n';
+  return kExitDone;
 }
 
 void PrintProgress(void* errStream, std::int32_t total, std::int32_t done) {

@@ -1,16 +1,20 @@
 #pragma once
-// One run of flox-service: open the machine, scan, then list the drives or run one
-// command on one drive, and end with kExitDone, kExitFailed, kExitUsage or
-// kExitNotRecorded.
+// One run of flox-service: in the session every program shares (app/SessionRunner.h),
+// scan, then list the drives or run one command on one drive, and end with kExitDone,
+// kExitFailed, kExitUsage or kExitNotRecorded.
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/MachineSession.h"
 #include "service/ServiceCommand.h"
 #include "service/ServiceOptions.h"
 
 namespace flox::service {
+
+// Every family's table, in the order --help lists them; a new family appends its table.
+std::vector<ServiceCommand> AllServiceCommands();
 
 // The text of --help, with every command of the table.
 std::wstring ServiceHelpText(std::span<const ServiceCommand> commands);

@@ -15,24 +15,12 @@
 
 namespace {
 
-// Every family's table, in the order --help lists them; a new family appends its table.
-std::vector<flox::service::ServiceCommand> AllServiceCommands() {
-  std::vector<flox::service::ServiceCommand> commands = flox::service::SataServiceCommands();
-  for (flox::service::ServiceCommand& command : flox::service::NvmeServiceCommands()) {
-    commands.push_back(std::move(command));
-  }
-  for (flox::service::ServiceCommand& command : flox::service::NvmeDiagnosticServiceCommands()) {
-    commands.push_back(std::move(command));
-  }
-  return commands;
-}
-
 int RunMain(int argc, char** argv) {
   using namespace flox;
   std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8ToWide(argv[i]));
   const service::ServiceOptions options = service::ParseServiceOptions(arguments);
-  const std::vector<service::ServiceCommand> commands = AllServiceCommands();
+  const std::vector<service::ServiceCommand> commands = service::AllServiceCommands();
 
   if ((options.Help || options.Version) && !options.Error.empty()) {
     std::cerr << "flox-service: " << platform::WideToUtf8(options.Error) << '\n';

@@ -1,12 +1,14 @@
 #include "app/Launch.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ProcessState.h"
 #include "app/RunMode.h"
 #include "app/RunReport.h"
+#include "app/SessionRunner.h"
 #include "app/StringTable.h"
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
@@ -58,80 +60,47 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
   const RunMode mode = RunModeFromCommandLine(options.CommandLine);
   run.dryRun = mode.dryRun;
   run.skipCurrent = mode.skipCurrent;
+  const SessionVoice voice {run.logFile, L"", tell, tellEvenIfSilent};
   // Every way out passes here, so that a script that asked for a report always finds one
   // that gives the exit code, and the reason when the program could not work.
-  auto finish = [&](std::int32_t exitCode, std::wstring problem) {
-    // The log is the only lasting record of what was done to the drives: its loss is told
-    // even in a silent run, and a run of which nothing was recorded says so in its code.
-    run.runExitCode = exitCode;
-    const LogRecordCounts record = LogRecord();
-    if (record.lost > 0) {
-      const std::wstring lost = L"the log file " + LogFilePath() + L" could not be written: " +
-                                std::to_wstring(record.lost) + L" of " +
-                                std::to_wstring(record.lost + record.written) + L" lines are lost";
-      tellEvenIfSilent(lost);
-      if (record.written == 0) {
-        problem = lost + (problem.empty() ? L"" : L"; " + problem);
-        exitCode = kExitNotRecorded;
-      }
-    }
-    if (reportPath.empty()) return exitCode;
+  auto finish = [&](const SessionResult& result) {
+    run.runExitCode = result.runExitCode;
+    if (reportPath.empty()) return result.exitCode;
     run.ended = ReportTimeNow();
-    run.exitCode = exitCode;
-    run.problem = problem;
+    run.exitCode = result.exitCode;
+    run.problem = result.problem;
     for (DriveReport& drive : run.drives) drive.deviceNode = session.DeviceNode(drive.driveNumber);
     if (!WriteRunReport(reportPath, run)) {
       WriteLog(L"[ERROR] The report cannot be written to %s", reportPath);
       tell(L"the report cannot be written to " + reportPath);
     }
-    return exitCode;
+    return result.exitCode;
+  };
+  // A refusal before the session: the log's record is judged as at the end of a session.
+  auto refuse = [&](const std::wstring& problem) {
+    tell(problem);
+    SessionResult result {kExitNoneUpdated, kExitNoneUpdated, problem};
+    JudgeLogRecord(result, voice);
+    return finish(result);
   };
 
-  if (!options.Error.empty()) {
-    tell(options.Error);
-    return finish(kExitNoneUpdated, options.Error);
-  }
+  if (!options.Error.empty()) return refuse(options.Error);
   // A front end that captures machines does so before it gets here.
   if (options.CaptureMachineFile) {
-    const std::wstring problem = L"this program does not capture machines; flox --capture-machine does";
-    tell(problem);
-    return finish(kExitNoneUpdated, problem);
+    return refuse(L"this program does not capture machines; flox --capture-machine does");
   }
 
-  std::wstring error;
-  if (!session.Open(options, error)) {
-    // In a silent run the log is the only place where the reason can be found.
-    LogFilePath() = run.logFile;
-    WriteLog(L"[ERROR] %s", error);
-    tell(error);
-    return finish(kExitNoneUpdated, error);
-  }
-  if (const std::wstring warning = session.LockWarning(); !warning.empty()) {
-    LogFilePath() = run.logFile;
-    WriteLog(L"[WARNING] %s", warning);
-    tellEvenIfSilent(warning);
-  }
-  const std::wstring accessProblem = session.AccessProblem();
-  if (!accessProblem.empty()) tell(accessProblem);
-
-  CFLOX_WindowsApp application(toolkit, session.Machine(), &run);
-  application.InitInstance(options.CommandLine);
-  std::int32_t exitCode = application.ExitInstance();
-  if (run.dryRun && exitCode == kExitNoneUpdated) {
-    WriteLog(L"[INFO] Dry run ends with exit code %d: %s", exitCode, NothingCheckedReason(run));
-  }
-
-  // A machine whose state was not kept is a run whose result is lost: said even in a
-  // silent run, and a run that would have ended 0 ends 1.
-  if (!session.Save(error)) {
-    const std::wstring problem = L"the simulated machine's state was not saved: " + error;
-    LogFilePath() = run.logFile;
-    WriteLog(L"[ERROR] %s", problem);
-    tellEvenIfSilent(problem);
-    if (exitCode == kExitAllUpdated) exitCode = kExitNoneUpdated;
-    return finish(exitCode, accessProblem.empty() ? problem : accessProblem + L"; " + problem);
-  }
-  return finish(exitCode, accessProblem);
+  // The application outlives the session's end, as the main window outlives the run.
+  std::optional<CFLOX_WindowsApp> application;
+  return finish(RunSession(session, options, voice, [&] {
+    application.emplace(toolkit, session.Machine(), &run);
+    application->InitInstance(options.CommandLine);
+    const std::int32_t exitCode = application->ExitInstance();
+    if (run.dryRun && exitCode == kExitNoneUpdated) {
+      WriteLog(L"[INFO] Dry run ends with exit code %d: %s", exitCode, NothingCheckedReason(run));
+    }
+    return exitCode;
+  }));
 }
 
 }  // namespace flox

@@ -2,6 +2,7 @@
 
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
+#include "platform/InstalledLocation.h"
 
 namespace flox::diagnostics {
 namespace {
@@ -26,11 +27,17 @@ bool CreateRawFile(const std::wstring& path, std::span<const std::uint8_t> bytes
   return platform::ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::wstring BesideProgram(std::wstring_view fileName) {
-  std::wstring path = GetModuleDirectory();
+std::wstring DefaultExportPathFor(std::wstring_view programDirectory, std::wstring_view fileName) {
+  // A relative name: the file goes into the folder the program was started in.
+  if (platform::InstalledLogDirectory(programDirectory)) return std::wstring(fileName);
+  std::wstring path(programDirectory);
   path += platform::kPathSeparator;
   path += fileName;
   return path;
+}
+
+std::wstring DefaultExportPath(std::wstring_view fileName) {
+  return DefaultExportPathFor(GetModuleDirectory(), fileName);
 }
 
 }  // namespace flox::diagnostics

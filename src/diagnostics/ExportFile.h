@@ -19,8 +19,12 @@ bool CreateTextFile(const std::wstring& path, std::string_view text);
 // Creates (or empties) the file with these bytes.
 bool CreateRawFile(const std::wstring& path, std::span<const std::uint8_t> bytes);
 
-// The path of a file of this name beside the program.
-std::wstring BesideProgram(std::wstring_view fileName);
+// Where an export goes when its caller names no file: a file of this name beside the
+// program, or in the current folder when the program runs from a folder of installed
+// programs (platform/InstalledLocation.h), which is no place for a drive's data.
+std::wstring DefaultExportPath(std::wstring_view fileName);
+// The same for a program that runs from programDirectory.
+std::wstring DefaultExportPathFor(std::wstring_view programDirectory, std::wstring_view fileName);
 
 // A row of text formatted printf-style (log/Format.h) in the system code page.
 template <typename... Args>

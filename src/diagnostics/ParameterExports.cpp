@@ -34,7 +34,7 @@ std::string LowBytesText(const std::uint8_t* bytes) {
 std::int32_t GetFWParameterAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& path) {
   std::vector<std::uint32_t> parameters;
   if (const std::int32_t result = disk.GetNandParam(parameters); result == 0) return result;
-  const std::wstring file = BesideProgram(L"Temp_FWParam.csv");
+  const std::wstring file = path.empty() ? DefaultExportPath(L"Temp_FWParam.csv") : path;
   std::string text(kIndexHeader);
   for (std::size_t i = 0; i < kNandParameterNames.size(); ++i) {
     text += Row(L"%d,%s,%u\n", static_cast<std::int32_t>(i), kNandParameterNames[i], parameters[i]);
@@ -50,7 +50,7 @@ std::int32_t GetFWParameterAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& pa
 std::int32_t GetFWDeviceInfoAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& path) {
   std::vector<std::uint8_t> block;
   if (disk.GetDeviceInfo(block) == 0) return 0;
-  const std::wstring file = BesideProgram(L"Temp_FWDevInfo.csv");
+  const std::wstring file = path.empty() ? DefaultExportPath(L"Temp_FWDevInfo.csv") : path;
   // The model classes print their numbers signed, the base class unsigned.
   const bool modelClass = dynamic_cast<CDiskSataVarnexQX211*>(&disk) != nullptr;
   const bool qx301 = dynamic_cast<CDiskSataVarnexQX301*>(&disk) != nullptr;

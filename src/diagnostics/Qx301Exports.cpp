@@ -89,9 +89,12 @@ std::int32_t GetVthInfo(CDiskSataVarnexQX301& disk, VthRequest& request, Progres
     return 0;
   }
   const std::int32_t readStep = request.ReadStep == 0 ? kDefaultReadStep : request.ReadStep;
-  const std::wstring file = BesideProgram(FormatText(
-      L"Dist_CH%d_CE%d_LUN%d_BLK%d_WL%d-%d_%s.csv", request.Channel, request.Ce, request.Lun, request.FirstBlock,
-      request.FirstWordLine, request.LastWordLine, platform::LocalTimeText("%Y-%m-%d_%H%M%S")));
+  const std::wstring file =
+      !request.ResultFilePath.empty()
+          ? request.ResultFilePath
+          : DefaultExportPath(FormatText(L"Dist_CH%d_CE%d_LUN%d_BLK%d_WL%d-%d_%s.csv", request.Channel, request.Ce,
+                                         request.Lun, request.FirstBlock, request.FirstWordLine, request.LastWordLine,
+                                         platform::LocalTimeText("%Y-%m-%d_%H%M%S")));
   request.ResultFilePath = file;
   WriteLog(L"[Start] CH%d CE%d LUN%d BLK%04d-%04d WL%03d-%03d Mode(%s) read_step : %d", request.Channel, request.Ce,
            request.Lun, request.FirstBlock, request.LastBlock, request.FirstWordLine, request.LastWordLine,

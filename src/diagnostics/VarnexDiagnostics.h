@@ -14,10 +14,15 @@
 
 namespace flox::diagnostics {
 
-// "Temp_FWParam.csv" beside the program: the 73 NAND parameters. path receives its path.
+// The exports below that take "std::wstring& path" (or VthRequest::ResultFilePath) write
+// the file it names, or, when it is empty, a file of their own name at DefaultExportPath
+// (ExportFile.h: beside the program, or in the current folder of an installed program);
+// path receives the path written.
+
+// "Temp_FWParam.csv": the 73 NAND parameters.
 std::int32_t GetFWParameterAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& path);
-// "Temp_FWDevInfo.csv" beside the program: the device-information block row by row (the
-// security password's row is written without its value). path receives its path.
+// "Temp_FWDevInfo.csv": the device-information block row by row (the security password's
+// row is written without its value).
 std::int32_t GetFWDeviceInfoAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& path);
 
 // The defects of one type; count receives their number.
@@ -34,8 +39,8 @@ std::int32_t GetSTDFALog_SMART(CDiskSataVarnexBase& disk, const std::wstring& fi
 std::int32_t GetSTDFALog_SMART_EXTENSION(CDiskSataVarnexBase& disk, const std::wstring& filePath);
 std::int32_t GetSTDFALog_SMART_EXTENSION_BIN(CDiskSataVarnexBase& disk, const std::wstring& filePath);
 
-// "<drive number>_Backup.csv" beside the program: drive number, model, serial and the
-// erase count of every block. path receives its path.
+// "<drive number>_Backup.csv": drive number, model, serial and the erase count of every
+// block.
 std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path);
 // Reads a backup file (BackupText.h); nothing when it cannot be read or is refused, with
 // the reason in the log and, for the user, in problem.
@@ -71,8 +76,9 @@ std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup
 // QX301: pages first..last of the firmware's UART log, their non-zero bytes.
 std::int32_t GetUARTLog(CDiskSataVarnexQX301& disk, const std::wstring& filePath, std::int32_t firstPage,
                         std::int32_t lastPage, ProgressFunction progress, void* context);
-// QX301: the threshold-voltage distribution of word lines; request.ResultFilePath receives
-// the file's path (beside the program).
+// QX301: the threshold-voltage distribution of word lines, by default into
+// "Dist_CH<c>_CE<ce>_LUN<l>_BLK<b>_WL<f>-<l>_<time>.csv"; request.ResultFilePath names the
+// file or receives its path.
 std::int32_t GetVthInfo(CDiskSataVarnexQX301& disk, VthRequest& request, ProgressFunction progress, void* context);
 
 }  // namespace flox::diagnostics

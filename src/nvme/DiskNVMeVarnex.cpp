@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "ata/DeviceOpen.h"
+#include "log/LogFile.h"
+#include "nvme/NvmeStatusText.h"
 #include "nvme/VarnexNvmeIds.h"
 
 namespace flox {
@@ -124,6 +126,25 @@ std::wstring CDiskNVMeVarnexQuillon::GetModelTypeName() {
   if (Has(name, L"QP100")) return L"QP100";
   if (Has(name, L"QP105")) return L"QP105";
   return L"Quillon";
+}
+
+bool CDiskNVMeVarnexTalvex::ReadVuLog(std::uint32_t selectorA, std::uint32_t selectorB, std::uint32_t length,
+                                      std::vector<std::uint8_t>& log, VuLogProgress progress) {
+  DeviceHandle handle(OpenControlHandle());
+  if (!HostInterface || !handle.IsValid()) {
+    WriteLog(L"[ERROR] NVMe_ReadVuLog : Please check the interface with handle value");
+    return false;
+  }
+  std::vector<std::uint8_t> data(length, 0);
+  NVMeStatusWord status = 0;
+  const std::uint32_t error =
+      HostInterface->NVMe_ReadVuLog(handle.Get(), &status, selectorA, selectorB, length, data.data(), progress, ScsiBus);
+  if (error != 0) {
+    LogHostFailure(L"NVMe_ReadVuLog", error);
+    return false;
+  }
+  log = std::move(data);
+  return true;
 }
 
 }  // namespace flox

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nvme/DiskNVMeBase.h"
 #include "nvme/VarnexHostInterfaces.h"
@@ -24,6 +25,11 @@ class CDiskNVMeVarnexTalvex : public CDiskNVMeBase {
   std::int32_t GetSTDFALog_SMART(const std::wstring& filePath) override;
   std::int32_t GetSTDFALog_SMART_EXTENSION(const std::wstring& filePath) override;
   std::int32_t GetSTDFALog_SMART_EXTENSION_BIN(const std::wstring& filePath) override;
+  // The vendor log of selectors a and b: length bytes, read in 4096-byte pieces, every
+  // piece judged; progress hears the bytes read after each piece. False, logged, when the
+  // drive cannot be reached or refuses a piece; log is then left as it was.
+  bool ReadVuLog(std::uint32_t selectorA, std::uint32_t selectorB, std::uint32_t length,
+                 std::vector<std::uint8_t>& log, VuLogProgress progress = {});
 
  protected:
   std::unique_ptr<CHostDiskInterface> MakeInterface(bool inBox) const override;

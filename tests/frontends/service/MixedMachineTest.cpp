@@ -12,8 +12,8 @@
 
 #include "discovery/DriveCatalog.h"
 #include "frontends/service/ServiceFixture.h"
-#include "service/CommandGate.h"
 #include "service/ServiceCommand.h"
+#include "service/ServiceProgram.h"
 
 namespace flox {
 namespace {
@@ -178,50 +178,32 @@ TEST_F(MixedMachine, AModelNameTheCatalogDoesNotKnowNeedsItsOwnOptionAndTheDrive
   EXPECT_EQ(Saved()["drives"][1]["model"], "Varnex QX211 SATA 2TB");
 }
 
-TEST(CommandFamilies, EveryCommandOfEveryTableHasTheFamilyTheCatalogJudgesItBy) {
+// The command table is the gate: every command of it, run on a drive that no family
+// serves (another maker's SATA drive), is refused for its own row's family before anything
+// is asked or sent, whatever its arguments would have been.
+TEST_F(MixedMachine, EveryCommandOfTheTableIsRefusedOnADriveOutsideItsFamily) {
   namespace family = service_family;
-  const std::map<std::wstring, std::uint32_t> families {
-      {L"version", family::kSataVendor},
-      {L"fw-params", family::kSataVendor},
-      {L"dev-info", family::kSataVendor},
-      {L"defects", family::kSataVendor},
-      {L"error-log", family::kSataVendor},
-      {L"pe-count", family::kSataVendor},
-      {L"smart-csv", family::kSataVendor},
-      {L"smart-ext-csv", family::kSataVendor},
-      {L"smart-ext-bin", family::kSataVendor},
-      {L"backup", family::kSataVendor},
-      {L"restore", family::kSataVendor},
-      {L"set-pe-counts", family::kSataVendor},
-      {L"set-serial", family::kSataVendor},
-      {L"set-model", family::kSataVendor},
-      {L"vth", family::kQx301Diagnostics},
-      {L"uart", family::kQx301Diagnostics},
-      {L"nvme-identify", family::kNvmeBasic},
-      {L"nvme-smart", family::kNvmeBasic},
-      {L"nvme-fw-slots", family::kNvmeBasic},
-      {L"nvme-update", family::kNvmeBasic},
-      {L"nvme-apst", family::kNvmeBasic},
-      {L"nvme-defects", family::kNvmeVendorDiagnostics},
-      {L"nvme-error-log", family::kNvmeVendorDiagnostics},
-      {L"nvme-pe-count", family::kNvmeVendorDiagnostics},
-      {L"nvme-smart-csv", family::kNvmeVendorDiagnostics},
-      {L"nvme-smart-ext-csv", family::kNvmeVendorDiagnostics},
-      {L"nvme-smart-ext-bin", family::kNvmeVendorDiagnostics},
-      {L"nvme-vu-log", family::kNvmeVendorDiagnostics},
+  const std::map<std::uint32_t, std::string> notOf {
+      {family::kSataVendor, "is not one of the maker's SATA drives"},
+      {family::kQx301Diagnostics, "is not a QX301"},
+      {family::kNvmeBasic, "is not an NVMe drive"},
+      {family::kNvmeVendorDiagnostics, "is not one of the maker's NVMe drives with vendor diagnostics"},
   };
-  std::size_t commands = 0;
-  for (const auto& table : {service::SataServiceCommands(), service::NvmeServiceCommands(),
-                            service::NvmeDiagnosticServiceCommands()}) {
-    for (const service::ServiceCommand& command : table) {
-      ++commands;
-      const std::wstring name(command.name);
-      const auto expected = families.find(name);
-      ASSERT_NE(expected, families.end()) << "a command without a row here: " << ::testing::PrintToString(name);
-      EXPECT_EQ(service::FamilyOfCommand(name), expected->second) << ::testing::PrintToString(name);
-    }
+  program.CopyMachine("service-mixed.json");
+  const nlohmann::json before = Saved();
+  const std::vector<service::ServiceCommand> commands = service::AllServiceCommands();
+  ASSERT_FALSE(commands.empty());
+  for (const service::ServiceCommand& command : commands) {
+    const std::string name(command.name.begin(), command.name.end());
+    ASSERT_EQ(notOf.count(command.family), 1u) << name;
+    const ProgramRun run = Run({"--drive=3", name, "--yes"});
+    EXPECT_EQ(run.status, 1) << name << '\n' << run.err;
+    EXPECT_EQ(run.err, "flox-service: " + name + ": drive 3 (Kestrel K500 SATA 480GB, KS5000000103) " +
+                           notOf.at(command.family) + " (the drive catalog does not know this SATA drive); nothing "
+                           "was sent\n");
+    EXPECT_EQ(run.out, "") << name;
   }
-  EXPECT_EQ(commands, families.size());
+  EXPECT_EQ(Saved()["drives"], before["drives"]);
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ namespace flox::service {
 // The service_family bit of a command; nothing for a name no family claims.
 std::optional<std::uint32_t> FamilyOfCommand(std::wstring_view commandName);
 
-// A model name the catalog does not know, judged as set-model judges it: kExitDone when
-// the catalog knows it or allowed (--allow-unknown-model was given; a warning then),
-// otherwise the refusal on err and in the log, and kExitFailed.
+// A new model name, judged as set-model judges it: kExitDone when it keeps the drive's row
+// in the catalog or allowed (--allow-unknown-model was given; a warning then), otherwise
+// the refusal on err and in the log, and kExitFailed.
 int CheckNewModelName(ServiceRun& run, std::wstring_view command, std::wstring_view modelName, bool allowed);
 
 // kExitDone when the command may go on (with --allow-unknown-model taken out of the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,81 +61,76 @@ void ExpectDiskAnswersWithItsRow(CDisk& disk, const DriveKind& row) {
   EXPECT_EQ(disk.OemFlag, row.known ? 1 : 0);
 }
 
-struct SataCase {
+struct RowCase {
   const char* model;
   const wchar_t* className;
   const wchar_t* kind;
   const wchar_t* typeName;
+  std::int32_t productId;  // the maker's vendor id comes with a product id of the maker's
   std::uint32_t families;
-  bool floxUpdates;
 };
 
-// Every text of the SATA class choice, the part-number positions at their edges, and the
-// names flox updates.
-const SataCase kSataCases[] = {
-    {"Varnex QX211 SATA 512GB", L"CDiskSataVarnexQX211", L"QX211", L"QX211", kSata, true},
-    // The updatable names are compared without regard to letter case; the class choice is not.
-    {"varnex qx211 sata 1tb", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kSata, true},
-    {"Varnex QX211 SATA 2TB", L"CDiskSataVarnexQX211", L"QX211", L"QX211", kSata, false},
-    {"Varnex QX211 SATA 512GB X", L"CDiskSataVarnexQX211", L"QX211", L"QX211", kSata, false},
-    {"QX100 OEM", L"CDiskSataVarnexBase", L"BreltPlus", L"BreltPlus", kSata, false},
-    {"QX108 OEM", L"CDiskSataVarnexBase", L"BreltPlus", L"BreltPlus", kSata, false},
-    {"Varnex QX213 SATA 256GB", L"CDiskSataVarnexQX213", L"QX213", L"QX213", kSata, false},
-    {"Varnex QX301 SATA 512GB", L"CDiskSataVarnexQX301", L"QX301", L"QX301", kQx301, false},
+using DiskNamed = std::unique_ptr<CDisk> (*)(std::string_view model);
+
+void ExpectRows(DriveBus bus, std::span<const RowCase> cases, DiskNamed diskNamed) {
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.model);
+    const DriveKind& row = KindOfModel(bus, Wide(c.model));
+    EXPECT_EQ(row.bus, bus);
+    EXPECT_EQ(row.className, c.className);
+    EXPECT_EQ(row.name, c.kind);
+    EXPECT_EQ(row.typeName, c.typeName);
+    EXPECT_EQ(row.productId, c.productId);
+    EXPECT_EQ(row.vendorId, c.productId == kNoId ? kNoId : kVendor);
+    EXPECT_EQ(row.known, row.name != L"unknown");
+    EXPECT_EQ(row.families, c.families);
+    ExpectDiskAnswersWithItsRow(*diskNamed(c.model), row);
+  }
+}
+
+// Every text of the SATA class choice and the part-number positions at their edges.
+const RowCase kSataCases[] = {
+    {"Varnex QX211 SATA 512GB", L"CDiskSataVarnexQX211", L"QX211", L"QX211", kNoId, kSata},
+    // Letter case counts: "qx211" is no product code, "varnex" the maker's name.
+    {"varnex qx211 sata 1tb", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId, kSata},
+    {"Varnex QX211 SATA 2TB", L"CDiskSataVarnexQX211", L"QX211", L"QX211", kNoId, kSata},
+    {"Varnex QX211 SATA 512GB X", L"CDiskSataVarnexQX211", L"QX211", L"QX211", kNoId, kSata},
+    {"QX100 OEM", L"CDiskSataVarnexBase", L"BreltPlus", L"BreltPlus", kNoId, kSata},
+    {"QX108 OEM", L"CDiskSataVarnexBase", L"BreltPlus", L"BreltPlus", kNoId, kSata},
+    {"Varnex QX213 SATA 256GB", L"CDiskSataVarnexQX213", L"QX213", L"QX213", kNoId, kSata},
+    {"Varnex QX301 SATA 512GB", L"CDiskSataVarnexQX301", L"QX301", L"QX301", kNoId, kQx301},
     // The QB301 is a QX301 by firmware family and type name, listed under its own name.
-    {"Varnex QB301 SATA 256GB", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kQx301, false},
-    {"QHTR52-0256", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kQx301, false},
-    {"Q250TR4B-A", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kQx301, false},
-    {"Q500TR4B-A", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kQx301, false},
-    {"Q1000TR4B-A", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kQx301, false},
+    {"Varnex QB301 SATA 256GB", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kNoId, kQx301},
+    {"QHTR52-0256", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kNoId, kQx301},
+    {"Q250TR4B-A", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kNoId, kQx301},
+    {"Q500TR4B-A", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kNoId, kQx301},
+    {"Q1000TR4B-A", L"CDiskSataVarnexQB301", L"QB301", L"QX301", kNoId, kQx301},
     // Part numbers: the 14th character of the whole model number names the controller.
-    {"QNT01234567893", L"CDiskSataVarnexBase", L"BreltPlus", L"BreltPlus", kSata, false},
-    {"QNT0123456789N", L"CDiskSataVarnexQX213", L"QX213", L"QX213", kSata, false},
-    {"QNT01234567897", L"CDiskSataVarnexQX301", L"QX301", L"QX301", kQx301, false},
-    {"xxQNT23456789N", L"CDiskSataVarnexQX213", L"QX213", L"QX213", kSata, false},
-    {"QNT0123456789X", L"CDiskSataBase", L"unknown", L"UNKNOWN", 0, false},
-    {"QNT0123456789", L"CDiskSataBase", L"unknown", L"UNKNOWN", 0, false},
+    {"QNT01234567893", L"CDiskSataVarnexBase", L"BreltPlus", L"BreltPlus", kNoId, kSata},
+    {"QNT0123456789N", L"CDiskSataVarnexQX213", L"QX213", L"QX213", kNoId, kSata},
+    {"QNT01234567897", L"CDiskSataVarnexQX301", L"QX301", L"QX301", kNoId, kQx301},
+    {"xxQNT23456789N", L"CDiskSataVarnexQX213", L"QX213", L"QX213", kNoId, kSata},
+    {"QNT0123456789X", L"CDiskSataBase", L"unknown", L"UNKNOWN", kNoId, 0},
+    {"QNT0123456789", L"CDiskSataBase", L"unknown", L"UNKNOWN", kNoId, 0},
     // The maker's name alone: a drive in boot mode.
-    {"Sataboot 1.0", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kSata, false},
-    {"Varnex Foo", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kSata, false},
-    {"varnex ssd", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kSata, false},
-    {"VARNEX SSD", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kSata, false},
-    {"VNXMS-BOOT", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kSata, false},
-    {"SATABOOT", L"CDiskSataBase", L"unknown", L"UNKNOWN", 0, false},
-    {"Kestrel K500 SATA 480GB", L"CDiskSataBase", L"unknown", L"UNKNOWN", 0, false},
-    {"", L"CDiskSataBase", L"unknown", L"UNKNOWN", 0, false},
+    {"Sataboot 1.0", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId, kSata},
+    {"Varnex Foo", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId, kSata},
+    {"varnex ssd", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId, kSata},
+    {"VARNEX SSD", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId, kSata},
+    {"VNXMS-BOOT", L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId, kSata},
+    {"SATABOOT", L"CDiskSataBase", L"unknown", L"UNKNOWN", kNoId, 0},
+    {"Kestrel K500 SATA 480GB", L"CDiskSataBase", L"unknown", L"UNKNOWN", kNoId, 0},
+    {"", L"CDiskSataBase", L"unknown", L"UNKNOWN", kNoId, 0},
 };
 
 TEST(DriveCatalog, EverySataModelTextHasItsRowAndTheFactorysDiskAnswersWithIt) {
   testing::TestLogFile log;  // a plain SATA disk logs that it has no type name
-  for (const SataCase& c : kSataCases) {
-    SCOPED_TRACE(c.model);
-    const DriveKind& row = KindOfModel(DriveBus::Sata, Wide(c.model));
-    EXPECT_EQ(row.bus, DriveBus::Sata);
-    EXPECT_EQ(row.className, c.className);
-    EXPECT_EQ(row.name, c.kind);
-    EXPECT_EQ(row.typeName, c.typeName);
-    EXPECT_EQ(row.productId, kNoId);
-    EXPECT_EQ(row.vendorId, kNoId);
-    EXPECT_EQ(row.known, row.name != L"unknown");
-    EXPECT_EQ(row.families, c.families);
-    EXPECT_EQ(FloxUpdates(Wide(c.model)), c.floxUpdates);
-    ExpectDiskAnswersWithItsRow(*SataDiskNamed(c.model), row);
-  }
+  ExpectRows(DriveBus::Sata, kSataCases, SataDiskNamed);
 }
-
-struct NvmeCase {
-  const char* model;
-  const wchar_t* className;
-  const wchar_t* kind;
-  const wchar_t* typeName;
-  std::int32_t productId;
-  std::uint32_t families;
-};
 
 // Every text of the NVMe class choice and of the Morvin families' type names and product
 // identifiers, and the part numbers of each controller.
-const NvmeCase kNvmeCases[] = {
+const RowCase kNvmeCases[] = {
     {"Varnex QP100 256GB", L"CDiskNVMeVarnexQuillon", L"Quillon", L"QP100", kNoId, kNvme},
     {"Varnex QP105 512GB", L"CDiskNVMeVarnexQuillon", L"Quillon", L"QP105", kNoId, kNvme},
     {"QP105 QP100", L"CDiskNVMeVarnexQuillon", L"Quillon", L"QP100", kNoId, kNvme},
@@ -181,19 +177,7 @@ const NvmeCase kNvmeCases[] = {
 };
 
 TEST(DriveCatalog, EveryNvmeModelTextHasItsRowAndTheFactorysDiskAnswersWithIt) {
-  for (const NvmeCase& c : kNvmeCases) {
-    SCOPED_TRACE(c.model);
-    const DriveKind& row = KindOfModel(DriveBus::Nvme, Wide(c.model));
-    EXPECT_EQ(row.bus, DriveBus::Nvme);
-    EXPECT_EQ(row.className, c.className);
-    EXPECT_EQ(row.name, c.kind);
-    EXPECT_EQ(row.typeName, c.typeName);
-    EXPECT_EQ(row.productId, c.productId);
-    EXPECT_EQ(row.vendorId, c.productId == kNoId ? kNoId : kVendor);
-    EXPECT_EQ(row.known, row.name != L"unknown");
-    EXPECT_EQ(row.families, c.families);
-    ExpectDiskAnswersWithItsRow(*NvmeDiskNamed(c.model), row);
-  }
+  ExpectRows(DriveBus::Nvme, kNvmeCases, NvmeDiskNamed);
 }
 
 // set-model asks for confirmation whenever the new name takes the drive to another row.
@@ -247,6 +231,10 @@ TEST(DriveCatalog, FloxUpdatesFourProductsWithOneImagePerFormFactor) {
     EXPECT_EQ(UpdatableProducts()[i].capacityText, products[i].capacityText) << i;
     EXPECT_EQ(KindOfModel(DriveBus::Sata, products[i].modelName).className, L"CDiskSataVarnexQX211") << i;
   }
+  // The names are compared whole, without regard to letter case (unlike the class choice).
+  EXPECT_TRUE(FloxUpdates(L"varnex qx211 sata 1tb"));
+  EXPECT_FALSE(FloxUpdates(L"Varnex QX211 SATA 2TB"));
+  EXPECT_FALSE(FloxUpdates(L"Varnex QX211 SATA 512GB X"));
   ASSERT_EQ(UpdateImages().size(), 2u);
   EXPECT_EQ(UpdateImages()[0].resourceId, 134);
   EXPECT_EQ(UpdateImages()[0].formFactor, 3);

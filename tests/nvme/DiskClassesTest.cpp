@@ -21,17 +21,24 @@ TEST(NvmeDiskClasses, TheMakersClassesAnswerWithTheirCatalogRow) {
   EXPECT_EQ(unstamped.GetProductId(), 0xFFFF);
   EXPECT_EQ(unstamped.GetVendorId(), 0xFFFF);
 
-  CDiskNVMeVarnexMorvin morvin;
-  morvin.StampCatalogRow(KindOfModel(DriveBus::Nvme, L"Varnex QP411 1TB"));
-  morvin.SetModelName(L"anything else");
-  EXPECT_EQ(morvin.GetModelTypeName(), L"QP411");
-  EXPECT_EQ(morvin.GetProductId(), 0x4011);
-  EXPECT_EQ(morvin.GetVendorId(), 0xF1A0);
-
-  CDiskNVMeVarnexQuillon quillon;
-  quillon.StampCatalogRow(KindOfModel(DriveBus::Nvme, L"Varnex QP105 512GB"));
-  EXPECT_EQ(quillon.GetModelTypeName(), L"QP105");
-  EXPECT_EQ(quillon.GetVendorId(), 0xFFFF);
+  struct Case {
+    std::unique_ptr<CDiskNVMeBase> disk;
+    const wchar_t* model;
+    const wchar_t* type;
+    std::int32_t productId;
+    std::int32_t vendorId;
+  };
+  Case cases[] = {
+      {std::make_unique<CDiskNVMeVarnexMorvin>(), L"Varnex QP411 1TB", L"QP411", 0x4011, 0xF1A0},
+      {std::make_unique<CDiskNVMeVarnexQuillon>(), L"Varnex QP105 512GB", L"QP105", 0xFFFF, 0xFFFF},
+  };
+  for (Case& c : cases) {
+    c.disk->StampCatalogRow(KindOfModel(DriveBus::Nvme, c.model));
+    c.disk->SetModelName(L"anything else");
+    EXPECT_EQ(c.disk->GetModelTypeName(), c.type);
+    EXPECT_EQ(c.disk->GetProductId(), c.productId) << c.type;
+    EXPECT_EQ(c.disk->GetVendorId(), c.vendorId) << c.type;
+  }
 }
 
 TEST(NvmeDiskClasses, OnlyTheMakersClassesCarryTheOemFlag) {

@@ -87,26 +87,33 @@ int StandInForMakerDrive(const ServiceCommand& command, ServiceRun& run) {
 
 }  // namespace
 
-// A model name the catalog does not know makes the drive an unknown one at the next scan:
-// still listed and addressable, but no maker command reaches it any more.
+// The model name decides the drive's row in the catalog at the next scan. A name of another
+// row makes it another kind of drive (a "Varnex" name alone, one in boot mode), to which
+// other commands apply; a name the catalog does not know makes it an unknown one: still
+// listed and addressable, but no maker command reaches it any more. Either is confirmed
+// first; giving an unknown drive (named by its serial number) back a known name is the undo.
 int CheckNewModelName(ServiceRun& run, std::wstring_view command, std::wstring_view modelName, bool allowed) {
   const std::wstring reported = TrimWhiteSpace(modelName.substr(0, kModelNumberLength));
   const DriveKind& kind = KindOfModel(DriveBus::Sata, reported);
-  if (kind.known) return kExitDone;
+  if (KeepsCatalogRow(run.disk, reported) || (run.makerStandIn && kind.known)) return kExitDone;
+  const std::string judged = kind.known ? "the drive catalog knows the model name \"" + Utf8(reported) +
+                                              "\" as another kind of drive"
+                                        : "the drive catalog does not know the model name \"" + Utf8(reported) + '"';
   // What follows from the new name, with "would" while it is refused and "will" once allowed.
-  const auto consequence = [&run](const char* modal) {
+  const auto consequence = [&run, &kind](const char* modal) {
+    if (kind.known) {
+      return Utf8(DescribeDrive(run.disk)) + ", a " + Utf8(KindOfDisk(run.disk).name) + " drive, " + modal +
+             " be a " + Utf8(kind.name) + " drive afterwards";
+    }
     return Utf8(DescribeDrive(run.disk)) + ' ' + modal + " be listed as unknown afterwards (still addressable by " +
            "--drive=" + std::to_string(run.disk.PhysicalDriveNo) + " and --serial=" + Utf8(run.disk.GetSerialNumber()) +
            "), and the maker's commands other than restore and set-model by --serial " + modal + " no longer reach it";
   };
-  if (!allowed) {
-    return Refuse(run, "the drive catalog does not know the model name \"" + Utf8(reported) +
-                           "\": " + consequence("would") + ". Add --allow-unknown-model if that is meant");
-  }
-  run.err << "flox-service: warning: the drive catalog does not know the model name \"" << Utf8(reported)
-          << "\": " << consequence("will") << '\n';
-  WriteLog(L"[WARNING][flox-service] %s to a name the catalog does not know (%S) on %s", std::wstring(command),
-           Utf8(reported).c_str(), DescribeDrive(run.disk));
+  if (!allowed) return Refuse(run, judged + ": " + consequence("would") + ". Add --allow-unknown-model if that is meant");
+  run.err << "flox-service: warning: " << judged << ": " << consequence("will") << '\n';
+  WriteLog(L"[WARNING][flox-service] %s to a name %S (%S) on %s", std::wstring(command),
+           kind.known ? "of another kind of drive" : "the catalog does not know", Utf8(reported).c_str(),
+           DescribeDrive(run.disk));
   return kExitDone;
 }
 

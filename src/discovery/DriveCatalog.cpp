@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <variant>
 
-#include "disk/Disk.h"
+#include "disk/DiskModel.h"
 #include "platform/WideCompare.h"
 
 namespace flox {
@@ -11,30 +13,105 @@ namespace {
 
 namespace family = service_family;
 
-// A row of a class choice: the model number contains one of the texts (empty ones are
-// unused). A row that decodes the part number hands the choice to the decoder of its bus.
-template <typename Class>
+using S = SataDiskClass;
+using N = NvmeDiskClass;
+constexpr DriveBus kSata = DriveBus::Sata;
+constexpr DriveBus kNvme = DriveBus::Nvme;
+
+// ---- The rows ------------------------------------------------------------------------
+
+// The identifiers of a drive that reports none of the maker's (the disk record's default).
+constexpr std::int32_t kNoId = 0xFFFF;
+// The maker's fixed 16-bit NVMe identifiers. Talvex and the Morvin families report the
+// maker's vendor identifier; each Morvin family has two product identifiers, one for each
+// pair of its models. Nothing in the library compares them.
+constexpr std::int32_t kVendor = 0xF1A0;
+constexpr std::int32_t kTalvexId = 0x3010;
+constexpr std::int32_t kMorvinFirst = 0x4010;
+constexpr std::int32_t kMorvinSecond = 0x4011;
+constexpr std::int32_t kMorvinPlusFirst = 0x5010;
+constexpr std::int32_t kMorvinPlusSecond = 0x5011;
+constexpr std::int32_t kMorvin2First = 0x6010;
+constexpr std::int32_t kMorvin2Second = 0x6011;
+
+constexpr std::uint32_t kMakerSata = family::kSataVendor;
+constexpr std::uint32_t kQx301Sata = family::kSataVendor | family::kQx301Diagnostics;
+constexpr std::uint32_t kNvmeOnly = family::kNvmeBasic;
+constexpr std::uint32_t kNvmeVendor = family::kNvmeBasic | family::kNvmeVendorDiagnostics;
+
+// bus, class, class name, kind shown by flox-service, model-type name, product id, vendor id, known, families
+constexpr DriveKind kSataUnknown {kSata, S::SataBase, L"CDiskSataBase", L"unknown", L"UNKNOWN", kNoId, kNoId, false, 0};
+constexpr DriveKind kBreltPlus {kSata, S::VarnexBase, L"CDiskSataVarnexBase", L"BreltPlus", L"BreltPlus", kNoId, kNoId,
+                                true, kMakerSata};
+constexpr DriveKind kBootstrap {kSata, S::VarnexBootMode, L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId,
+                                kNoId, true, kMakerSata};
+constexpr DriveKind kSataQX211 {kSata, S::VarnexQX211, L"CDiskSataVarnexQX211", L"QX211", L"QX211", kNoId, kNoId, true,
+                                kMakerSata};
+constexpr DriveKind kSataQX213 {kSata, S::VarnexQX213, L"CDiskSataVarnexQX213", L"QX213", L"QX213", kNoId, kNoId, true,
+                                kMakerSata};
+constexpr DriveKind kSataQX301 {kSata, S::VarnexQX301, L"CDiskSataVarnexQX301", L"QX301", L"QX301", kNoId, kNoId, true,
+                                kQx301Sata};
+// The same firmware family as the QX301, and its type name, under a name of its own.
+constexpr DriveKind kSataQB301 {kSata, S::VarnexQB301, L"CDiskSataVarnexQB301", L"QB301", L"QX301", kNoId, kNoId, true,
+                                kQx301Sata};
+
+constexpr DriveKind kNvmeUnknown {kNvme, N::Base, L"CDiskNVMeBase", L"unknown", L"UNKNOWN", kNoId, kNoId, false,
+                                  kNvmeOnly};
+constexpr std::wstring_view kQuillonClass = L"CDiskNVMeVarnexQuillon";
+constexpr DriveKind kQuillon {kNvme, N::Quillon, kQuillonClass, L"Quillon", L"Quillon", kNoId, kNoId, true, kNvmeOnly};
+constexpr DriveKind kQuillonQP100 {kNvme, N::Quillon, kQuillonClass, L"Quillon", L"QP100", kNoId, kNoId, true, kNvmeOnly};
+constexpr DriveKind kQuillonQP105 {kNvme, N::Quillon, kQuillonClass, L"Quillon", L"QP105", kNoId, kNoId, true, kNvmeOnly};
+constexpr DriveKind kTalvex {kNvme, N::Talvex, L"CDiskNVMeVarnexTalvex", L"Talvex", L"QP301", kTalvexId, kVendor, true,
+                             kNvmeVendor};
+
+// A model of a Morvin-family class: the family's kind, the model's type name and product id.
+constexpr DriveKind MorvinModel(N diskClass, std::wstring_view className, std::wstring_view kind,
+                                std::wstring_view typeName, std::int32_t productId) {
+  return {kNvme, diskClass, className, kind, typeName, productId, kVendor, true, kNvmeVendor};
+}
+constexpr std::wstring_view kMorvinClass = L"CDiskNVMeVarnexMorvin";
+constexpr std::wstring_view kMorvinPlusClass = L"CDiskNVMeVarnexMorvinPlus";
+constexpr std::wstring_view kQP511Class = L"CDiskNVMeVarnexMorvinPlusQP511";
+constexpr std::wstring_view kMorvin2Class = L"CDiskNVMeVarnexMorvin2";
+// A Morvin named by the maker's name alone.
+constexpr DriveKind kMorvin = MorvinModel(N::Morvin, kMorvinClass, L"Morvin", L"Morvin", kMorvinSecond);
+constexpr DriveKind kMorvinQC401 = MorvinModel(N::Morvin, kMorvinClass, L"Morvin", L"QC401", kMorvinFirst);
+constexpr DriveKind kMorvinQC411 = MorvinModel(N::Morvin, kMorvinClass, L"Morvin", L"QC411", kMorvinSecond);
+constexpr DriveKind kMorvinQP401 = MorvinModel(N::Morvin, kMorvinClass, L"Morvin", L"QP401", kMorvinFirst);
+constexpr DriveKind kMorvinQP411 = MorvinModel(N::Morvin, kMorvinClass, L"Morvin", L"QP411", kMorvinSecond);
+constexpr DriveKind kMorvinPlusQC501 =
+    MorvinModel(N::MorvinPlus, kMorvinPlusClass, L"MorvinPlus", L"QC501", kMorvinPlusFirst);
+constexpr DriveKind kMorvinPlusQP501 =
+    MorvinModel(N::MorvinPlus, kMorvinPlusClass, L"MorvinPlus", L"QP501", kMorvinPlusFirst);
+constexpr DriveKind kQP511QC511 = MorvinModel(N::MorvinPlusQP511, kQP511Class, L"MorvinPlus", L"QC511", kMorvinPlusSecond);
+constexpr DriveKind kQP511QP511 = MorvinModel(N::MorvinPlusQP511, kQP511Class, L"MorvinPlus", L"QP511", kMorvinPlusSecond);
+constexpr DriveKind kMorvin2QC601 = MorvinModel(N::Morvin2, kMorvin2Class, L"Morvin2", L"QC601", kMorvin2First);
+constexpr DriveKind kMorvin2QP601 = MorvinModel(N::Morvin2, kMorvin2Class, L"Morvin2", L"QP601", kMorvin2First);
+constexpr DriveKind kMorvin2QP611 = MorvinModel(N::Morvin2, kMorvin2Class, L"Morvin2", L"QP611", kMorvin2Second);
+constexpr DriveKind kMorvin2QC611 = MorvinModel(N::Morvin2, kMorvin2Class, L"Morvin2", L"QC611", kMorvin2Second);
+
+constexpr const DriveKind* kSataRows[] = {&kSataUnknown, &kBreltPlus, &kBootstrap, &kSataQX211,
+                                          &kSataQX213,   &kSataQX301, &kSataQB301};
+
+// ---- Which row a model number has ------------------------------------------------------
+
+// A rule: the model number contains one of the texts (empty ones are unused). A rule
+// without a row leaves the choice to the part-number decoder of its bus.
 struct ModelRule {
   std::array<std::wstring_view, 5> texts;
-  Class diskClass;
-  bool decodesPartNumber;
+  const DriveKind* row;
 };
+constexpr const DriveKind* kByPartNumber = nullptr;
 
-constexpr bool kByText = false;
-constexpr bool kByPartNumber = true;
-
-// ---- SATA ----------------------------------------------------------------------------
-
-using S = SataDiskClass;
-constexpr ModelRule<S> kSataRules[] = {
-    {{L"QX100", L"QX108"}, S::VarnexBase, kByText},
-    {{L"QX211"}, S::VarnexQX211, kByText},
-    {{L"QX213"}, S::VarnexQX213, kByText},
-    {{L"QX301"}, S::VarnexQX301, kByText},
-    {{L"QB301", L"QHTR52-", L"Q250TR4B-", L"Q500TR4B-", L"Q1000TR4B-"}, S::VarnexQB301, kByText},
-    {{L"QNT"}, S::SataBase, kByPartNumber},
+constexpr ModelRule kSataRules[] = {
+    {{L"QX100", L"QX108"}, &kBreltPlus},
+    {{L"QX211"}, &kSataQX211},
+    {{L"QX213"}, &kSataQX213},
+    {{L"QX301"}, &kSataQX301},
+    {{L"QB301", L"QHTR52-", L"Q250TR4B-", L"Q500TR4B-", L"Q1000TR4B-"}, &kSataQB301},
+    {{L"QNT"}, kByPartNumber},
     // A maker drive in boot mode reports no product code, only the maker's name.
-    {{L"Sataboot", L"Varnex", L"varnex", L"VARNEX", L"VNXMS"}, S::VarnexBootMode, kByText},
+    {{L"Sataboot", L"Varnex", L"varnex", L"VARNEX", L"VNXMS"}, &kBootstrap},
 };
 
 // SATA part numbers carry the controller in the 14th character of the whole model number
@@ -42,38 +119,36 @@ constexpr ModelRule<S> kSataRules[] = {
 constexpr std::size_t kSataControllerPosition = 13;
 struct SataController {
   wchar_t character;
-  SataDiskClass diskClass;
+  const DriveKind* row;
 };
-constexpr SataController kSataControllers[] = {{L'3', S::VarnexBase}, {L'N', S::VarnexQX213}, {L'7', S::VarnexQX301}};
+constexpr SataController kSataControllers[] = {{L'3', &kBreltPlus}, {L'N', &kSataQX213}, {L'7', &kSataQX301}};
 
-constexpr std::uint32_t kMakerSata = family::kSataVendor;
-constexpr std::uint32_t kQx301Sata = family::kSataVendor | family::kQx301Diagnostics;
-constexpr DriveKind kSataKinds[] = {
-    {DriveBus::Sata, static_cast<int>(S::SataBase), L"CDiskSataBase", L"unknown", false, 0},
-    {DriveBus::Sata, static_cast<int>(S::VarnexBase), L"CDiskSataVarnexBase", L"BreltPlus", true, kMakerSata},
-    {DriveBus::Sata, static_cast<int>(S::VarnexBootMode), L"CDiskSataVarnexBootMode", L"Bootstrap", true, kMakerSata},
-    {DriveBus::Sata, static_cast<int>(S::VarnexQX211), L"CDiskSataVarnexQX211", L"QX211", true, kMakerSata},
-    {DriveBus::Sata, static_cast<int>(S::VarnexQX213), L"CDiskSataVarnexQX213", L"QX213", true, kMakerSata},
-    {DriveBus::Sata, static_cast<int>(S::VarnexQX301), L"CDiskSataVarnexQX301", L"QX301", true, kQx301Sata},
-    {DriveBus::Sata, static_cast<int>(S::VarnexQB301), L"CDiskSataVarnexQB301", L"QB301", true, kQx301Sata},
-};
-
-// ---- NVMe ----------------------------------------------------------------------------
-
-using N = NvmeDiskClass;
-constexpr ModelRule<N> kNvmeRules[] = {
-    {{L"QP100", L"QP105"}, N::Quillon, kByText},
-    {{L"QP301", L"Talvex"}, N::Talvex, kByText},
-    {{L"QP401", L"QC401", L"QC411"}, N::Morvin, kByText},
-    {{L"QC501", L"QP501"}, N::MorvinPlus, kByText},
-    {{L"QP511", L"QC511"}, N::MorvinPlusQP511, kByText},
-    {{L"QP601", L"QC601", L"QP611", L"QC611"}, N::Morvin2, kByText},
-    {{L"QN"}, N::Base, kByPartNumber},
-    {{L"VARNEXSSD", L"VarnexSSD"}, N::Morvin, kByText},
+// The models of one class stand in the order their codes are looked for, so that a model
+// number that names two models of a class is the first of them (QC401 before QP401).
+constexpr ModelRule kNvmeRules[] = {
+    {{L"QP100"}, &kQuillonQP100},
+    {{L"QP105"}, &kQuillonQP105},
+    {{L"QP301", L"Talvex"}, &kTalvex},
+    {{L"QC401"}, &kMorvinQC401},
+    {{L"QC411"}, &kMorvinQC411},
+    {{L"QP401"}, &kMorvinQP401},
+    // The QP411 is to the QC411 what the QP401 is to the QC401: a Morvin of the second id.
+    {{L"QP411"}, &kMorvinQP411},
+    {{L"QC501"}, &kMorvinPlusQC501},
+    {{L"QP501"}, &kMorvinPlusQP501},
+    {{L"QC511"}, &kQP511QC511},
+    {{L"QP511"}, &kQP511QP511},
+    {{L"QC601"}, &kMorvin2QC601},
+    {{L"QP601"}, &kMorvin2QP601},
+    {{L"QP611"}, &kMorvin2QP611},
+    {{L"QC611"}, &kMorvin2QC611},
+    {{L"QN"}, kByPartNumber},
+    {{L"VARNEXSSD", L"VarnexSSD"}, &kMorvin},
 };
 
 // NVMe part numbers: a three-letter prefix with the NAND generation and the controller in
-// fixed positions after it.
+// fixed positions after it. "QNT" names the client model of a class (QP...), "QNR" and
+// "QNC" the other one (QC...).
 struct GenerationCode {
   wchar_t character;
   std::wstring_view generation;
@@ -83,14 +158,17 @@ constexpr GenerationCode kLongPartGenerations[] = {{L'F', L"RZ04"}, {L'G', L"RZ0
 constexpr GenerationCode kShortPartGenerations[] = {{L'M', L"RZ07"}, {L'A', L"RZ09"}};
 
 struct PartNumberLayout {
-  std::array<std::wstring_view, 2> prefixes;  // the first one found counts; later ones only without it
-  std::size_t generationOffset;               // from the prefix
+  std::wstring_view prefix;
+  bool client;
+  std::size_t generationOffset;  // from the prefix
   std::size_t controllerOffset;
   std::span<const GenerationCode> generations;
 };
+// The first prefix found decides, in this order.
 constexpr PartNumberLayout kNvmePartNumbers[] = {
-    {{L"QNT", L"QNR"}, 11, 13, kLongPartGenerations},
-    {{L"QNC"}, 4, 5, kShortPartGenerations},
+    {L"QNT", true, 11, 13, kLongPartGenerations},
+    {L"QNR", false, 11, 13, kLongPartGenerations},
+    {L"QNC", false, 4, 5, kShortPartGenerations},
 };
 
 // A controller row matches its character and, where it names them, the generation or the
@@ -99,30 +177,35 @@ struct NvmeController {
   wchar_t character;
   std::wstring_view generation;
   wchar_t generationCharacter;
-  NvmeDiskClass diskClass;
+  const DriveKind* client;
+  const DriveKind* other;
 };
 constexpr NvmeController kNvmeControllers[] = {
-    {L'5', {}, 0, N::Quillon},
-    {L'6', {}, 0, N::Talvex},
-    {L'8', {}, 0, N::Morvin},
-    {L'C', {}, 0, N::Morvin2},
-    {L'L', L"RZ09", 0, N::MorvinPlusQP511},
-    {L'L', {}, L'I', N::MorvinPlusQP511},
-    {L'L', {}, 0, N::MorvinPlus},
+    {L'5', {}, 0, &kQuillon, &kQuillon},
+    {L'6', {}, 0, &kTalvex, &kTalvex},
+    {L'8', {}, 0, &kMorvinQP401, &kMorvinQC401},
+    {L'C', {}, 0, &kMorvin2QP601, &kMorvin2QC601},
+    {L'L', L"RZ09", 0, &kQP511QP511, &kQP511QC511},
+    {L'L', {}, L'I', &kQP511QP511, &kQP511QC511},
+    {L'L', {}, 0, &kMorvinPlusQP501, &kMorvinPlusQC501},
 };
 
-constexpr std::uint32_t kNvme = family::kNvmeBasic;
-constexpr std::uint32_t kNvmeVendor = family::kNvmeBasic | family::kNvmeVendorDiagnostics;
-constexpr DriveKind kNvmeKinds[] = {
-    {DriveBus::Nvme, static_cast<int>(N::Base), L"CDiskNVMeBase", L"unknown", false, kNvme},
-    {DriveBus::Nvme, static_cast<int>(N::Talvex), L"CDiskNVMeVarnexTalvex", L"Talvex", true, kNvmeVendor},
-    {DriveBus::Nvme, static_cast<int>(N::Morvin), L"CDiskNVMeVarnexMorvin", L"Morvin", true, kNvmeVendor},
-    {DriveBus::Nvme, static_cast<int>(N::MorvinPlus), L"CDiskNVMeVarnexMorvinPlus", L"MorvinPlus", true, kNvmeVendor},
-    {DriveBus::Nvme, static_cast<int>(N::MorvinPlusQP511), L"CDiskNVMeVarnexMorvinPlusQP511", L"MorvinPlus",
-     true, kNvmeVendor},
-    {DriveBus::Nvme, static_cast<int>(N::Morvin2), L"CDiskNVMeVarnexMorvin2", L"Morvin2", true, kNvmeVendor},
-    {DriveBus::Nvme, static_cast<int>(N::Quillon), L"CDiskNVMeVarnexQuillon", L"Quillon", true, kNvme},
-};
+// Every row a bus's rules can give holds a class of that bus, so that a factory never
+// meets a row of the other bus.
+constexpr bool OnBus(const DriveKind* row, DriveBus bus) {
+  return row == nullptr ||
+         (row->bus == bus && (bus == kSata) == std::holds_alternative<SataDiskClass>(row->diskClass));
+}
+template <typename Rows>
+constexpr bool AllOnBus(const Rows& rows, DriveBus bus) {
+  return std::all_of(std::begin(rows), std::end(rows), [bus](const auto& rule) { return OnBus(rule.row, bus); });
+}
+static_assert(OnBus(&kSataUnknown, kSata) && AllOnBus(kSataRules, kSata) && AllOnBus(kSataControllers, kSata));
+static_assert(std::all_of(std::begin(kSataRows), std::end(kSataRows), [](const DriveKind* row) { return OnBus(row, kSata); }));
+static_assert(OnBus(&kNvmeUnknown, kNvme) && AllOnBus(kNvmeRules, kNvme) &&
+              std::all_of(std::begin(kNvmeControllers), std::end(kNvmeControllers), [](const NvmeController& c) {
+                return OnBus(c.client, kNvme) && OnBus(c.other, kNvme);
+              }));
 
 // ---- What flox updates ---------------------------------------------------------------
 
@@ -138,9 +221,8 @@ constexpr UpdateImage kImages[] = {{134, 3}, {136, 7}};
 
 // ---- Lookups -------------------------------------------------------------------------
 
-template <typename Class>
-const ModelRule<Class>* FirstMatchingRule(std::span<const ModelRule<Class>> rules, std::wstring_view model) {
-  for (const ModelRule<Class>& rule : rules) {
+const ModelRule* FirstMatchingRule(std::span<const ModelRule> rules, std::wstring_view model) {
+  for (const ModelRule& rule : rules) {
     const bool matches = std::any_of(rule.texts.begin(), rule.texts.end(), [&](std::wstring_view text) {
       return !text.empty() && model.find(text) != std::wstring_view::npos;
     });
@@ -152,20 +234,17 @@ const ModelRule<Class>* FirstMatchingRule(std::span<const ModelRule<Class>> rule
 // The character at position, or 0 (which matches nothing) at or beyond the end.
 wchar_t At(std::wstring_view text, std::size_t position) { return position < text.size() ? text[position] : 0; }
 
-SataDiskClass DecodeSataPartNumber(std::wstring_view model) {
+const DriveKind& DecodeSataPartNumber(std::wstring_view model) {
   const wchar_t controller = At(model, kSataControllerPosition);
   for (const SataController& row : kSataControllers) {
-    if (row.character == controller) return row.diskClass;
+    if (row.character == controller) return *row.row;
   }
-  return S::SataBase;
+  return kSataUnknown;
 }
 
-NvmeDiskClass DecodeNvmePartNumber(std::wstring_view model) {
+const DriveKind& DecodeNvmePartNumber(std::wstring_view model) {
   for (const PartNumberLayout& layout : kNvmePartNumbers) {
-    std::size_t base = std::wstring_view::npos;
-    for (std::wstring_view prefix : layout.prefixes) {
-      if (!prefix.empty() && base == std::wstring_view::npos) base = model.find(prefix);
-    }
+    const std::size_t base = model.find(layout.prefix);
     if (base == std::wstring_view::npos) continue;
 
     const wchar_t generationCharacter = At(model, base + layout.generationOffset);
@@ -178,43 +257,38 @@ NvmeDiskClass DecodeNvmePartNumber(std::wstring_view model) {
       if (row.character != controller) continue;
       if (!row.generation.empty() && row.generation != generation) continue;
       if (row.generationCharacter != 0 && row.generationCharacter != generationCharacter) continue;
-      return row.diskClass;
+      return layout.client ? *row.client : *row.other;
     }
-    return N::Base;
+    return kNvmeUnknown;
   }
-  return N::Base;
-}
-
-template <typename Class>
-const DriveKind& FindKind(std::span<const DriveKind> kinds, Class diskClass) {
-  const auto found = std::find_if(kinds.begin(), kinds.end(),
-                                  [&](const DriveKind& kind) { return kind.diskClass == static_cast<int>(diskClass); });
-  return found != kinds.end() ? *found : kinds.front();
+  return kNvmeUnknown;
 }
 
 }  // namespace
 
-SataDiskClass ChooseSataDiskClass(std::wstring_view modelNumber) {
-  const ModelRule<S>* rule = FirstMatchingRule<S>(kSataRules, modelNumber);
-  if (rule == nullptr) return S::SataBase;
-  return rule->decodesPartNumber ? DecodeSataPartNumber(modelNumber) : rule->diskClass;
-}
-
-NvmeDiskClass ChooseNvmeDiskClass(std::wstring_view modelNumber) {
-  const ModelRule<N>* rule = FirstMatchingRule<N>(kNvmeRules, modelNumber);
-  if (rule == nullptr) return N::Base;
-  return rule->decodesPartNumber ? DecodeNvmePartNumber(modelNumber) : rule->diskClass;
-}
-
-const DriveKind& KindOf(SataDiskClass diskClass) { return FindKind<S>(kSataKinds, diskClass); }
-const DriveKind& KindOf(NvmeDiskClass diskClass) { return FindKind<N>(kNvmeKinds, diskClass); }
-
 const DriveKind& KindOfModel(DriveBus bus, std::wstring_view modelNumber) {
-  return bus == DriveBus::Nvme ? KindOf(ChooseNvmeDiskClass(modelNumber)) : KindOf(ChooseSataDiskClass(modelNumber));
+  const bool nvme = bus == kNvme;
+  const ModelRule* rule = FirstMatchingRule(nvme ? std::span<const ModelRule>(kNvmeRules) : kSataRules, modelNumber);
+  if (rule == nullptr) return nvme ? kNvmeUnknown : kSataUnknown;
+  if (rule->row != kByPartNumber) return *rule->row;
+  return nvme ? DecodeNvmePartNumber(modelNumber) : DecodeSataPartNumber(modelNumber);
 }
 
-const DriveKind& KindOfDisk(const CDisk& disk) {
-  return KindOfModel(disk.IsNVMe() ? DriveBus::Nvme : DriveBus::Sata, disk.GetModelName());
+const DriveKind& KindOf(SataDiskClass diskClass) {
+  for (const DriveKind* row : kSataRows) {
+    if (row->diskClass == decltype(row->diskClass)(diskClass)) return *row;
+  }
+  return kSataUnknown;
+}
+
+const DriveKind& KindOfDisk(const CDiskModel& disk) {
+  if (const DriveKind* row = disk.GetCatalogRow()) return *row;
+  return disk.IsNVMe() ? kNvmeUnknown : kSataUnknown;
+}
+
+bool KeepsCatalogRow(const CDiskModel& disk, std::wstring_view modelName) {
+  const DriveKind& now = KindOfDisk(disk);
+  return &KindOfModel(now.bus, modelName) == &now;
 }
 
 std::span<const UpdatableProduct> UpdatableProducts() { return kProducts; }

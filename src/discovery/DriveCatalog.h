@@ -1,37 +1,18 @@
 #pragma once
-// Everything the project knows about drive identities, in one table: which disk class
-// serves a model number on each bus, whether flox updates the drive and with which image,
-// and which families of service commands apply to it. The scan, both disk factories, the
-// supported-model table and flox-service ask here; nobody else decides.
+// Everything the project knows about drive identities, in one table: which row (disk
+// class, names, identifiers, families of service commands; disk/DriveKind.h) a model number
+// has on each bus, and whether flox updates the drive and with which image. The scan, both
+// disk factories, the supported-model table and flox-service ask here; the disk classes
+// read the row their factory stamped on them; nobody else decides.
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "disk/DriveKind.h"
+
 namespace flox {
 
-class CDisk;
-
-enum class DriveBus { Sata, Nvme };
-
-enum class SataDiskClass {
-  SataBase,        // CDiskSataBase: any other maker's drive
-  VarnexBase,      // CDiskSataVarnexBase
-  VarnexBootMode,  // CDiskSataVarnexBootMode
-  VarnexQX211,
-  VarnexQX213,
-  VarnexQX301,
-  VarnexQB301,
-};
-
-enum class NvmeDiskClass {
-  Base,
-  Talvex,
-  Morvin,
-  MorvinPlus,
-  MorvinPlusQP511,
-  Morvin2,
-  Quillon,
-};
+class CDiskModel;
 
 // Families of service commands, as bits of DriveKind::families.
 namespace service_family {
@@ -41,27 +22,17 @@ inline constexpr std::uint32_t kNvmeBasic = 1u << 2;          // identify, SMART
 inline constexpr std::uint32_t kNvmeVendorDiagnostics = 1u << 3;  // Talvex and Morvin exports
 }  // namespace service_family
 
-// What the catalog says about one disk class.
-struct DriveKind {
-  DriveBus bus;
-  int diskClass;               // the SataDiskClass or NvmeDiskClass value
-  std::wstring_view className;  // "CDiskSataVarnexQX211"
-  std::wstring_view name;       // shown by flox-service: "QX211", or "unknown"
-  bool known;                   // a class of the maker's own drives
-  std::uint32_t families;       // service_family bits
-};
-
-// The class for a trimmed model number; texts are compared with letter case, rows in
-// order, the first match wins.
-SataDiskClass ChooseSataDiskClass(std::wstring_view modelNumber);
-NvmeDiskClass ChooseNvmeDiskClass(std::wstring_view modelNumber);
-
-const DriveKind& KindOf(SataDiskClass diskClass);
-const DriveKind& KindOf(NvmeDiskClass diskClass);
-// The kind of a trimmed model number met on that bus.
+// The row of a trimmed model number met on that bus: texts are compared with letter case,
+// rules in order, the first match wins; a model number no rule knows gets the bus's
+// unknown row. Rows are unique objects, so two rows are the same when their addresses are.
 const DriveKind& KindOfModel(DriveBus bus, std::wstring_view modelNumber);
-// The kind of a disk object the factories made: its bus and its model name.
-const DriveKind& KindOfDisk(const CDisk& disk);
+// The one row of a SATA class (each SATA class has one), for a disk object whose class the
+// caller chooses.
+const DriveKind& KindOf(SataDiskClass diskClass);
+// The row the factory stamped on a disk object; one no factory made counts as unknown.
+const DriveKind& KindOfDisk(const CDiskModel& disk);
+// Whether the drive, given this model name, keeps the row it has now.
+bool KeepsCatalogRow(const CDiskModel& disk, std::wstring_view modelName);
 
 // The drives flox updates: these model names (whole, without regard to letter case) at
 // these capacities, each with one image per form factor.

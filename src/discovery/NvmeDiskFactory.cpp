@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <variant>
 
 #include "discovery/DiskScanFields.h"
 #include "discovery/IdentifyText.h"
@@ -18,8 +19,9 @@ namespace {
 using IdentifyController = platform::wire::NvmeIdentifyController;
 constexpr std::int32_t kNvmeFormFactor = 7;
 
-std::unique_ptr<CDiskNVMeBase> NewDisk(NvmeDiskClass diskClass) {
-  switch (diskClass) {
+std::unique_ptr<CDiskNVMeBase> NewDisk(const DriveKind& row) {
+  const auto* diskClass = std::get_if<NvmeDiskClass>(&row.diskClass);
+  switch (diskClass != nullptr ? *diskClass : NvmeDiskClass::Base) {
     case NvmeDiskClass::Talvex: return std::make_unique<CDiskNVMeVarnexTalvex>();
     case NvmeDiskClass::Morvin: return std::make_unique<CDiskNVMeVarnexMorvin>();
     case NvmeDiskClass::MorvinPlus: return std::make_unique<CDiskNVMeVarnexMorvinPlus>();
@@ -44,7 +46,9 @@ std::unique_ptr<CDisk> CreateNVMeDisk(const DiskScanInfo& info) {
   const std::wstring modelNumber =
       text(offsetof(IdentifyController, ModelNumber), sizeof(IdentifyController::ModelNumber));
 
-  std::unique_ptr<CDiskNVMeBase> disk = NewDisk(ChooseNvmeDiskClass(modelNumber));
+  const DriveKind& row = KindOfModel(DriveBus::Nvme, modelNumber);
+  std::unique_ptr<CDiskNVMeBase> disk = NewDisk(row);
+  disk->StampCatalogRow(row);
   disk->SetModelName(modelNumber);
   disk->SetFirmwareRev(text(offsetof(IdentifyController, FirmwareRevision), sizeof(IdentifyController::FirmwareRevision)));
   disk->SetSerialNumber(text(offsetof(IdentifyController, SerialNumber), sizeof(IdentifyController::SerialNumber)));

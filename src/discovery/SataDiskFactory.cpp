@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <variant>
 
 #include "discovery/DiskScanFields.h"
 #include "discovery/IdentifyText.h"
@@ -29,8 +30,9 @@ static_assert(wire::kMaxLba48 / kSectorsPerGigabyte <= std::numeric_limits<std::
 
 constexpr std::int32_t kMakerCustomerCode = 1;
 
-std::unique_ptr<CDisk> NewDisk(SataDiskClass diskClass) {
-  switch (diskClass) {
+std::unique_ptr<CDisk> NewDisk(const DriveKind& row) {
+  const auto* diskClass = std::get_if<SataDiskClass>(&row.diskClass);
+  switch (diskClass != nullptr ? *diskClass : SataDiskClass::SataBase) {
     case SataDiskClass::VarnexBase:
       return std::make_unique<CDiskSataVarnexBase>();
     case SataDiskClass::VarnexBootMode:
@@ -61,20 +63,13 @@ std::wstring TextField(const IdentifyPage& page, std::size_t offset, std::size_t
   return ExtractIdentifyText(std::span(page).subspan(offset, length), IdentifyTextLayout::AtaSwapped);
 }
 
-}  // namespace
-
-std::unique_ptr<CDisk> CreateSataDisk(const DiskScanInfo& info) {
-  const IdentifyPage page = CopyIdentifyPage(info);
-  return CreateSataDiskAs(info, ChooseSataDiskClass(TextField(page, wire::kIdentifyModelOffset, wire::kIdentifyModelLength)));
-}
-
-std::unique_ptr<CDisk> CreateSataDiskAs(const DiskScanInfo& info, SataDiskClass diskClass) {
-  const IdentifyPage page = CopyIdentifyPage(info);
-  const std::wstring modelNumber = TextField(page, wire::kIdentifyModelOffset, wire::kIdentifyModelLength);
-
-  std::unique_ptr<CDisk> disk = NewDisk(diskClass);
+// The disk object of the row's class, stamped with the row and filled from the page and the
+// record.
+std::unique_ptr<CDisk> CreateStampedDisk(const DiskScanInfo& info, const IdentifyPage& page, const DriveKind& row) {
+  std::unique_ptr<CDisk> disk = NewDisk(row);
+  disk->StampCatalogRow(row);
   CopyScanFields(info, *disk);
-  disk->SetModelName(modelNumber);
+  disk->SetModelName(TextField(page, wire::kIdentifyModelOffset, wire::kIdentifyModelLength));
   disk->SetFirmwareRev(TextField(page, wire::kIdentifyFirmwareOffset, wire::kIdentifyFirmwareLength));
   disk->SetSerialNumber(TextField(page, wire::kIdentifySerialOffset, wire::kIdentifySerialLength));
   disk->FormFactor = wire::ReadLe16(page.data() + wire::kIdentifyFormFactorOffset);
@@ -82,6 +77,18 @@ std::unique_ptr<CDisk> CreateSataDiskAs(const DiskScanInfo& info, SataDiskClass 
       static_cast<std::uint32_t>(wire::IdentifySectors48(page.data()) / kSectorsPerGigabyte);
   if (disk->OemFlag != 0) disk->SetCustomerCode(kMakerCustomerCode);
   return disk;
+}
+
+}  // namespace
+
+std::unique_ptr<CDisk> CreateSataDisk(const DiskScanInfo& info) {
+  const IdentifyPage page = CopyIdentifyPage(info);
+  const std::wstring modelNumber = TextField(page, wire::kIdentifyModelOffset, wire::kIdentifyModelLength);
+  return CreateStampedDisk(info, page, KindOfModel(DriveBus::Sata, modelNumber));
+}
+
+std::unique_ptr<CDisk> CreateSataDiskAs(const DiskScanInfo& info, SataDiskClass diskClass) {
+  return CreateStampedDisk(info, CopyIdentifyPage(info), KindOf(diskClass));
 }
 
 }  // namespace flox

@@ -4,6 +4,7 @@
 
 #include "ata/CommandErrors.h"
 #include "ata/DeviceOpen.h"
+#include "disk/DriveKind.h"
 #include "log/Format.h"
 
 namespace flox {
@@ -40,5 +41,15 @@ bool CDiskModel::IsNVMe() const {
 }
 
 std::wstring CDiskModel::GetCapacityText() const { return FormatText(L"%u GB", CapacityGB); }
+
+void CDiskModel::StampCatalogRow(const DriveKind& row) {
+  catalogRow_ = &row;
+  ProductId = row.productId;
+  VendorId = row.vendorId;
+}
+
+std::wstring CDiskModel::CatalogTypeName() const {
+  return catalogRow_ != nullptr ? std::wstring(catalogRow_->typeName) : L"UNKNOWN";
+}
 
 }  // namespace flox

@@ -9,6 +9,8 @@
 
 namespace flox {
 
+struct DriveKind;
+
 class CDiskModel {
  public:
   CDiskModel() = default;
@@ -44,6 +46,12 @@ class CDiskModel {
   // CapacityGB as "%u GB", the form the supported-model table compares.
   std::wstring GetCapacityText() const;
 
+  // The drive catalog's row for this drive: the factory that made the object stamps it,
+  // with the product and vendor identifiers the row gives, so that nothing has to read the
+  // model name again to tell what the drive is. Null on an object no factory made.
+  const DriveKind* GetCatalogRow() const { return catalogRow_; }
+  void StampCatalogRow(const DriveKind& row);
+
   // The numeric fields are plain data: the factory fills them, everyone reads them.
   std::int32_t OemFlag = 0;           // 1 for a drive of the maker
   std::int32_t PhysicalDriveNo = -1;  // N of "\\.\PhysicalDrive%d"
@@ -60,7 +68,12 @@ class CDiskModel {
   std::int32_t RaidType = -1;         // RAID type of its RAID set, -1 for other drives
   std::int32_t CustomerCode = 0;
 
+ protected:
+  // The model-type name of the stamped row; "UNKNOWN" on an object without one.
+  std::wstring CatalogTypeName() const;
+
  private:
+  const DriveKind* catalogRow_ = nullptr;
   std::wstring VolumeText = L"unallocated";
   std::wstring ModelName = L"unknown";
   std::wstring FirmwareRev = L"unknown";

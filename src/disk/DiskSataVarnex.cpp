@@ -34,8 +34,6 @@ constexpr std::size_t kDeviceInfoCustomerOffset = 20;
 
 CDiskSataVarnexBase::CDiskSataVarnexBase() { OemFlag = 1; }
 
-std::wstring CDiskSataVarnexBase::GetModelTypeName() { return L"BreltPlus"; }
-
 std::wstring CDiskSataVarnexBase::GetInternalFWVersion() {
   std::array<std::uint8_t, wire::kVendorPageSize> page {};
   const std::array<std::uint32_t, 1> arguments {kNoArgument};
@@ -225,20 +223,12 @@ std::int32_t CDiskSataVarnexBase::GetVthVoltage(std::int32_t, std::int32_t&) {
   return 0;
 }
 
-std::wstring CDiskSataVarnexBootMode::GetModelTypeName() { return L"Bootstrap"; }
-
 std::wstring CDiskSataVarnexBootMode::GetInternalFWVersion() { return L"UNKNOWN"; }
 
 std::int32_t CDiskSataVarnexBootMode::UpdateCustomerCode() {
   LogUnsupported("CDiskSataVarnexBootMode::UpdateCustomerCode");
   return 0;
 }
-
-std::wstring CDiskSataVarnexQX211::GetModelTypeName() { return L"QX211"; }
-
-std::wstring CDiskSataVarnexQX213::GetModelTypeName() { return L"QX213"; }
-
-std::wstring CDiskSataVarnexQX301::GetModelTypeName() { return L"QX301"; }
 
 std::int32_t CDiskSataVarnexQX301::ReadPage(std::int32_t page, std::vector<std::uint8_t>& data) {
   std::vector<std::uint8_t> bytes(wire::kUartPageSize);

@@ -1,8 +1,8 @@
 #pragma once
 // The maker's own SATA drives. For the update tool they behave as any SATA drive; what
-// they add is a model-type name, the customer code read from the drive, and the vendor
-// operations and diagnostics of the maker's service tools, which reach the drive through
-// vendor-unique commands.
+// they add is a model-type name (their drive catalog row's), the customer code read from
+// the drive, and the vendor operations and diagnostics of the maker's service tools, which
+// reach the drive through vendor-unique commands.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,7 +18,8 @@ class CDiskSataVarnexBase : public CDiskSataBase {
   CDiskSataVarnexBase();
   ~CDiskSataVarnexBase() override = default;
 
-  std::wstring GetModelTypeName() override;
+  // The name of the drive's catalog row, without a log line.
+  std::wstring GetModelTypeName() override { return CatalogTypeName(); }
   // The version the firmware reports through vendor-unique commands; empty on failure.
   std::wstring GetInternalFWVersion() override;
   // Sets CustomerCode from the drive's device-information block; 0 when it cannot be read.
@@ -79,7 +80,6 @@ class CDiskSataVarnexBase : public CDiskSataBase {
 // A maker drive running its boot loader instead of its main firmware.
 class CDiskSataVarnexBootMode : public CDiskSataVarnexBase {
  public:
-  std::wstring GetModelTypeName() override;
   // "UNKNOWN", without a log line: a boot loader has no internal version to report.
   std::wstring GetInternalFWVersion() override;
   // A boot loader has no device information to take the customer code from.
@@ -87,19 +87,12 @@ class CDiskSataVarnexBootMode : public CDiskSataVarnexBase {
   bool ReadsCustomerCode() const override { return false; }
 };
 
-class CDiskSataVarnexQX211 : public CDiskSataVarnexBase {
- public:
-  std::wstring GetModelTypeName() override;
-};
+class CDiskSataVarnexQX211 : public CDiskSataVarnexBase {};
 
-class CDiskSataVarnexQX213 : public CDiskSataVarnexQX211 {
- public:
-  std::wstring GetModelTypeName() override;
-};
+class CDiskSataVarnexQX213 : public CDiskSataVarnexQX211 {};
 
 class CDiskSataVarnexQX301 : public CDiskSataVarnexQX213 {
  public:
-  std::wstring GetModelTypeName() override;
   // One 4096-byte page of the firmware's UART log.
   std::int32_t ReadPage(std::int32_t page, std::vector<std::uint8_t>& data) override;
   // The threshold-voltage sweep: the number of read steps, the cell counts of the word

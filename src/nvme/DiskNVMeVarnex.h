@@ -1,7 +1,7 @@
 #pragma once
-// The maker's NVMe controller families. Talvex and its Morvin descendants carry the
-// maker's fixed identifiers; the Morvin families tell their product identifier and model
-// type from the model name; Quillon only marks the drive as the maker's.
+// The maker's NVMe controller families. What tells them apart is the host interface each
+// speaks through and the operations it offers; their model-type name and identifiers are
+// those of the drive catalog row the factory stamped on the disk.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,8 +14,8 @@ namespace flox {
 
 class CDiskNVMeVarnexTalvex : public CDiskNVMeBase {
  public:
-  CDiskNVMeVarnexTalvex();
-  std::wstring GetModelTypeName() override { return L"QP301"; }
+  CDiskNVMeVarnexTalvex() { OemFlag = 1; }
+  std::wstring GetModelTypeName() override { return CatalogTypeName(); }
   std::wstring GetInternalFWVersion() override { return ReadInternalFWVersion(); }
   // The diagnostic exports (TalvexDefectExports.cpp, TalvexSmartExports.cpp).
   std::int32_t GetSTDFALog_DefectList(std::int32_t defectType, const std::wstring& filePath,
@@ -37,36 +37,22 @@ class CDiskNVMeVarnexTalvex : public CDiskNVMeBase {
 
 class CDiskNVMeVarnexMorvin : public CDiskNVMeVarnexTalvex {
  public:
-  std::int32_t GetProductId() const override;
-  std::wstring GetModelTypeName() override;
   bool EnterEngineerMode() override;
 
  protected:
   std::unique_ptr<CHostDiskInterface> MakeInterface(bool inBox) const override;
 };
 
-class CDiskNVMeVarnexMorvinPlus : public CDiskNVMeVarnexMorvin {
- public:
-  std::int32_t GetProductId() const override;
-  std::wstring GetModelTypeName() override;
-};
+class CDiskNVMeVarnexMorvinPlus : public CDiskNVMeVarnexMorvin {};
 
-class CDiskNVMeVarnexMorvinPlusQP511 : public CDiskNVMeVarnexMorvinPlus {
- public:
-  std::int32_t GetProductId() const override;
-  std::wstring GetModelTypeName() override;
-};
+class CDiskNVMeVarnexMorvinPlusQP511 : public CDiskNVMeVarnexMorvinPlus {};
 
-class CDiskNVMeVarnexMorvin2 : public CDiskNVMeVarnexMorvinPlusQP511 {
- public:
-  std::int32_t GetProductId() const override;
-  std::wstring GetModelTypeName() override;
-};
+class CDiskNVMeVarnexMorvin2 : public CDiskNVMeVarnexMorvinPlusQP511 {};
 
 class CDiskNVMeVarnexQuillon : public CDiskNVMeBase {
  public:
   CDiskNVMeVarnexQuillon() { OemFlag = 1; }
-  std::wstring GetModelTypeName() override;
+  std::wstring GetModelTypeName() override { return CatalogTypeName(); }
   std::wstring GetInternalFWVersion() override { return ReadInternalFWVersion(); }
 
  protected:

@@ -1,9 +1,11 @@
-// The NVMe factory: the class for a model number (model codes, then the part number), and
-// the fields it fills from Identify controller data.
+// The NVMe factory: the disk class of the model number's catalog row (model codes, then the
+// part number), and the fields it fills from Identify controller data.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <string_view>
+#include <typeindex>
 
 #include "discovery/NvmeDiskFactory.h"
 #include "nvme/DiskNVMeVarnex.h"
@@ -11,39 +13,51 @@
 namespace flox {
 namespace {
 
+std::unique_ptr<CDisk> DiskNamed(std::string_view model) {
+  std::array<std::uint8_t, 4096> identify {};
+  std::memcpy(identify.data() + 24, model.data(), model.size());
+  DiskScanInfo info;
+  info.Transport = 3;
+  info.IdentifyData = identify.data();
+  info.IdentifyDataSize = identify.size();
+  return CreateNVMeDisk(info);
+}
+
 struct ClassCase {
-  const wchar_t* model;
-  NvmeDiskClass expected;
+  const char* model;
+  std::type_index expected;
 };
 
 TEST(NvmeDiskFactory, TheModelNumberChoosesTheClass) {
   const ClassCase cases[] = {
-      {L"Varnex QP105 512GB", NvmeDiskClass::Quillon},
-      {L"Talvex", NvmeDiskClass::Talvex},
-      {L"QC411", NvmeDiskClass::Morvin},
-      {L"QP501", NvmeDiskClass::MorvinPlus},
-      {L"QC511", NvmeDiskClass::MorvinPlusQP511},
-      {L"QP611", NvmeDiskClass::Morvin2},
-      {L"VarnexSSD 1TB", NvmeDiskClass::Morvin},
-      {L"varnexssd", NvmeDiskClass::Base},  // letter case counts
-      {L"Other NVMe", NvmeDiskClass::Base},
+      {"Varnex QP105 512GB", typeid(CDiskNVMeVarnexQuillon)},
+      {"Talvex", typeid(CDiskNVMeVarnexTalvex)},
+      {"QC411", typeid(CDiskNVMeVarnexMorvin)},
+      {"Varnex QP411 1TB", typeid(CDiskNVMeVarnexMorvin)},
+      {"QP501", typeid(CDiskNVMeVarnexMorvinPlus)},
+      {"QC511", typeid(CDiskNVMeVarnexMorvinPlusQP511)},
+      {"QP611", typeid(CDiskNVMeVarnexMorvin2)},
+      {"VarnexSSD 1TB", typeid(CDiskNVMeVarnexMorvin)},
+      {"varnexssd", typeid(CDiskNVMeBase)},  // letter case counts
+      {"Other NVMe", typeid(CDiskNVMeBase)},
       // Part numbers: generation at +11 and controller at +13 after QNT or QNR...
-      {L"QNT256AB1CDG-L9Z", NvmeDiskClass::MorvinPlus},
-      {L"QNT256AB1CDI-L9Z", NvmeDiskClass::MorvinPlusQP511},
-      {L"QNR256AB1CDG-59Z", NvmeDiskClass::Quillon},
-      {L"QNR256AB1CDG-69Z", NvmeDiskClass::Talvex},
-      {L"QNT256AB1CDK-C9Z", NvmeDiskClass::Morvin2},
+      {"QNT256AB1CDG-L9Z", typeid(CDiskNVMeVarnexMorvinPlus)},
+      {"QNT256AB1CDI-L9Z", typeid(CDiskNVMeVarnexMorvinPlusQP511)},
+      {"QNR256AB1CDG-59Z", typeid(CDiskNVMeVarnexQuillon)},
+      {"QNR256AB1CDG-69Z", typeid(CDiskNVMeVarnexTalvex)},
+      {"QNT256AB1CDK-C9Z", typeid(CDiskNVMeVarnexMorvin2)},
       // ...or at +4 and +5 after QNC.
-      {L"QNC1M8", NvmeDiskClass::Morvin},
-      {L"QNC1AL", NvmeDiskClass::MorvinPlusQP511},
-      {L"QNC1ML", NvmeDiskClass::MorvinPlus},
+      {"QNC1M8", typeid(CDiskNVMeVarnexMorvin)},
+      {"QNC1AL", typeid(CDiskNVMeVarnexMorvinPlusQP511)},
+      {"QNC1ML", typeid(CDiskNVMeVarnexMorvinPlus)},
       // Positions past the end match nothing; "QN" without a prefix is the base class.
-      {L"QNT256", NvmeDiskClass::Base},
-      {L"QNC1", NvmeDiskClass::Base},
-      {L"QNX", NvmeDiskClass::Base},
+      {"QNT256", typeid(CDiskNVMeBase)},
+      {"QNC1", typeid(CDiskNVMeBase)},
+      {"QNX", typeid(CDiskNVMeBase)},
   };
   for (const ClassCase& c : cases) {
-    EXPECT_EQ(ChooseNvmeDiskClass(c.model), c.expected) << std::wstring(c.model).size() << " chars";
+    const std::unique_ptr<CDisk> disk = DiskNamed(c.model);
+    EXPECT_EQ(std::type_index(typeid(*disk)), c.expected) << c.model;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "disk/DiskSataVarnex.h"
+#include "disk/DriveKind.h"
 #include "support/TestLogFile.h"
 
 namespace flox {
@@ -69,23 +70,25 @@ TEST(DiskClasses, TheBaseDiskRefusesTheSataOperationsAndLeavesOutParametersAlone
                             }));
 }
 
-TEST(DiskClasses, MakerDrivesCarryTheOemFlagAndTheirModelTypeNames) {
-  struct Case {
-    std::unique_ptr<CDiskSataVarnexBase> disk;
-    const wchar_t* typeName;
-  };
-  Case cases[] = {
-      {std::make_unique<CDiskSataVarnexBase>(), L"BreltPlus"},
-      {std::make_unique<CDiskSataVarnexBootMode>(), L"Bootstrap"},
-      {std::make_unique<CDiskSataVarnexQX211>(), L"QX211"},
-      {std::make_unique<CDiskSataVarnexQX213>(), L"QX213"},
-      {std::make_unique<CDiskSataVarnexQX301>(), L"QX301"},
-      {std::make_unique<CDiskSataVarnexQB301>(), L"QX301"},
+// The model-type name is the catalog row's (the rows are the drive catalog's; this one stands
+// in for any), told without a log line; a maker disk no factory stamped claims none.
+TEST(DiskClasses, MakerDrivesCarryTheOemFlagAndTheirRowsModelTypeName) {
+  constexpr DriveKind kRow {DriveBus::Sata, SataDiskClass::VarnexQX301, L"CDiskSataVarnexQB301", L"kind", L"type",
+                            0x1234, 0x5678, true, 0};
+  std::unique_ptr<CDiskSataVarnexBase> disks[] = {
+      std::make_unique<CDiskSataVarnexBase>(),  std::make_unique<CDiskSataVarnexBootMode>(),
+      std::make_unique<CDiskSataVarnexQX211>(), std::make_unique<CDiskSataVarnexQX213>(),
+      std::make_unique<CDiskSataVarnexQX301>(), std::make_unique<CDiskSataVarnexQB301>(),
   };
   testing::TestLogFile log;
-  for (Case& c : cases) {
-    EXPECT_EQ(c.disk->OemFlag, 1) << c.typeName;
-    EXPECT_EQ(c.disk->GetModelTypeName(), c.typeName);
+  for (std::unique_ptr<CDiskSataVarnexBase>& disk : disks) {
+    EXPECT_EQ(disk->OemFlag, 1);
+    EXPECT_EQ(disk->GetModelTypeName(), L"UNKNOWN");
+    disk->StampCatalogRow(kRow);
+    EXPECT_EQ(disk->GetCatalogRow(), &kRow);
+    EXPECT_EQ(disk->GetModelTypeName(), L"type");
+    EXPECT_EQ(disk->GetProductId(), 0x1234);
+    EXPECT_EQ(disk->GetVendorId(), 0x5678);
   }
   EXPECT_EQ(CDiskSataBase().OemFlag, 0);
   EXPECT_TRUE(log.Messages().empty());

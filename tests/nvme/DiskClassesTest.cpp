@@ -1,66 +1,51 @@
-// The maker's NVMe classes: model types and product identifiers from the model name, and
-// what a disk without its host interface answers.
+// The maker's NVMe classes: model types and identifiers from their catalog row, and what a
+// disk without its host interface answers.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "discovery/DriveCatalog.h"
 #include "nvme/DiskNVMeVarnex.h"
-#include "nvme/VarnexNvmeIds.h"
 
 namespace flox {
 namespace {
 
-template <class Disk>
-std::unique_ptr<CDiskNVMeBase> Named(const wchar_t* name) {
-  auto disk = std::make_unique<Disk>();
-  disk->SetModelName(name);
-  return disk;
-}
+// The class answers with the row its factory stamped: the catalog's names and identifiers,
+// not a reading of its own of the model name. Without a row it claims nothing.
+TEST(NvmeDiskClasses, TheMakersClassesAnswerWithTheirCatalogRow) {
+  CDiskNVMeVarnexMorvin2 unstamped;
+  unstamped.SetModelName(L"Varnex QP611 1TB");
+  EXPECT_EQ(unstamped.GetModelTypeName(), L"UNKNOWN");
+  EXPECT_EQ(unstamped.GetProductId(), 0xFFFF);
+  EXPECT_EQ(unstamped.GetVendorId(), 0xFFFF);
 
-struct TypeCase {
-  std::unique_ptr<CDiskNVMeBase> disk;
-  const wchar_t* type;
-  std::int32_t productId;
-};
-
-TEST(NvmeDiskClasses, ModelTypeAndProductIdentifierFollowTheModelName) {
-  std::vector<TypeCase> cases;
-  cases.push_back({Named<CDiskNVMeBase>(L"QP401"), L"UNKNOWN", 0xFFFF});
-  cases.push_back({Named<CDiskNVMeVarnexTalvex>(L"anything"), L"QP301", varnex_ids::kTalvex});
-  cases.push_back({Named<CDiskNVMeVarnexQuillon>(L"Varnex QP105 256GB"), L"QP105", 0xFFFF});
-  cases.push_back({Named<CDiskNVMeVarnexQuillon>(L"QN"), L"Quillon", 0xFFFF});
-  // The first rule that matches decides: QC401 comes before QP401.
-  cases.push_back({Named<CDiskNVMeVarnexMorvin>(L"QP401 QC401"), L"QC401", varnex_ids::kMorvinFirst});
-  cases.push_back({Named<CDiskNVMeVarnexMorvin>(L"QP411"), L"QP411", varnex_ids::kMorvinSecond});
-  cases.push_back({Named<CDiskNVMeVarnexMorvin>(L"QNT512"), L"QP401", varnex_ids::kMorvinFirst});
-  cases.push_back({Named<CDiskNVMeVarnexMorvin>(L"QNR512"), L"QC401", varnex_ids::kMorvinFirst});
-  // "QN" without one of the three prefixes falls through to the family name.
-  cases.push_back({Named<CDiskNVMeVarnexMorvin>(L"QNX512"), L"Morvin", varnex_ids::kMorvinSecond});
-  cases.push_back({Named<CDiskNVMeVarnexMorvinPlus>(L"QC511"), L"QC511", varnex_ids::kMorvinPlusSecond});
-  cases.push_back({Named<CDiskNVMeVarnexMorvinPlus>(L"QNC1"), L"QC501", varnex_ids::kMorvinPlusFirst});
-  cases.push_back({Named<CDiskNVMeVarnexMorvinPlus>(L"QNX"), L"MorvinPlus", varnex_ids::kMorvinPlusFirst});
-  cases.push_back({Named<CDiskNVMeVarnexMorvinPlusQP511>(L"other"), L"MorvinPlus", varnex_ids::kMorvinPlusSecond});
-  cases.push_back({Named<CDiskNVMeVarnexMorvinPlusQP511>(L"QNT1"), L"QP511", varnex_ids::kMorvinPlusSecond});
-  cases.push_back({Named<CDiskNVMeVarnexMorvin2>(L"QC611"), L"QC611", varnex_ids::kMorvin2Second});
-  cases.push_back({Named<CDiskNVMeVarnexMorvin2>(L"QNR9"), L"QC601", varnex_ids::kMorvin2First});
-  cases.push_back({Named<CDiskNVMeVarnexMorvin2>(L"QN"), L"Morvin2", varnex_ids::kMorvin2First});
-  for (const TypeCase& c : cases) {
-    EXPECT_EQ(c.disk->GetModelTypeName(), c.type) << std::wstring(c.disk->GetModelName()).size();
+  struct Case {
+    std::unique_ptr<CDiskNVMeBase> disk;
+    const wchar_t* model;
+    const wchar_t* type;
+    std::int32_t productId;
+    std::int32_t vendorId;
+  };
+  Case cases[] = {
+      {std::make_unique<CDiskNVMeVarnexMorvin>(), L"Varnex QP411 1TB", L"QP411", 0x4011, 0xF1A0},
+      {std::make_unique<CDiskNVMeVarnexQuillon>(), L"Varnex QP105 512GB", L"QP105", 0xFFFF, 0xFFFF},
+  };
+  for (Case& c : cases) {
+    c.disk->StampCatalogRow(KindOfModel(DriveBus::Nvme, c.model));
+    c.disk->SetModelName(L"anything else");
+    EXPECT_EQ(c.disk->GetModelTypeName(), c.type);
     EXPECT_EQ(c.disk->GetProductId(), c.productId) << c.type;
+    EXPECT_EQ(c.disk->GetVendorId(), c.vendorId) << c.type;
   }
 }
 
-TEST(NvmeDiskClasses, OnlyTheMakersClassesCarryTheMakersMarks) {
-  CDiskNVMeBase base;
-  CDiskNVMeVarnexQuillon quillon;
-  CDiskNVMeVarnexMorvin2 morvin2;
-  EXPECT_EQ(base.OemFlag, 0);
-  EXPECT_EQ(quillon.OemFlag, 1);
-  EXPECT_EQ(quillon.GetVendorId(), 0xFFFF);
-  EXPECT_EQ(morvin2.OemFlag, 1);
-  EXPECT_EQ(morvin2.GetVendorId(), varnex_ids::kVendor);
+TEST(NvmeDiskClasses, OnlyTheMakersClassesCarryTheOemFlag) {
+  EXPECT_EQ(CDiskNVMeBase().OemFlag, 0);
+  EXPECT_EQ(CDiskNVMeVarnexQuillon().OemFlag, 1);
+  EXPECT_EQ(CDiskNVMeVarnexTalvex().OemFlag, 1);
+  EXPECT_EQ(CDiskNVMeVarnexMorvin2().OemFlag, 1);
 }
 
 TEST(NvmeDiskClasses, WithoutAHostInterfaceEveryDriveOperationFails) {

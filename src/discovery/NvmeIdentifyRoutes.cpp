@@ -1,9 +1,7 @@
-#include "discovery/IdentifiedNvmeDisk.h"
+#include "discovery/NvmeIdentifyRoutes.h"
 
 #include <cstring>
-#include <new>
 
-#include "discovery/NvmeDiskFactory.h"
 #include "platform/wire/Nvme.h"
 
 namespace flox {
@@ -40,19 +38,6 @@ const std::uint8_t* IdentifyNvmeRst(CIOCTLWin32& io, CCMD_Param& request) {
   request.nvmeRequestKind = kNvmeRequestRstMiniport;
   if (io.RstIdentifyController(request) != CMD_OK) return nullptr;
   return request.inBuffer + kRstDataOffset;
-}
-
-std::unique_ptr<CDisk> CreateIdentifiedNvmeDisk(const std::uint8_t* identify, const CCMD_Param& request,
-                                                DiskScanInfo info) {
-  std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[kIdentifySize]);
-  if (!copy) return nullptr;
-  std::memcpy(copy.get(), identify, kIdentifySize);
-  info.PhysicalDriveNo = request.physicalDriveNo;
-  info.ScsiPort = request.scsiPort;
-  info.ScsiBus = request.scsiBus;
-  info.IdentifyData = copy.get();
-  info.IdentifyDataSize = kIdentifySize;
-  return CreateNVMeDisk(info);
 }
 
 }  // namespace flox

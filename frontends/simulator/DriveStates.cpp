@@ -47,6 +47,8 @@ std::vector<std::string> RestartLines(const std::vector<DriveState>& before, con
   for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
     const DriveState& was = before[i];
     const DriveState& now = after[i];
+    // A RAID volume shows as a drive without firmware of its own: nothing to tell.
+    if (was.running.empty() && now.running.empty() && !was.waiting) continue;
     std::string line = now.name + ": runs " + now.running;
     if (was.waiting && now.running == *was.waiting && now.running != was.running) {
       line += " (was " + was.running + ")";

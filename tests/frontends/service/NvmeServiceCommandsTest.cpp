@@ -112,8 +112,10 @@ TEST_F(FloxServiceNvme, AControllerThatActivatesAtTheNextResetTakesTheImageForTh
   EXPECT_NE(update.out.find("Next reset loads:     slot 2"), std::string::npos) << update.out;
   EXPECT_TRUE(Logged("The new firmware runs after the next reset - SCT=0x1, SC=0xB, "
                      "NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET"));
+  // Until the reset the controller runs, and reports, the revision it had.
+  EXPECT_NE(update.out.find("Firmware revision now: M5A10R03"), std::string::npos) << update.out;
   EXPECT_TRUE(Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
-                     "revision M5A10R03 -> "));
+                     "revision still M5A10R03; image SHA-256 "));
   EXPECT_TRUE(Logged("; runs after the next reset, from slot 2"));
 }
 

@@ -173,10 +173,14 @@ bool Append(std::wstring_view path, std::string_view bytes, bool mendCutLine) {
   const bool measured = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
   std::string mended;
   if (mendCutLine && measured && before.st_size > 0) {
-    // Opened for appending only: the last byte is read through a second descriptor.
-    const int reader = ::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    // Opened for appending only: the last byte is read through a second descriptor, which
+    // must reach the very file the first one writes (a link such as /dev/stderr may lead
+    // to it).
+    const int reader = ::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat readable {};
     char last = '\n';
-    const bool read = reader >= 0 && ::pread(reader, &last, 1, before.st_size - 1) == 1;
+    const bool read = reader >= 0 && ::fstat(reader, &readable) == 0 && readable.st_dev == before.st_dev &&
+                      readable.st_ino == before.st_ino && ::pread(reader, &last, 1, before.st_size - 1) == 1;
     if (reader >= 0) ::close(reader);
     if (!read) {
       ::close(fd);

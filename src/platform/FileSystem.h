@@ -31,6 +31,11 @@ std::wstring ModuleFilePath();
 // of the system's or the user's own to one of those, or to the program's own standard
 // output or error (/dev/stderr while standard error goes to a file). Nothing else.
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes);
+// Appends one line (which ends in a newline) as AppendToSharedFile does, to a file of lines
+// that is only ever appended to. When the file does not end in a newline (a writer was
+// killed in the middle of its line), a newline goes first in the same write, so that the
+// cut-off line stays alone on its line and the new one is whole on its own.
+bool AppendLineToSharedFile(std::wstring_view path, std::string_view line);
 
 bool FileExists(std::wstring_view path);
 // Writes a whole file, the one rule of every writer of the programs (exports, reports,

@@ -160,13 +160,37 @@ int OpenForAppending(const std::string& name) {
 // fuse with whatever is appended next. It is taken back only while the file ends with it,
 // so nothing another writer appended since is lost. The bytes are synced before the call
 // returns, so a crash or a power loss afterwards cannot take them.
-bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
+namespace {
+
+// The write of AppendToSharedFile; mendCutLine puts a newline first when the file's last
+// byte is not one.
+bool Append(std::wstring_view path, std::string_view bytes, bool mendCutLine) {
   const std::optional<std::string> name = FileSystemName(path);
   if (!name) return false;
   const int fd = OpenForAppending(*name);
   if (fd < 0) return false;
   struct stat before {};
   const bool measured = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+  std::string mended;
+  if (mendCutLine && measured && before.st_size > 0) {
+    // Opened for appending only: the last byte is read through a second descriptor, which
+    // must reach the very file the first one writes (a link such as /dev/stderr may lead
+    // to it).
+    const int reader = ::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat readable {};
+    char last = '\n';
+    const bool read = reader >= 0 && ::fstat(reader, &readable) == 0 && readable.st_dev == before.st_dev &&
+                      readable.st_ino == before.st_ino && ::pread(reader, &last, 1, before.st_size - 1) == 1;
+    if (reader >= 0) ::close(reader);
+    if (!read) {
+      ::close(fd);
+      return false;
+    }
+    if (last != '\n') {
+      mended = "\n" + std::string(bytes);
+      bytes = mended;
+    }
+  }
   ssize_t written = 0;
   do {
     written = ::write(fd, bytes.data(), bytes.size());
@@ -182,6 +206,12 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
   ::close(fd);
   return whole;
 }
+
+}  // namespace
+
+bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) { return Append(path, bytes, false); }
+
+bool AppendLineToSharedFile(std::wstring_view path, std::string_view line) { return Append(path, line, true); }
 
 bool FileExists(std::wstring_view path) {
   const std::optional<std::string> name = FileSystemName(path);

@@ -83,6 +83,12 @@ DriveFaults ReadDeviceFaults(const Json& faults, const std::string& where) {
   result.stopProcessAtSegment =
       static_cast<int>(Integer(faults, where, "stop_process_at_segment", 0, kMaxSegment, 0));
   result.activationDeferred = Boolean(faults, where, "activation_deferred", false);
+  result.revertsOnRestart = Boolean(faults, where, "reverts_on_restart", false);
+  // A drive that runs its new image at once has no image waiting for the restart to
+  // revert: the fault would silently do nothing.
+  if (result.revertsOnRestart && !result.activationDeferred) {
+    Fault(Member(where, "reverts_on_restart"), "needs \"activation_deferred\": true");
+  }
   return result;
 }
 
@@ -97,10 +103,10 @@ std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& w
     if (physical) {
       CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "timeout_after", "download_fail_at_segment",
                                "power_loss_at_segment", "stop_process_at_segment", "activation_deferred",
-                               "comment"});
+                               "reverts_on_restart", "comment"});
     } else {
       CheckKeys(*node, place, {"abort", "timeout", "timeout_after", "download_fail_at_segment", "power_loss_at_segment",
-                               "stop_process_at_segment", "activation_deferred", "comment"});
+                               "stop_process_at_segment", "activation_deferred", "reverts_on_restart", "comment"});
     }
     faults = ReadDeviceFaults(*node, place);
   }
@@ -109,6 +115,10 @@ std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& w
   auto device = std::make_unique<SimSataDrive>(ReadIdentify(drive, where), ReadSmart(drive, where),
                                                ReadPpidPage(drive, where), std::move(faults), ReadVendor(drive, where));
   device->SetTimings(ReadTimings(drive, where));
+  // The revision of an image a saved run left waiting for the restart.
+  if (Find(drive, "pending_firmware") != nullptr) {
+    device->SetPendingFirmware(OptionalAnsiText(drive, where, "pending_firmware", kIdentifyFirmwareLength));
+  }
   return device;
 }
 

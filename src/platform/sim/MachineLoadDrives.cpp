@@ -15,7 +15,7 @@ void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts&
     CheckKeys(node, where,
               {"number", "present", "bus_type", "routes", "scsi", "volumes", "volume_text", "comment", "model",
                "serial", "firmware", "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw",
-               "ppid_hex", "faults", "vendor", "timings", "journal"});
+               "ppid_hex", "pending_firmware", "faults", "vendor", "timings", "journal"});
   }
   SimPhysicalDrive drive;
   drive.number = static_cast<int>(RequiredInteger(node, where, "number", 0, kMaxDeviceNumber));

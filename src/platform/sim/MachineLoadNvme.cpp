@@ -65,6 +65,20 @@ std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::strin
   return std::make_shared<SimNvmeVendor>(std::move(setup));
 }
 
+// What the next reset does: the image a saved run's commit left for it, and whether that
+// image fails at boot.
+void ReadResetState(const Json& node, const std::string& where, NvmeControllerSetup& setup) {
+  setup.revertsOnReset = Boolean(node, where, "reverts_on_restart", false);
+  const Json* after = Find(node, "after_reset");
+  if (after == nullptr) return;
+  const std::string place = Member(where, "after_reset");
+  RequireObject(*after, place);
+  CheckKeys(*after, place, {"slot", "firmware", "comment"});
+  setup.resetSlot = static_cast<std::uint8_t>(RequiredInteger(*after, place, "slot", 1, setup.slotCount));
+  if (Find(*after, "firmware") == nullptr) Fault(place, "\"firmware\" is missing");
+  setup.resetFirmware = OptionalAnsiText(*after, place, "firmware", 8);
+}
+
 }  // namespace
 
 // An NVMe controller: identity, firmware slots and download rules, APST, the SMART /
@@ -72,8 +86,8 @@ std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::strin
 std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const std::string& where) {
   CheckKeys(node, where,
             {"driver", "model", "serial", "firmware", "sectors", "slots", "active_slot", "activate_without_reset",
-             "granularity", "max_transfer", "apst", "apst_enabled", "smart", "faults", "vendor", "timings", "journal",
-             "comment"});
+             "after_reset", "reverts_on_restart", "granularity", "max_transfer", "apst", "apst_enabled", "smart",
+             "faults", "vendor", "timings", "journal", "comment"});
   // A journal a saved machine carries tells of the run that saved it; loading leaves it.
   if (const Json* journal = Find(node, "journal")) RequireArray(*journal, Member(where, "journal"));
   NvmeControllerSetup setup;
@@ -84,6 +98,7 @@ std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const st
   setup.slotCount = static_cast<std::uint8_t>(Integer(node, where, "slots", 1, 7, 2));
   setup.activeSlot = static_cast<std::uint8_t>(Integer(node, where, "active_slot", 1, setup.slotCount, 1));
   setup.activatesWithoutReset = Boolean(node, where, "activate_without_reset", true);
+  ReadResetState(node, where, setup);
   setup.granularity = static_cast<std::uint32_t>(Integer(node, where, "granularity", 0, 1 << 20, 4096));
   setup.maxTransfer = static_cast<std::uint32_t>(Integer(node, where, "max_transfer", 512, 1 << 24, 131072));
   setup.apstSupported = Boolean(node, where, "apst", true);

@@ -30,7 +30,8 @@ void ReadMembers(const Json& node, const std::string& where, std::size_t set, st
     } else {
       CheckKeys(member, at,
                 {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
-                 "smart", "ppid_text", "ppid_raw", "ppid_hex", "faults", "vendor", "timings", "journal"});
+                 "smart", "ppid_text", "ppid_raw", "ppid_hex", "pending_firmware", "faults", "vendor", "timings",
+                 "journal"});
       entry = CsmiMember{ReadSasAddress(member, at), ReadDevice(member, at, false), set, nullptr};
     }
     for (const CsmiMember& earlier : members) {

@@ -8,6 +8,7 @@
 #include "platform/sim/HexText.h"
 #include "platform/sim/IdentifyPage.h"
 #include "platform/sim/MachineFile.h"
+#include "platform/sim/MachineSections.h"
 
 namespace flox::platform::sim {
 namespace {
@@ -142,6 +143,29 @@ void UpdateEraseCounts(Json& node, const SimSataDrive& device) {
   node["vendor"]["erase_counts"] = device.vendor().settings().eraseCounts;
 }
 
+// A restart counts power cycles in the SMART raw values; each stays in the form it was
+// given in (an attribute's "raw", or the recorded page).
+void UpdateSmart(Json& node, const std::string& where, const SimSataDrive& device) {
+  const SmartSettings loaded = ReadSmart(node, where);
+  const SmartSettings& now = device.smart();
+  if (now.dataPage) {
+    if (loaded.dataPage != now.dataPage) node["smart"]["data_hex"] = FormatHex(*now.dataPage);
+    return;
+  }
+  for (std::size_t i = 0; i < now.attributes.size() && i < loaded.attributes.size(); ++i) {
+    if (now.attributes[i].raw != loaded.attributes[i].raw) node["smart"]["attributes"][i]["raw"] = now.attributes[i].raw;
+  }
+}
+
+// An image taken and waiting for the restart stays waiting in the saved machine.
+void UpdatePending(Json& node, const SimSataDrive& device) {
+  if (const std::optional<std::string> pending = device.pendingFirmware()) {
+    node["pending_firmware"] = Utf8Text(*pending);
+  } else {
+    node.erase("pending_firmware");
+  }
+}
+
 template <typename Trace>
 void UpdateJournal(Json& node, const Trace& trace, bool withJournal) {
   if (withJournal) {
@@ -155,12 +179,27 @@ void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& devi
   UpdateIdentity(node, where, device);
   UpdatePpid(node, where, device);
   UpdateEraseCounts(node, device);
+  UpdateSmart(node, where, device);
+  UpdatePending(node, device);
   DropSpentEvents(node, device);
   UpdateJournal(node, device.trace(), withJournal);
 }
 
+// The image a commit left for the next reset, and the power cycles a restart counted.
+void UpdateResetState(Json& nvme, const SimNvmeController& controller) {
+  if (const auto after = controller.imageAfterReset()) {
+    nvme["after_reset"] = Json{{"slot", after->slot}, {"firmware", Utf8Text(after->revision)}};
+  } else {
+    nvme.erase("after_reset");
+  }
+  const std::uint64_t cycles = controller.powerCycles();
+  const Json* smart = nvme.contains("smart") ? &nvme["smart"] : nullptr;
+  const std::uint64_t loaded = smart != nullptr ? smart->value("power_cycles", std::uint64_t {0}) : 0;
+  if (cycles != loaded) nvme["smart"]["power_cycles"] = cycles;
+}
+
 // The running firmware and its slot, and APST, where they changed; the other slots' images are not
-// kept.
+// kept, save the one that starts at the next reset.
 void UpdateController(Json& nvme, const SimNvmeController& controller, bool withJournal) {
   const NvmeControllerSetup& loaded = controller.setup();
   const std::string running = controller.firmwareRevision();
@@ -172,6 +211,7 @@ void UpdateController(Json& nvme, const SimNvmeController& controller, bool with
   // APST switched by Set Features stays switched for the next run.
   const bool apstEnabled = controller.setup().apstEnabled;
   if (nvme.value("apst_enabled", nvme.value("apst", true)) != apstEnabled) nvme["apst_enabled"] = apstEnabled;
+  UpdateResetState(nvme, controller);
   UpdateJournal(nvme, controller.trace(), withJournal);
 }
 
@@ -212,8 +252,7 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine, boo
           if (const SimSataDrive* drive = port->FindMember(address)) {
             UpdateDevice(members[d], at, *drive, withJournal);
           } else if (const SimNvmeController* nvme = NvmeMember(*port, address)) {
-            // NVMe members keep their description as loaded, and gain their journal.
-            UpdateJournal(members[d]["nvme"], nvme->trace(), withJournal);
+            UpdateController(members[d]["nvme"], *nvme, withJournal);
           }
         }
       };

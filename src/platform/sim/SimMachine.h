@@ -112,9 +112,16 @@ class SimMachine {
   const SimCsmiPort* FindPort(int number) const;
   const SimVolume* FindVolume(wchar_t letter) const;
   const std::vector<SimVolume>& volumes() const { return parts_.volumes; }
+  // Every listed drive and port, by number.
+  const std::map<int, SimPhysicalDrive>& drives() const { return parts_.drives; }
+  const std::map<int, std::unique_ptr<SimCsmiPort>>& ports() const { return parts_.ports; }
   bool wmiFails() const { return parts_.wmiFails; }
   std::optional<int> batteryPercent() const { return parts_.batteryPercent; }
   bool capturedFromLinux() const { return parts_.capturedFromLinux; }
+
+  // The computer restarts (MachineRestart.cpp): every drive and port member loses power
+  // and comes back, starting the firmware image waiting for it.
+  void Restart();
 
   // The calling thread's virtual time, and a wait the machine answers at once (a timeout).
   std::uint64_t clockMilliseconds() const { return clock_.Now(); }

@@ -49,6 +49,11 @@ SimNvmeController::SimNvmeController(NvmeControllerSetup setup) : setup_(std::mo
   setup_.activeSlot = std::clamp<std::uint8_t>(setup_.activeSlot, 1, setup_.slotCount);
   slots_.assign(setup_.slotCount, std::string());
   slots_[setup_.activeSlot - 1] = setup_.firmware;
+  running_ = setup_.firmware;
+  if (setup_.resetSlot >= 1 && setup_.resetSlot <= setup_.slotCount) {
+    slots_[setup_.resetSlot - 1] = setup_.resetFirmware;
+    nextResetSlot_ = setup_.resetSlot;
+  }
   // Power state 3 after 100 ms idle in the first entry, the rest empty.
   apstTable_[0] = 3 << 3;
   apstTable_[1] = 100;
@@ -101,6 +106,38 @@ std::string SimNvmeController::firmwareRevision() const {
 std::uint8_t SimNvmeController::activeSlot() const {
   const std::lock_guard lock(mutex_);
   return setup_.activeSlot;
+}
+
+std::optional<SimNvmeController::ImageAfterReset> SimNvmeController::imageAfterReset() const {
+  const std::lock_guard lock(mutex_);
+  return PendingImage();
+}
+
+std::optional<SimNvmeController::ImageAfterReset> SimNvmeController::PendingImage() const {
+  const std::uint8_t slot = nextResetSlot_ != 0 ? nextResetSlot_ : setup_.activeSlot;
+  if (slot == setup_.activeSlot && slots_[slot - 1] == running_) return std::nullopt;
+  return ImageAfterReset {slot, slots_[slot - 1]};
+}
+
+std::uint64_t SimNvmeController::powerCycles() const {
+  const std::lock_guard lock(mutex_);
+  return setup_.smart.powerCycles;
+}
+
+void SimNvmeController::Reset() {
+  const std::lock_guard lock(mutex_);
+  if (const auto pending = PendingImage()) {
+    if (setup_.revertsOnReset) {
+      // The old image comes back into the active slot if a commit had replaced it there.
+      slots_[setup_.activeSlot - 1] = running_;
+    } else {
+      setup_.activeSlot = pending->slot;
+      running_ = pending->revision;
+    }
+  }
+  nextResetSlot_ = 0;
+  download_.clear();
+  ++setup_.smart.powerCycles;
 }
 
 // Identify, the SMART / Health log, the firmware download and commit have figures of their
@@ -271,6 +308,7 @@ std::uint16_t SimNvmeController::Commit(std::uint8_t slot, std::uint8_t action) 
   if (action == 0) return kSuccess;
   if (action == 3 && setup_.activatesWithoutReset) {
     setup_.activeSlot = slot;
+    running_ = slots_[slot - 1];
     nextResetSlot_ = 0;
     return kSuccess;
   }

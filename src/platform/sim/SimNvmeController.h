@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -69,6 +70,13 @@ struct NvmeControllerSetup {
   std::uint8_t slotCount = 2;        // 1 to 7
   std::uint8_t activeSlot = 1;       // 1 to slotCount
   bool activatesWithoutReset = true; // a commit with action 3 takes effect at once
+  // An image a commit left for the next reset (a saved machine's "after_reset"): the slot
+  // that runs then and its revision; slot 0 none.
+  std::uint8_t resetSlot = 0;
+  std::string resetFirmware;
+  // The image the next reset would start fails its own check at boot: the controller
+  // comes back on the revision it ran before.
+  bool revertsOnReset = false;
   std::uint32_t granularity = 4096;  // firmware download offset alignment in bytes; 0 none
   std::uint32_t maxTransfer = 131072;  // the adapter's largest transfer in bytes
   bool apstSupported = true;
@@ -97,6 +105,19 @@ class SimNvmeController {
   void AttachVendor(std::shared_ptr<SimNvmeVendor> vendor) { setup_.vendor = std::move(vendor); }
   std::string firmwareRevision() const;
   std::uint8_t activeSlot() const;
+  // The slot and revision the next reset starts when that differs from what runs now.
+  struct ImageAfterReset {
+    std::uint8_t slot = 0;
+    std::string revision;
+  };
+  std::optional<ImageAfterReset> imageAfterReset() const;
+  std::uint64_t powerCycles() const;
+
+  // A controller reset with a power cycle (the machine restarts): the slot a commit chose
+  // for the next reset (or the active slot, whose image a commit may have replaced) starts,
+  // unless its image reverts; the Health log's power cycles rise by one, and a partial
+  // download is gone.
+  void Reset();
 
   // Latencies of the commands and the clock they are spent on; without a clock the
   // controller answers at once and its trace times stay 0.
@@ -114,7 +135,10 @@ class SimNvmeController {
   // once the lock is released.
   std::uint64_t Note(std::uint8_t opcode, std::uint32_t cdw10, std::uint16_t status);
   void Spend(std::uint64_t latency);
-  const std::string& RunningRevision() const { return slots_[setup_.activeSlot - 1]; }
+  // The revision that runs, which is not always the active slot's image: a commit may
+  // have replaced that image for the next reset, and Identify reports what runs.
+  const std::string& RunningRevision() const { return running_; }
+  std::optional<ImageAfterReset> PendingImage() const;
 
   void IdentifyController(std::span<std::uint8_t> data) const;
   void IdentifyNamespace(std::span<std::uint8_t> data) const;
@@ -124,6 +148,7 @@ class SimNvmeController {
 
   NvmeControllerSetup setup_;
   std::vector<std::string> slots_;        // revision in each slot, slot 1 first
+  std::string running_;                   // revision of the running firmware
   std::uint8_t nextResetSlot_ = 0;        // 0: none
   std::vector<std::uint8_t> download_;    // image bytes received so far
   std::array<std::uint8_t, 256> apstTable_ {};

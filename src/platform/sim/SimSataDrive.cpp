@@ -241,7 +241,11 @@ AtaReply SimSataDrive::DownloadMicrocode(const AtaCommand& command) {
     case MicrocodeDownload::Step::MoreExpected: return Done(command);
     case MicrocodeDownload::Step::Activated:
       imageCompleted_ = true;
-      if (!faults_.activationDeferred) ActivateFirmware(revision);
+      if (faults_.activationDeferred) {
+        pendingRevision_ = revision;
+      } else {
+        ActivateFirmware(revision);
+      }
       return Done(command);
   }
   return Aborted(command);
@@ -262,6 +266,25 @@ AtaReply SimSataDrive::StandbyImmediate(const AtaCommand& command) {
   if (!command.data.empty()) return Aborted(command);
   standby_ = true;
   return Done(command);
+}
+
+std::optional<std::string> SimSataDrive::pendingFirmware() const {
+  const std::lock_guard lock(mutex_);
+  return pendingRevision_;
+}
+
+void SimSataDrive::SetPendingFirmware(std::optional<std::string> revision) {
+  const std::lock_guard lock(mutex_);
+  pendingRevision_ = std::move(revision);
+}
+
+void SimSataDrive::Restart() {
+  const std::lock_guard lock(mutex_);
+  if (pendingRevision_ && !faults_.revertsOnRestart) ActivateFirmware(*pendingRevision_);
+  pendingRevision_.reset();
+  download_.Discard();
+  standby_ = false;
+  CountUp(smart_, kSmartPowerCycleCount);
 }
 
 // The new firmware reports its revision in IDENTIFY from now on; a page that carried a

@@ -52,10 +52,16 @@ struct DriveFaults {
   // Events that happen once, at segment k (from 1) of a download; 0 none. See PowerEvents.h.
   int powerLossAtSegment = 0;
   int stopProcessAtSegment = 0;
-  // A completed download is taken, but the new firmware would run only after a restart,
-  // which the machine never does: IDENTIFY keeps the old revision.
+  // A completed download is taken, but the new firmware runs only after a restart of the
+  // machine (Restart): until then IDENTIFY keeps the old revision.
   bool activationDeferred = false;
+  // The image waiting for the restart fails its own check at boot: the old revision comes
+  // back (the power cycle still counts).
+  bool revertsOnRestart = false;
 };
+
+// The SMART attribute that counts the drive's power cycles.
+inline constexpr std::uint8_t kSmartPowerCycleCount = 12;
 
 class SimSataDrive {
  public:
@@ -84,6 +90,15 @@ class SimSataDrive {
   bool inStandby() const;
   const SimVendorCommands& vendor() const { return vendor_; }
   const PowerEvents& powerEvents() const { return power_; }
+  // The revision of an image taken and waiting for the restart (activation_deferred).
+  std::optional<std::string> pendingFirmware() const;
+  void SetPendingFirmware(std::optional<std::string> revision);
+
+  // The machine restarts: the drive's power is cut and comes back. The image waiting for
+  // it runs from now on (or, when it reverts, is dropped), the power-cycle count (SMART
+  // attribute 12, when the drive has it) rises, and what lived in the drive's RAM (a
+  // partial download, standby) is gone.
+  void Restart();
 
   const std::vector<AtaTraceEntry>& trace() const { return trace_; }
   void ClearTrace() {
@@ -115,6 +130,7 @@ class SimSataDrive {
   std::vector<AtaTraceEntry> trace_;
   DeviceTimings timings_;
   SimClock* clock_ = nullptr;
+  std::optional<std::string> pendingRevision_;  // an image waiting for the restart
   bool imageCompleted_ = false;  // the last segment taken completed an image
   std::vector<int> answered_;    // per faults_.timeoutAfter entry: how often it was answered
   mutable std::mutex mutex_;     // the state above, while a command is answered

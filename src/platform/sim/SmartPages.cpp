@@ -17,6 +17,12 @@ void SealChecksum(SectorPage& page) {
   page[511] = static_cast<std::uint8_t>(-sum);
 }
 
+bool Sealed(const SectorPage& page) {
+  std::uint8_t sum = 0;
+  for (const std::uint8_t byte : page) sum = static_cast<std::uint8_t>(sum + byte);
+  return sum == 0;
+}
+
 std::size_t UsedPositions(const SmartSettings& smart) {
   return std::min(smart.attributes.size(), kSmartPositions);
 }
@@ -41,6 +47,43 @@ SectorPage BuildSmartDataPage(const SmartSettings& smart) {
   page[370] = 0x01;  // error logging supported
   SealChecksum(page);
   return page;
+}
+
+bool CountUp(SmartSettings& smart, std::uint8_t id) {
+  if (id == 0) return false;
+  if (smart.dataPage) {
+    SectorPage& page = *smart.dataPage;
+    for (std::size_t i = 0; i < kSmartPositions; ++i) {
+      std::uint8_t* entry = page.data() + wire::SmartAttributeOffset(i);
+      if (entry[wire::kSmartAttributeId] != id) continue;
+      const bool sealed = Sealed(page);
+      std::uint8_t* raw = entry + wire::kSmartAttributeRawOffset;
+      const std::uint64_t value = wire::ReadLe(raw, wire::kSmartAttributeRawBytes);
+      wire::WriteLe(raw, wire::kSmartAttributeRawBytes, (value + 1) & kMaxSmartRaw);
+      if (sealed) SealChecksum(page);
+      return true;
+    }
+    return false;
+  }
+  for (std::size_t i = 0; i < UsedPositions(smart); ++i) {
+    SmartAttribute& attribute = smart.attributes[i];
+    if (attribute.id != id) continue;
+    attribute.raw = (attribute.raw + 1) & kMaxSmartRaw;
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::uint64_t> RawValue(const SmartSettings& smart, std::uint8_t id) {
+  if (id == 0) return std::nullopt;
+  const SectorPage page = BuildSmartDataPage(smart);
+  for (std::size_t i = 0; i < kSmartPositions; ++i) {
+    const std::uint8_t* entry = page.data() + wire::SmartAttributeOffset(i);
+    if (entry[wire::kSmartAttributeId] == id) {
+      return wire::ReadLe(entry + wire::kSmartAttributeRawOffset, wire::kSmartAttributeRawBytes);
+    }
+  }
+  return std::nullopt;
 }
 
 SectorPage BuildSmartThresholdsPage(const SmartSettings& smart) {

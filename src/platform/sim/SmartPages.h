@@ -34,6 +34,14 @@ struct SmartSettings {
 };
 
 SectorPage BuildSmartDataPage(const SmartSettings& smart);
+// Adds one to the raw value of attribute id (a counter such as 12, the power cycles),
+// in the attribute list or in a recorded data page, whose checksum stays valid when it
+// was (a page recorded with a broken one keeps it broken); the
+// raw value wraps at 48 bits as the drive's six bytes do. False when the drive has no
+// such attribute.
+bool CountUp(SmartSettings& smart, std::uint8_t id);
+// The raw value of attribute id, from the list or the recorded page; none without it.
+std::optional<std::uint64_t> RawValue(const SmartSettings& smart, std::uint8_t id);
 SectorPage BuildSmartThresholdsPage(const SmartSettings& smart);
 
 }  // namespace flox::platform::sim

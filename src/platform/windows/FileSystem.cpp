@@ -60,6 +60,31 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
   return file.Valid() && WriteAll(file.Get(), bytes);
 }
 
+bool AppendLineToSharedFile(std::wstring_view path, std::string_view line) {
+  const std::optional<std::wstring> name = WideName(path);
+  if (!name) return false;
+  const ScopedHandle file(::CreateFileW(name->c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return false;
+  std::string bytes(line);
+  LARGE_INTEGER size {};
+  if (::GetFileType(file.Get()) == FILE_TYPE_DISK && ::GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0) {
+    // A line cut off by a writer that was stopped stays alone on its line.
+    LARGE_INTEGER last {};
+    last.QuadPart = size.QuadPart - 1;
+    char byte = '\n';
+    DWORD read = 0;
+    if (!::SetFilePointerEx(file.Get(), last, nullptr, FILE_BEGIN) ||
+        !::ReadFile(file.Get(), &byte, 1, &read, nullptr) || read != 1) {
+      return false;
+    }
+    if (byte != '\n') bytes.insert(bytes.begin(), '\n');
+  }
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file.
+  return WriteAll(file.Get(), bytes) && (::FlushFileBuffers(file.Get()) || ::GetFileType(file.Get()) != FILE_TYPE_DISK);
+}
+
 bool FileExists(std::wstring_view path) {
   const std::optional<std::wstring> name = WideName(path);
   if (!name) return false;

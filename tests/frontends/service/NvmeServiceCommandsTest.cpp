@@ -105,16 +105,34 @@ TEST_F(FloxServiceNvme, AnUpdateLandsInTheRunningSlotAndIsKeptInTheSavedMachine)
 }
 
 TEST_F(FloxServiceNvme, AControllerThatActivatesAtTheNextResetTakesTheImageForThen) {
-  const std::string simulate = Edited(8, [](nlohmann::json& drive) { drive["nvme"]["activate_without_reset"] = false; });
-  const ProgramRun update =
-      program.Run({simulate, "--fast", LogOption(), "--yes", "--drive=8", "nvme-update", Image("M5A10R04")});
-  EXPECT_EQ(update.status, 0) << update.err;
-  EXPECT_NE(update.out.find("Next reset loads:     slot 2"), std::string::npos) << update.out;
-  EXPECT_TRUE(Logged("The new firmware runs after the next reset - SCT=0x1, SC=0xB, "
-                     "NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET"));
-  EXPECT_TRUE(Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
-                     "revision M5A10R03 -> "));
-  EXPECT_TRUE(Logged("; runs after the next reset, from slot 2"));
+  for (const bool reverts : {false, true}) {
+    SCOPED_TRACE(reverts ? "the image fails at boot" : "the image starts");
+    const std::string simulate = Edited(8, [reverts](nlohmann::json& drive) {
+      drive["nvme"]["activate_without_reset"] = false;
+      drive["nvme"]["reverts_on_restart"] = reverts;
+    });
+    const std::string save = "--save-machine=" + Machine().string();
+    const ProgramRun update =
+        program.Run({simulate, "--fast", save, LogOption(), "--yes", "--drive=8", "nvme-update", Image("M5A10R04")});
+    EXPECT_EQ(update.status, 0) << update.err;
+    EXPECT_NE(update.out.find("Next reset loads:     slot 2"), std::string::npos) << update.out;
+    EXPECT_TRUE(Logged("The new firmware runs after the next reset - SCT=0x1, SC=0xB, "
+                       "NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET"));
+    // Until the reset the controller runs, and reports, the revision it had.
+    EXPECT_NE(update.out.find("Firmware revision now: M5A10R03"), std::string::npos) << update.out;
+    EXPECT_TRUE(Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
+                       "revision still M5A10R03; image SHA-256 "));
+    EXPECT_TRUE(Logged("; runs after the next reset, from slot 2"));
+
+    // The computer restarts; the controller starts the image, or comes back on the old one.
+    const ProgramRun restart = testing::FloxProgram(FLOX_MACHINE_BINARY).Run({"restart", Machine().string()});
+    EXPECT_EQ(restart.status, 0) << restart.err;
+    const ProgramRun list = program.Run({simulate, "--fast", LogOption()});
+    EXPECT_NE(list.out.find(std::string("VXM000000108          ") + (reverts ? "M5A10R03" : "M5A10R04")),
+              std::string::npos) << list.out;
+    const ProgramRun smart = program.Run({simulate, "--fast", LogOption(), "--drive=8", "nvme-smart"});
+    EXPECT_NE(smart.out.find("Power cycles:         413"), std::string::npos) << "412 before: " << smart.out;
+  }
 }
 
 // Each refusal of the controller ends the command with exit 1 and the controller's status

@@ -160,7 +160,7 @@ int Update(ServiceRun& run, CDiskNVMeBase& disk) {
 }
 
 // "on" or "off" as completion dword 0 of Get Features reports APST.
-const char* ApstState(std::uint32_t dword0) { return dword0 & 1 ? "on" : "off"; }
+const char* ApstState(std::uint32_t dword0) { return dword0 & wire::kNvmeApstEnable ? "on" : "off"; }
 
 // Reads the APST table and state; false, logged by the disk, when the drive refuses.
 bool ReadApst(CDiskNVMeBase& disk, std::vector<std::uint8_t>& table, std::uint32_t& dword0) {
@@ -189,11 +189,11 @@ int Apst(ServiceRun& run, CDiskNVMeBase& disk) {
     if (!reread) return ReportFailure(run, "reading APST after switching it");
   }
   run.out << "APST: " << ApstState(dword0) << '\n';
-  for (std::size_t state = 0; state < 32; ++state) {
-    const std::uint32_t entry = wire::ReadLe32(table.data() + 8 * state);
+  for (std::size_t state = 0; state < wire::kNvmeApstEntryCount; ++state) {
+    const std::uint32_t entry = wire::ReadLe32(table.data() + wire::NvmeApstEntryOffset(state));
     if (entry == 0) continue;
-    run.out << "  from state " << state << ": to state " << (entry >> 3 & 0x1F) << " after " << (entry >> 8)
-            << " ms idle\n";
+    run.out << "  from state " << state << ": to state " << wire::NvmeApstTransitionState(entry) << " after "
+            << wire::NvmeApstIdleTime(entry) << " ms idle\n";
   }
   return kExitDone;
 }

@@ -6,19 +6,6 @@ namespace {
 
 namespace wire = platform::wire;
 
-constexpr std::uint8_t kIdentifyDevice = 0xEC;
-constexpr std::uint8_t kSmart = 0xB0;
-constexpr std::uint8_t kReadLogExt = 0x2F;
-constexpr std::uint8_t kWriteLogExt = 0x3F;
-constexpr std::uint8_t kDownloadMicrocode = 0x92;
-constexpr std::uint8_t kStandbyImmediate = 0xE0;
-
-constexpr std::uint16_t kSmartReadData = 0xD0;
-constexpr std::uint16_t kSmartReadThresholds = 0xD1;
-// LBA mid and high of every SMART command.
-constexpr std::uint16_t kSmartSignatureMid = 0x4F;
-constexpr std::uint16_t kSmartSignatureHigh = 0xC2;
-
 constexpr std::uint16_t kDataInDma = wire::kAtaFlagsDataIn | wire::kAtaFlagsUseDma;
 constexpr std::uint16_t kDataIn48BitDma = kDataInDma | wire::kAtaFlags48BitCommand;
 constexpr std::uint16_t kDataOut48BitDma =
@@ -33,42 +20,42 @@ void PresetOneBlockIn(CSataCmd& command, std::uint8_t code) {
 }
 
 void PresetSmart(CSataCmd& command, std::uint16_t subcommand) {
-  PresetOneBlockIn(command, kSmart);
+  PresetOneBlockIn(command, wire::kAtaSmart);
   command.SetFeatures(subcommand);
-  command.SetLbaMidPair(kSmartSignatureMid);
-  command.SetLbaHighPair(kSmartSignatureHigh);
+  command.SetLbaMidPair(wire::kAtaSmartSignatureMid);
+  command.SetLbaHighPair(wire::kAtaSmartSignatureHigh);
 }
 
 }  // namespace
 
-CSataAtaIdentify::CSataAtaIdentify() { PresetOneBlockIn(*this, kIdentifyDevice); }
+CSataAtaIdentify::CSataAtaIdentify() { PresetOneBlockIn(*this, wire::kAtaIdentifyDevice); }
 
-CSataAtaSMARTReadData::CSataAtaSMARTReadData() { PresetSmart(*this, kSmartReadData); }
+CSataAtaSMARTReadData::CSataAtaSMARTReadData() { PresetSmart(*this, wire::kAtaSmartReadData); }
 
 CSataAtaSMARTThreshHoldData::CSataAtaSMARTThreshHoldData() {
-  PresetSmart(*this, kSmartReadThresholds);
+  PresetSmart(*this, wire::kAtaSmartReadThresholds);
 }
 
 CSataAtaReadLogExt::CSataAtaReadLogExt() {
   SetAtaFlags(kDataIn48BitDma);
-  SetCommand(kReadLogExt);
+  SetCommand(wire::kAtaReadLogExt);
   is48Bit_ = 1;
 }
 
 CSataAtaWriteLogExt::CSataAtaWriteLogExt() {
   SetAtaFlags(kDataOut48BitDma);
-  SetCommand(kWriteLogExt);
+  SetCommand(wire::kAtaWriteLogExt);
   is48Bit_ = 1;
 }
 
 CSataAtaDownloadMicrocode::CSataAtaDownloadMicrocode() {
   SetAtaFlags(kDataOutDma);
-  SetCommand(kDownloadMicrocode);
+  SetCommand(wire::kAtaDownloadMicrocode);
 }
 
 CSataStandbyImmediate::CSataStandbyImmediate() {
   SetAtaFlags(wire::kAtaFlagsNoData);
-  SetCommand(kStandbyImmediate);
+  SetCommand(wire::kAtaStandbyImmediate);
 }
 
 }  // namespace flox

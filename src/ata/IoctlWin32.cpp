@@ -20,8 +20,6 @@ namespace {
 
 namespace wire = platform::wire;
 
-constexpr std::uint8_t kIdentifyDevice = 0xEC;
-constexpr std::uint8_t kDeviceLba = 0x40;
 constexpr std::uint32_t kIdentifyTimeoutSeconds = 10;
 // A drive that answered IDENTIFY has put at least one character into its serial number.
 constexpr std::size_t kSerialNumberFirstByte = wire::kIdentifySerialOffset;
@@ -34,7 +32,6 @@ constexpr std::size_t kProtocolCommandStatusOffset = offsetof(wire::StorageProto
 constexpr std::size_t kRstCompletionStatusOffset = wire::kRstCompletionStatusOffset;
 
 constexpr std::uint32_t kRstTimeoutSeconds = 10;
-constexpr std::uint8_t kRstRequestVersion = 1;
 
 bool HasNvmeError(const std::uint8_t* buffer, std::size_t statusOffset) {
   return wire::NvmeStatusWordFailed(wire::ReadLe16(buffer + statusOffset));
@@ -259,7 +256,7 @@ std::int32_t CIOCTLWin32::RstIdentifyController(CCMD_Param& request) {
   rst.Header.Timeout = kRstTimeoutSeconds;
   rst.Header.ControlCode = wire::kRstNvmePassThroughControlCode;
   rst.Header.Length = kRstRequestSize - sizeof(wire::CsmiIoctlHeader);
-  rst.Version = kRstRequestVersion;
+  rst.Version = wire::kRstRequestVersion;
   rst.PathId = static_cast<std::uint8_t>(request.scsiBus & 0xFF);
   rst.Command[0] = wire::kNvmeOpIdentify;  // dword 0: opcode in its low byte
   rst.Command[1] = 0;                    // namespace
@@ -292,8 +289,8 @@ std::int32_t CIOCTLWin32::Identify(CCMD_Param& request, Route route) {
   std::memset(record.PreviousTaskFile, 0, sizeof(record.PreviousTaskFile));
   std::memset(record.CurrentTaskFile, 0, sizeof(record.CurrentTaskFile));
   record.CurrentTaskFile[wire::kTfCount] = 1;
-  record.CurrentTaskFile[wire::kTfDevice] = kDeviceLba;
-  record.CurrentTaskFile[wire::kTfCommand] = kIdentifyDevice;
+  record.CurrentTaskFile[wire::kTfDevice] = wire::kAtaDeviceLba;
+  record.CurrentTaskFile[wire::kTfCommand] = wire::kAtaIdentifyDevice;
 
   const std::int32_t code = (this->*route)(request);
   // The data decide: a drive that delivered a serial number has answered, whatever the

@@ -21,9 +21,6 @@ constexpr std::uint32_t kSptdLength = sizeof(wire::ScsiPassThroughDirect);
 constexpr std::uint8_t kSenseAreaSize = sizeof(ScsiPassThroughDirectWithSense::Sense);
 constexpr std::uint32_t kSenseOffset = offsetof(ScsiPassThroughDirectWithSense, Sense);
 
-constexpr std::uint8_t kAtaStatusDsc = 0x10;
-constexpr std::uint8_t kStatusCompleted = wire::kAtaStatusDrdy | kAtaStatusDsc;
-
 }  // namespace
 
 Direction DirectionOf(const AtaPassThroughDirect& record) {
@@ -81,7 +78,7 @@ std::int32_t JudgeSatAnswer(const ScsiPassThroughDirectWithSense& request, AtaPa
   }
   if (registers) return JudgeAtaStatus(record.CurrentTaskFile[wire::kTfCommand]);
   // Without registers the status byte is still the command code that was sent.
-  record.CurrentTaskFile[wire::kTfCommand] = kStatusCompleted;
+  record.CurrentTaskFile[wire::kTfCommand] = wire::kAtaStatusGood;
   return CMD_OK;
 }
 

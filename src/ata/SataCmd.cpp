@@ -11,7 +11,6 @@ namespace wire = platform::wire;
 
 constexpr std::uint32_t kBlockSize = 512;
 constexpr std::uint32_t kDefaultTimeoutSeconds = 10;
-constexpr std::uint8_t kDeviceLbaMode = 0x40;
 
 // A register setter never writes a zero byte; a high-order byte that is written makes
 // the command a 48-bit one.
@@ -33,7 +32,7 @@ std::uint8_t ByteOf(std::uint64_t value, unsigned shift) {
 CSataCmd::CSataCmd() {
   record_.Length = sizeof(wire::AtaPassThroughDirect);
   record_.TimeOutValue = kDefaultTimeoutSeconds;
-  SetDevice(kDeviceLbaMode);
+  SetDevice(wire::kAtaDeviceLba);
 }
 
 CSataCmd::~CSataCmd() = default;  // ownedBuffer_ holds only what this command allocated

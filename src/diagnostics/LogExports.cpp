@@ -1,5 +1,6 @@
 // The defect list, the error logs and the erase-count statistics.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "diagnostics/NandParameterNames.h"
 #include "diagnostics/VarnexDiagnostics.h"
 #include "log/LogFile.h"
+#include "platform/wire/VarnexVendor.h"
 
 namespace flox::diagnostics {
 namespace {
@@ -19,7 +21,7 @@ constexpr std::size_t kProgramEraseStatus = 12;
 constexpr std::size_t kReadStatus = 9;
 
 bool IsEndMarker(std::span<const std::uint32_t> entry) {
-  return entry[0] == 0xED && entry[1] == 0xFE && entry[2] == 0xDEAD;
+  return std::equal(std::begin(wire::kVendorLogEndMarker), std::end(wire::kVendorLogEndMarker), entry.begin());
 }
 
 // The entries of a log up to its end marker, without those whose first six words are 0.

@@ -6,17 +6,15 @@
 
 #include "ata/AtaCommands.h"
 #include "disk/CommandAddress.h"
+#include "platform/wire/Ata.h"
 
 namespace flox {
 namespace {
 
-// Download with offsets, save for immediate and future use.
-constexpr std::uint16_t kSubcommandOffsetsSave = 0x03;
-
 MicrocodeSegmentOutcome SendSegment(const CDiskModel& disk, const std::uint8_t* blocks,
                                     std::uint32_t offset, std::uint32_t count) {
   CSataAtaDownloadMicrocode command;
-  command.SetFeatures(kSubcommandOffsetsSave);
+  command.SetFeatures(platform::wire::kAtaDownloadOffsetsSave);
   // Count holds the segment's blocks (bits 7:0; bits 15:8 would go to LBA low and are 0
   // for segments of at most 128 blocks); LBA mid and high hold the block offset. Setting
   // the count also gives this data-out command its buffer of count blocks.

@@ -1,5 +1,5 @@
 #pragma once
-// The OEM part identifier (PPID) in bytes 0-23 of page 0 of log 0x9A. In text order it is
+// The OEM part identifier (PPID) in bytes 0-23 of page 0 of the PPID log. In text order it is
 // 24 characters: the identifier proper (0-19), a three-character revision (20-22) and a
 // space (23). Drives keep it in ATA string order (the two bytes of each word exchanged),
 // except that a field that already reads "KR" is text order.
@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/wire/Ata.h"
+
 namespace flox {
 
-inline constexpr std::uint8_t kPpidLogAddress = 0x9A;
+inline constexpr std::uint8_t kPpidLogAddress = platform::wire::kAtaPpidLog;
 inline constexpr std::size_t kPpidLogPageSize = 512;
 inline constexpr std::size_t kPpidFieldSize = 24;
 

@@ -10,6 +10,7 @@
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
+#include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 
 namespace flox {
@@ -18,20 +19,16 @@ namespace {
 namespace wire = platform::wire;
 
 constexpr std::uint32_t kNamespaceOne = 1;
-constexpr std::size_t kApstEntryBytes = 8;
-constexpr std::uint32_t kApstEnabled = 1;
+constexpr std::uint32_t kApstEnabled = wire::kNvmeApstEnable;
 
 // Statuses with which a controller commits an image but runs it only after a reset.
 bool ActivationAwaitsReset(std::uint32_t returnCode) {
   if (returnCode > 0xFFFF) return false;
   const auto status = static_cast<NVMeStatusWord>(returnCode);
-  constexpr std::uint32_t kCommandSpecific = 1;
-  constexpr std::uint32_t kRequiresConventionalReset = 0x0B;
-  constexpr std::uint32_t kRequiresSubsystemReset = 0x10;
-  constexpr std::uint32_t kRequiresReset = 0x11;
   const std::uint32_t code = NvmeStatusCode(status);
-  return NvmeStatusCodeType(status) == kCommandSpecific &&
-         (code == kRequiresConventionalReset || code == kRequiresSubsystemReset || code == kRequiresReset);
+  return NvmeStatusCodeType(status) == wire::kNvmeTypeCommandSpecific &&
+         (code == wire::kNvmeActivationRequiresConventionalReset ||
+          code == wire::kNvmeActivationRequiresSubsystemReset || code == wire::kNvmeActivationRequiresReset);
 }
 
 // The firmware requests bring the controller's status half-word back as their return code.
@@ -166,11 +163,10 @@ bool CDiskNVMeBase::SetAPSTIdleTimes(std::uint32_t t0, std::uint32_t t1, std::ui
   if (!GetAPSTFeature(0, table.data())) return false;
   const std::uint32_t times[4] = {t0, t1, t2, t3};
   for (std::size_t entry = 0; entry < 4; ++entry) {
-    std::uint8_t* first = table.data() + entry * kApstEntryBytes;
-    // Byte 0 keeps the idle transition power state; bytes 1-3 take the idle time.
-    first[1] = static_cast<std::uint8_t>(times[entry]);
-    first[2] = static_cast<std::uint8_t>(times[entry] >> 8);
-    first[3] = static_cast<std::uint8_t>(times[entry] >> 16);
+    // The entry keeps its idle transition power state; only the idle time changes.
+    std::uint8_t* idleTime = table.data() + wire::NvmeApstEntryOffset(entry) +
+                             offsetof(wire::NvmeApstEntry, IdleTimePriorToTransition);
+    wire::WriteLe(idleTime, wire::kNvmeApstIdleTimeBytes, times[entry]);
   }
   return SendApstFeature(kApstEnabled, table.data(), 0, "CDiskNVMeBase::SetAPSTIdleTimes");
 }

@@ -1,6 +1,7 @@
 #include "nvme/FirmwareTransfer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -19,6 +20,18 @@ namespace wire = platform::wire;
 constexpr std::uint32_t kBlockBytes = 512;
 
 std::int32_t Blocks(std::uint64_t bytes) { return static_cast<std::int32_t>((bytes + kBlockBytes - 1) / kBlockBytes); }
+
+// Sends a miniport firmware request in place: 0, or the system error of the failed
+// request; the driver's return code (the header's ReturnCode) comes back.
+std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
+                                  std::uint32_t& returnCode) {
+  const auto size = static_cast<std::uint32_t>(buffer.size());
+  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
+                                                                    buffer.data(), size, buffer.data(), size, nullptr);
+  if (!io.ok) return io.lastError;
+  returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
+  return 0;
+}
 
 }  // namespace
 
@@ -62,12 +75,44 @@ std::uint32_t DownloadFirmwareFile(CHostDiskInterface& driver, platform::Handle 
                                 port, progress);
 }
 
-std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const SendFirmwarePiece& send,
-                               std::uint32_t* returnCode, std::wstring& message, DownloadProgress progress) {
+platform::wire::CsmiIoctlHeader MiniportHeader(const char (&signature)[8], std::uint32_t timeoutSeconds,
+                                                std::uint32_t controlCode, std::uint32_t length) {
+  wire::CsmiIoctlHeader header {};
+  header.HeaderLength = sizeof(header);
+  std::memcpy(header.Signature, signature, sizeof(header.Signature));
+  header.Timeout = timeoutSeconds;
+  header.ControlCode = controlCode;
+  header.Length = length;
+  return header;
+}
+
+platform::wire::FirmwareRequestBlock ControllerFirmwareRequest(std::uint32_t function, std::uint32_t dataOffset,
+                                                               std::uint32_t dataLength) {
+  wire::FirmwareRequestBlock request {};
+  request.Version = wire::kFirmwareRequestBlockVersion;
+  request.Size = sizeof(request);
+  request.Function = function;
+  request.Flags = wire::kFirmwareFlagController;
+  request.DataBufferOffset = dataOffset;
+  request.DataBufferLength = dataLength;
+  return request;
+}
+
+std::uint32_t DownloadImage(platform::Handle handle, std::uint32_t length, const BuildFirmwarePiece& build,
+                            std::uint32_t* returnCode, std::wstring& message, DownloadProgress progress) {
+  if (length == 0) {
+    message = L"Empty firmware image";
+    return 0;
+  }
+  std::uint32_t limit = 0;
+  if (!AdapterTransferLimit(handle, limit, message)) return 0;
   for (std::uint32_t offset = 0; offset < length;) {
     const std::uint32_t piece = std::min(length - offset, limit);
+    std::vector<std::uint8_t> buffer;
     std::uint32_t driverCode = 0;
-    const std::uint32_t error = send(offset, piece, driverCode);
+    const std::uint32_t error = build(offset, piece, limit, buffer)
+                                    ? SendFirmwareRequest(handle, buffer, driverCode)
+                                    : platform::win32::kNotEnoughMemory;
     if (error != 0) {
       message = error == platform::win32::kNotEnoughMemory ? AllocateFailedMessage(error) : IoctlFailedMessage(error);
       return 0;
@@ -83,18 +128,10 @@ std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const 
   return 1;
 }
 
-std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
-                                  std::uint32_t& returnCode) {
-  const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
-                                                                    buffer.data(), size, buffer.data(), size, nullptr);
-  if (!io.ok) return io.lastError;
-  returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
-  return 0;
-}
-
-std::uint32_t SendActivateRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
-                                  std::uint32_t* returnCode, std::wstring& message) {
+std::uint32_t SendActivateRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer, std::size_t dataOffset,
+                                  std::uint8_t slot, std::uint32_t* returnCode, std::wstring& message) {
+  const wire::FirmwareActivate activate {wire::kFirmwareActivateVersion, sizeof(wire::FirmwareActivate), slot, {}};
+  std::memcpy(buffer.data() + dataOffset, &activate, sizeof(activate));
   std::uint32_t code = 0;
   if (const std::uint32_t error = SendFirmwareRequest(handle, buffer, code); error != 0) {
     message = IoctlFailedMessage(error);
@@ -102,11 +139,6 @@ std::uint32_t SendActivateRequest(platform::Handle handle, std::vector<std::uint
   }
   if (returnCode != nullptr) *returnCode = code;
   return 1;
-}
-
-std::uint32_t RefuseEmptyImage(std::wstring& message) {
-  message = L"Empty firmware image";
-  return 0;
 }
 
 std::wstring AllocateFailedMessage(std::uint32_t error) { return FormatText(L"Allocate buffer failed(0x%X)", error); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nvme/HostDiskInterface.h"
+#include "platform/wire/Nvme.h"
 
 namespace flox {
 
@@ -26,29 +27,34 @@ std::uint32_t DownloadFirmwareFile(CHostDiskInterface& driver, platform::Handle 
                                    std::uint32_t* returnCode, std::wstring& message, std::int32_t port,
                                    DownloadProgress progress);
 
-// Sends one piece of the image (offset, size): 0 for success or the failed request's
-// system error; the driver's return code comes back through returnCode.
-using SendFirmwarePiece =
-    std::function<std::uint32_t(std::uint32_t offset, std::uint32_t size, std::uint32_t& returnCode)>;
+// The header of a miniport request; length counts the bytes after it.
+platform::wire::CsmiIoctlHeader MiniportHeader(const char (&signature)[8], std::uint32_t timeoutSeconds,
+                                                std::uint32_t controlCode, std::uint32_t length);
 
-// Sends the image in pieces of at most limit bytes, in order. 1 when every piece went
-// through; 0 with the message (and the driver's return code) when one did not.
-std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const SendFirmwarePiece& send,
-                               std::uint32_t* returnCode, std::wstring& message, DownloadProgress progress);
+// The request block of a firmware request for the controller, whose data (a download or
+// an activate structure) lies at dataOffset from the start of the request.
+platform::wire::FirmwareRequestBlock ControllerFirmwareRequest(std::uint32_t function, std::uint32_t dataOffset,
+                                                               std::uint32_t dataLength);
 
-// Sends a miniport firmware request in place: 0, or the system error of the failed
-// request; the driver's return code (the header's ReturnCode) comes back.
-std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
-                                  std::uint32_t& returnCode);
+// Builds the download request of one piece of the image (the piece's offset in the image
+// and its size) in buffer, for an adapter whose largest transfer is limit bytes: false
+// when the buffer cannot be had.
+using BuildFirmwarePiece = std::function<bool(std::uint32_t offset, std::uint32_t piece, std::uint32_t limit,
+                                              std::vector<std::uint8_t>& buffer)>;
 
-// Sends a filled activation request: 1 with the driver's return code, or 0 with the
-// message of the failed request.
-std::uint32_t SendActivateRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
-                                  std::uint32_t* returnCode, std::wstring& message);
+// NVMe_DownloadFW of either driver: the adapter's limit, then the image in pieces of at
+// most that many bytes, in order, each built by build and sent as a miniport request. 1
+// when every piece went through; 0 with the message (and the driver's return code) when
+// one did not. An empty image is not sent: a commit after it would activate whatever the
+// controller last received; it sets "Empty firmware image".
+std::uint32_t DownloadImage(platform::Handle handle, std::uint32_t length, const BuildFirmwarePiece& build,
+                            std::uint32_t* returnCode, std::wstring& message, DownloadProgress progress);
 
-// An empty image is not sent: a commit after it would activate whatever the controller
-// last received. Sets "Empty firmware image" and returns 0.
-std::uint32_t RefuseEmptyImage(std::wstring& message);
+// Puts the activate structure for slot at dataOffset of a request whose head is filled,
+// and sends it: 1 with the driver's return code, or 0 with the message of the failed
+// request.
+std::uint32_t SendActivateRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer, std::size_t dataOffset,
+                                  std::uint8_t slot, std::uint32_t* returnCode, std::wstring& message);
 
 // "Allocate buffer failed(0x%X)" and "IOCTL failed(0x%X)".
 std::wstring AllocateFailedMessage(std::uint32_t error);

@@ -18,21 +18,18 @@ namespace wire = platform::wire;
 constexpr std::uint32_t kFirmwareTimeoutSeconds = 30;
 constexpr std::uint32_t kProtocolCommandTimeoutSeconds = 30;
 
-// The head of every in-box firmware request; the buffer has room for a piece of limit bytes.
-void FillFirmwareHead(std::vector<std::uint8_t>& buffer, std::uint32_t limit, std::uint32_t function) {
+// Every in-box firmware request, download or activate, has room for a piece of limit
+// bytes: a fresh zeroed buffer with its head filled, or false when it cannot be had.
+bool FirmwareRequest(std::vector<std::uint8_t>& buffer, std::uint32_t limit, std::uint32_t function) {
+  if (!AllocateRequest(std::uint64_t{limit} + wire::kInboxFirmwareImageOffset, buffer)) return false;
   wire::InboxFirmwareRequest head {};
-  head.Header.HeaderLength = sizeof(wire::CsmiIoctlHeader);
-  std::memcpy(head.Header.Signature, wire::kFirmwareSignature, sizeof(head.Header.Signature));
-  head.Header.Timeout = kFirmwareTimeoutSeconds;
-  head.Header.ControlCode = wire::kFirmwareControlCode;
-  head.Header.Length = limit + static_cast<std::uint32_t>(wire::kInboxFirmwareImageOffset - sizeof(wire::CsmiIoctlHeader));
-  head.Request.Version = 1;
-  head.Request.Size = sizeof(wire::FirmwareRequestBlock);
-  head.Request.Function = function;
-  head.Request.Flags = wire::kFirmwareFlagController;
-  head.Request.DataBufferOffset = wire::kInboxFirmwareDataOffset;
-  head.Request.DataBufferLength = limit + static_cast<std::uint32_t>(sizeof(wire::FirmwareDownload));
+  head.Header = MiniportHeader(
+      wire::kFirmwareSignature, kFirmwareTimeoutSeconds, wire::kFirmwareControlCode,
+      limit + static_cast<std::uint32_t>(wire::kInboxFirmwareImageOffset - sizeof(wire::CsmiIoctlHeader)));
+  head.Request = ControllerFirmwareRequest(function, wire::kInboxFirmwareDataOffset,
+                                           limit + static_cast<std::uint32_t>(sizeof(wire::FirmwareDownload)));
   std::memcpy(buffer.data(), &head, sizeof(head));
+  return true;
 }
 
 }  // namespace
@@ -104,7 +101,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_PassThrough(platform::Handle 
   }
   wire::StorageProtocolCommand head {};
   head.Version = wire::kProtocolCommandVersion;
-  head.Length = 84;  // the structure's own size as the driver counts it
+  head.Length = wire::kProtocolCommandLength;
   head.ProtocolType = wire::kProtocolTypeNvme;
   head.Flags = wire::kProtocolCommandFlagAdapterRequest;
   head.CommandLength = sizeof(command);
@@ -148,21 +145,15 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_DownloadFW(platform::Handle h
                                                               std::uint32_t length, std::uint32_t* returnCode,
                                                               std::wstring& message, std::int32_t,
                                                               DownloadProgress progress) {
-  if (length == 0) return RefuseEmptyImage(message);
-  std::uint32_t limit = 0;
-  if (!AdapterTransferLimit(handle, limit, message)) return 0;
-  const auto send = [&](std::uint32_t offset, std::uint32_t piece, std::uint32_t& code) -> std::uint32_t {
-    std::vector<std::uint8_t> buffer;
-    if (!AllocateRequest(std::uint64_t{limit} + wire::kInboxFirmwareImageOffset, buffer)) {
-      return platform::win32::kNotEnoughMemory;
-    }
-    FillFirmwareHead(buffer, limit, wire::kFirmwareFunctionDownload);
-    wire::FirmwareDownload download {1, sizeof(wire::FirmwareDownload), offset, piece};
+  const auto build = [image](std::uint32_t offset, std::uint32_t piece, std::uint32_t limit,
+                             std::vector<std::uint8_t>& buffer) {
+    if (!FirmwareRequest(buffer, limit, wire::kFirmwareFunctionDownload)) return false;
+    const wire::FirmwareDownload download {wire::kFirmwareDownloadVersion, sizeof(download), offset, piece};
     std::memcpy(buffer.data() + wire::kInboxFirmwareDataOffset, &download, sizeof(download));
     std::memcpy(buffer.data() + wire::kInboxFirmwareImageOffset, image + offset, piece);
-    return SendFirmwareRequest(handle, buffer, code);
+    return true;
   };
-  return DownloadInPieces(length, limit, send, returnCode, message, progress);
+  return DownloadImage(handle, length, build, returnCode, message, progress);
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_ActivateFW(platform::Handle handle, std::uint8_t slot,
@@ -171,14 +162,11 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_ActivateFW(platform::Handle h
   std::uint32_t limit = 0;
   if (!AdapterTransferLimit(handle, limit, message)) return 0;
   std::vector<std::uint8_t> buffer;
-  if (!AllocateRequest(std::uint64_t{limit} + wire::kInboxFirmwareImageOffset, buffer)) {
+  if (!FirmwareRequest(buffer, limit, wire::kFirmwareFunctionActivate)) {
     message = AllocateFailedMessage(platform::win32::kNotEnoughMemory);
     return 0;
   }
-  FillFirmwareHead(buffer, limit, wire::kFirmwareFunctionActivate);
-  wire::FirmwareActivate activate {1, sizeof(wire::FirmwareActivate), slot, {}};
-  std::memcpy(buffer.data() + wire::kInboxFirmwareDataOffset, &activate, sizeof(activate));
-  return SendActivateRequest(handle, buffer, returnCode, message);
+  return SendActivateRequest(handle, buffer, wire::kInboxFirmwareDataOffset, slot, returnCode, message);
 }
 
 }  // namespace flox

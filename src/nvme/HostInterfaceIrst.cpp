@@ -15,28 +15,22 @@ namespace {
 namespace wire = platform::wire;
 
 constexpr std::uint32_t kRstTimeoutSeconds = 10;
-constexpr std::uint8_t kRstVersion = 1;
-constexpr std::uint8_t kAnySlot = 0xFF;
 
 std::uint8_t PathNumber(std::int32_t port) { return static_cast<std::uint8_t>(port & 0xFF); }
 
-void FillFirmwareHead(std::vector<std::uint8_t>& buffer, std::int32_t port, std::uint32_t function,
-                      std::uint32_t dataLength) {
+// A fresh zeroed firmware request whose data (dataLength bytes from the data offset) ends
+// the request, with its head filled; false when the buffer cannot be had.
+bool FirmwareRequest(std::vector<std::uint8_t>& buffer, std::int32_t port, std::uint32_t function,
+                     std::uint32_t dataLength) {
+  if (!AllocateRequest(std::uint64_t{dataLength} + wire::kRstFirmwareDataOffset, buffer)) return false;
   wire::RstFirmwareRequest head {};
-  head.Header.HeaderLength = sizeof(wire::CsmiIoctlHeader);
-  std::memcpy(head.Header.Signature, wire::kRstFirmwareSignature, sizeof(head.Header.Signature));
-  head.Header.Timeout = kRstTimeoutSeconds;
-  head.Header.ControlCode = wire::kRstFirmwareControlCode;
-  head.Header.Length = static_cast<std::uint32_t>(buffer.size() - sizeof(wire::CsmiIoctlHeader));
-  head.Version = kRstVersion;
+  head.Header = MiniportHeader(wire::kRstFirmwareSignature, kRstTimeoutSeconds, wire::kRstFirmwareControlCode,
+                               static_cast<std::uint32_t>(buffer.size() - sizeof(wire::CsmiIoctlHeader)));
+  head.Version = wire::kRstRequestVersion;
   head.PathId = PathNumber(port);
-  head.Request.Version = 1;
-  head.Request.Size = sizeof(wire::FirmwareRequestBlock);
-  head.Request.Function = function;
-  head.Request.Flags = wire::kFirmwareFlagController;
-  head.Request.DataBufferOffset = wire::kRstFirmwareDataOffset;
-  head.Request.DataBufferLength = dataLength;
+  head.Request = ControllerFirmwareRequest(function, wire::kRstFirmwareDataOffset, dataLength);
   std::memcpy(buffer.data(), &head, sizeof(head));
+  return true;
 }
 
 }  // namespace
@@ -65,14 +59,11 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::Exchange(platform::Handle handle, s
   if (!AllocateRequest(std::uint64_t{length} + wire::kRstNvmeHeaderSize, buffer)) {
     return platform::win32::kNotEnoughMemory;
   }
-  wire::CsmiIoctlHeader header {};
-  header.HeaderLength = sizeof(header);
-  std::memcpy(header.Signature, wire::kRstNvmeSignature, sizeof(header.Signature));
-  header.Timeout = kRstTimeoutSeconds;
-  header.ControlCode = wire::kRstNvmePassThroughControlCode;
-  header.Length = static_cast<std::uint32_t>(buffer.size() - sizeof(header));
+  const wire::CsmiIoctlHeader header =
+      MiniportHeader(wire::kRstNvmeSignature, kRstTimeoutSeconds, wire::kRstNvmePassThroughControlCode,
+                     static_cast<std::uint32_t>(buffer.size() - sizeof(wire::CsmiIoctlHeader)));
   std::memcpy(buffer.data(), &header, sizeof(header));
-  buffer[offsetof(wire::RstNvmePassThrough, Version)] = kRstVersion;
+  buffer[offsetof(wire::RstNvmePassThrough, Version)] = wire::kRstRequestVersion;
   buffer[offsetof(wire::RstNvmePassThrough, PathId)] = PathNumber(port);
   std::memcpy(buffer.data() + offsetof(wire::RstNvmePassThrough, Command), command.data(), sizeof(command));
   wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataOffset),
@@ -138,36 +129,31 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFW(platform::Handle ha
                                                              std::uint32_t length, std::uint32_t* returnCode,
                                                              std::wstring& message, std::int32_t port,
                                                              DownloadProgress progress) {
-  if (length == 0) return RefuseEmptyImage(message);
-  std::uint32_t limit = 0;
-  if (!AdapterTransferLimit(handle, limit, message)) return 0;
-  const auto send = [&](std::uint32_t offset, std::uint32_t piece, std::uint32_t& code) -> std::uint32_t {
-    std::vector<std::uint8_t> buffer;
-    if (!AllocateRequest(std::uint64_t{piece} + wire::kRstFirmwareImageOffset, buffer)) {
-      return platform::win32::kNotEnoughMemory;
+  // Each request is as long as its piece needs.
+  const auto build = [image, port](std::uint32_t offset, std::uint32_t piece, std::uint32_t,
+                                   std::vector<std::uint8_t>& buffer) {
+    const wire::FirmwareDownloadV2 download {wire::kFirmwareDownloadV2Version, sizeof(download), offset, piece,
+                                             wire::kRstFirmwareAnySlot, {}};
+    if (!FirmwareRequest(buffer, port, wire::kFirmwareFunctionDownload,
+                         piece + static_cast<std::uint32_t>(sizeof(download)))) {
+      return false;
     }
-    FillFirmwareHead(buffer, port, wire::kFirmwareFunctionDownload,
-                     piece + static_cast<std::uint32_t>(sizeof(wire::FirmwareDownloadV2)));
-    wire::FirmwareDownloadV2 download {2, sizeof(wire::FirmwareDownloadV2), offset, piece, kAnySlot, {}};
     std::memcpy(buffer.data() + wire::kRstFirmwareDataOffset, &download, sizeof(download));
     std::memcpy(buffer.data() + wire::kRstFirmwareImageOffset, image + offset, piece);
-    return SendFirmwareRequest(handle, buffer, code);
+    return true;
   };
-  return DownloadInPieces(length, limit, send, returnCode, message, progress);
+  return DownloadImage(handle, length, build, returnCode, message, progress);
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_ActivateFW(platform::Handle handle, std::uint8_t slot,
                                                              std::uint32_t* returnCode, std::wstring& message,
                                                              std::int32_t port) {
   std::vector<std::uint8_t> buffer;
-  if (!AllocateRequest(wire::kRstFirmwareDataOffset + sizeof(wire::FirmwareActivate), buffer)) {
+  if (!FirmwareRequest(buffer, port, wire::kFirmwareFunctionActivate, sizeof(wire::FirmwareActivate))) {
     message = AllocateFailedMessage(platform::win32::kNotEnoughMemory);
     return 0;
   }
-  FillFirmwareHead(buffer, port, wire::kFirmwareFunctionActivate, sizeof(wire::FirmwareActivate));
-  wire::FirmwareActivate activate {1, sizeof(wire::FirmwareActivate), slot, {}};
-  std::memcpy(buffer.data() + wire::kRstFirmwareDataOffset, &activate, sizeof(activate));
-  return SendActivateRequest(handle, buffer, returnCode, message);
+  return SendActivateRequest(handle, buffer, wire::kRstFirmwareDataOffset, slot, returnCode, message);
 }
 
 }  // namespace flox

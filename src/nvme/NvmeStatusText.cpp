@@ -1,7 +1,7 @@
 #include "nvme/NvmeStatusText.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 #include "log/Format.h"
 #include "log/LogFile.h"
@@ -12,92 +12,101 @@
 namespace flox {
 namespace {
 
+namespace wire = platform::wire;
+
+// A status code's type follows from the kind of code it is.
 struct StatusName {
+  constexpr StatusName(wire::NvmeGenericStatus sc, const wchar_t* name)
+      : type(wire::kNvmeTypeGeneric), code(sc), text(name) {}
+  constexpr StatusName(wire::NvmeCommandSpecificStatus sc, const wchar_t* name)
+      : type(wire::kNvmeTypeCommandSpecific), code(sc), text(name) {}
+  constexpr StatusName(wire::NvmeMediaErrorStatus sc, const wchar_t* name)
+      : type(wire::kNvmeTypeMediaError), code(sc), text(name) {}
   std::uint32_t type;
   std::uint32_t code;
   const wchar_t* text;
 };
 
-// Generic command status (0), command specific status (1), media and data integrity
-// errors (2), with the status codes NVMe controllers report.
-constexpr std::array kStatusNames = {
-    StatusName{0, 0x00, L"NVME_STATUS_SUCCESS_COMPLETION"},
-    StatusName{0, 0x01, L"NVME_STATUS_INVALID_COMMAND_OPCODE"},
-    StatusName{0, 0x02, L"NVME_STATUS_INVALID_FIELD_IN_COMMAND"},
-    StatusName{0, 0x03, L"NVME_STATUS_COMMAND_ID_CONFLICT"},
-    StatusName{0, 0x04, L"NVME_STATUS_DATA_TRANSFER_ERROR"},
-    StatusName{0, 0x05, L"NVME_STATUS_COMMAND_ABORTED_DUE_TO_POWER_LOSS_NOTIFICATION"},
-    StatusName{0, 0x06, L"NVME_STATUS_INTERNAL_DEVICE_ERROR"},
-    StatusName{0, 0x07, L"NVME_STATUS_COMMAND_ABORT_REQUESTED"},
-    StatusName{0, 0x08, L"NVME_STATUS_COMMAND_ABORTED_DUE_TO_SQ_DELETION"},
-    StatusName{0, 0x09, L"NVME_STATUS_COMMAND_ABORTED_DUE_TO_FAILED_FUSED_COMMAND"},
-    StatusName{0, 0x0A, L"NVME_STATUS_COMMAND_ABORTED_DUE_TO_FAILED_MISSING_COMMAND"},
-    StatusName{0, 0x0B, L"NVME_STATUS_INVALID_NAMESPACE_OR_FORMAT"},
-    StatusName{0, 0x0C, L"NVME_STATUS_COMMAND_SEQUENCE_ERROR"},
-    StatusName{0, 0x0D, L"NVME_STATUS_INVALID_SGL_LAST_SEGMENT_DESCR"},
-    StatusName{0, 0x0E, L"NVME_STATUS_INVALID_NUMBER_OF_SGL_DESCR"},
-    StatusName{0, 0x0F, L"NVME_STATUS_DATA_SGL_LENGTH_INVALID"},
-    StatusName{0, 0x10, L"NVME_STATUS_METADATA_SGL_LENGTH_INVALID"},
-    StatusName{0, 0x11, L"NVME_STATUS_SGL_DESCR_TYPE_INVALID"},
-    StatusName{0, 0x12, L"NVME_STATUS_INVALID_USE_OF_CONTROLLER_MEMORY_BUFFER"},
-    StatusName{0, 0x13, L"NVME_STATUS_PRP_OFFSET_INVALID"},
-    StatusName{0, 0x14, L"NVME_STATUS_ATOMIC_WRITE_UNIT_EXCEEDED"},
-    StatusName{0, 0x80, L"NVME_STATUS_NVM_LBA_OUT_OF_RANGE"},
-    StatusName{0, 0x81, L"NVME_STATUS_NVM_CAPACITY_EXCEEDED"},
-    StatusName{0, 0x82, L"NVME_STATUS_NVM_NAMESPACE_NOT_READY"},
-    StatusName{0, 0x83, L"NVME_STATUS_NVM_RESERVATION_CONFLICT"},
-    StatusName{0, 0x84, L"NVME_STATUS_FORMAT_IN_PROGRESS"},
-    StatusName{1, 0x00, L"NVME_STATUS_COMPLETION_QUEUE_INVALID"},
-    StatusName{1, 0x01, L"NVME_STATUS_INVALID_QUEUE_IDENTIFIER"},
-    StatusName{1, 0x02, L"NVME_STATUS_MAX_QUEUE_SIZE_EXCEEDED"},
-    StatusName{1, 0x03, L"NVME_STATUS_ABORT_COMMAND_LIMIT_EXCEEDED"},
-    StatusName{1, 0x05, L"NVME_STATUS_ASYNC_EVENT_REQUEST_LIMIT_EXCEEDED"},
-    StatusName{1, 0x06, L"NVME_STATUS_INVALID_FIRMWARE_SLOT"},
-    StatusName{1, 0x07, L"NVME_STATUS_INVALID_FIRMWARE_IMAGE"},
-    StatusName{1, 0x08, L"NVME_STATUS_INVALID_INTERRUPT_VECTOR"},
-    StatusName{1, 0x09, L"NVME_STATUS_INVALID_LOG_PAGE"},
-    StatusName{1, 0x0A, L"NVME_STATUS_INVALID_FORMAT"},
-    StatusName{1, 0x0B, L"NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET"},
-    StatusName{1, 0x0C, L"NVME_STATUS_INVALID_QUEUE_DELETION"},
-    StatusName{1, 0x0D, L"NVME_STATUS_FEATURE_ID_NOT_SAVEABLE"},
-    StatusName{1, 0x0E, L"NVME_STATUS_FEATURE_NOT_CHANGEABLE"},
-    StatusName{1, 0x0F, L"NVME_STATUS_FEATURE_NOT_NAMESPACE_SPECIFIC"},
-    StatusName{1, 0x10, L"NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_NVM_SUBSYSTEM_RESET"},
-    StatusName{1, 0x11, L"NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_RESET"},
-    StatusName{1, 0x12, L"NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_MAX_TIME_VIOLATION"},
-    StatusName{1, 0x13, L"NVME_STATUS_FIRMWARE_ACTIVATION_PROHIBITED"},
-    StatusName{1, 0x14, L"NVME_STATUS_OVERLAPPING_RANGE"},
-    StatusName{1, 0x15, L"NVME_STATUS_NAMESPACE_INSUFFICIENT_CAPACITY"},
-    StatusName{1, 0x16, L"NVME_STATUS_NAMESPACE_IDENTIFIER_UNAVAILABLE"},
-    StatusName{1, 0x18, L"NVME_STATUS_NAMESPACE_ALREADY_ATTACHED"},
-    StatusName{1, 0x19, L"NVME_STATUS_NAMESPACE_IS_PRIVATE"},
-    StatusName{1, 0x1A, L"NVME_STATUS_NAMESPACE_NOT_ATTACHED"},
-    StatusName{1, 0x1B, L"NVME_STATUS_NAMESPACE_THIN_PROVISIONING_NOT_SUPPORTED"},
-    StatusName{1, 0x1C, L"NVME_STATUS_CONTROLLER_LIST_INVALID"},
-    StatusName{1, 0x80, L"NVME_STATUS_NVM_CONFLICTING_ATTRIBUTES"},
-    StatusName{1, 0x81, L"NVME_STATUS_NVM_INVALID_PROTECTION_INFORMATION"},
-    StatusName{1, 0x82, L"NVME_STATUS_NVM_ATTEMPTED_WRITE_TO_READ_ONLY_RANGE"},
-    StatusName{2, 0x80, L"NVME_STATUS_NVM_WRITE_FAULT"},
-    StatusName{2, 0x81, L"NVME_STATUS_NVM_UNRECOVERED_READ_ERROR"},
-    StatusName{2, 0x82, L"NVME_STATUS_NVM_END_TO_END_GUARD_CHECK_ERROR"},
-    StatusName{2, 0x83, L"NVME_STATUS_NVM_END_TO_END_APPLICATION_TAG_CHECK_ERROR"},
-    StatusName{2, 0x84, L"NVME_STATUS_NVM_END_TO_END_REFERENCE_TAG_CHECK_ERROR"},
-    StatusName{2, 0x85, L"NVME_STATUS_NVM_COMPARE_FAILURE"},
-    StatusName{2, 0x86, L"NVME_STATUS_NVM_ACCESS_DENIED"},
-    StatusName{2, 0x87, L"NVME_STATUS_NVM_DEALLOCATED_OR_UNWRITTEN_LOGICAL_BLOCK"},
+// Generic command status, command specific status, media and data integrity errors, with
+// the status codes NVMe controllers report.
+constexpr StatusName kStatusNames[] = {
+    {wire::kNvmeSuccessCompletion, L"NVME_STATUS_SUCCESS_COMPLETION"},
+    {wire::kNvmeInvalidCommandOpcode, L"NVME_STATUS_INVALID_COMMAND_OPCODE"},
+    {wire::kNvmeInvalidFieldInCommand, L"NVME_STATUS_INVALID_FIELD_IN_COMMAND"},
+    {wire::kNvmeCommandIdConflict, L"NVME_STATUS_COMMAND_ID_CONFLICT"},
+    {wire::kNvmeDataTransferError, L"NVME_STATUS_DATA_TRANSFER_ERROR"},
+    {wire::kNvmeAbortedPowerLossNotification, L"NVME_STATUS_COMMAND_ABORTED_DUE_TO_POWER_LOSS_NOTIFICATION"},
+    {wire::kNvmeInternalDeviceError, L"NVME_STATUS_INTERNAL_DEVICE_ERROR"},
+    {wire::kNvmeCommandAbortRequested, L"NVME_STATUS_COMMAND_ABORT_REQUESTED"},
+    {wire::kNvmeAbortedSqDeletion, L"NVME_STATUS_COMMAND_ABORTED_DUE_TO_SQ_DELETION"},
+    {wire::kNvmeAbortedFailedFusedCommand, L"NVME_STATUS_COMMAND_ABORTED_DUE_TO_FAILED_FUSED_COMMAND"},
+    {wire::kNvmeAbortedMissingFusedCommand, L"NVME_STATUS_COMMAND_ABORTED_DUE_TO_FAILED_MISSING_COMMAND"},
+    {wire::kNvmeInvalidNamespaceOrFormat, L"NVME_STATUS_INVALID_NAMESPACE_OR_FORMAT"},
+    {wire::kNvmeCommandSequenceError, L"NVME_STATUS_COMMAND_SEQUENCE_ERROR"},
+    {wire::kNvmeInvalidSglLastSegmentDescriptor, L"NVME_STATUS_INVALID_SGL_LAST_SEGMENT_DESCR"},
+    {wire::kNvmeInvalidNumberOfSglDescriptors, L"NVME_STATUS_INVALID_NUMBER_OF_SGL_DESCR"},
+    {wire::kNvmeDataSglLengthInvalid, L"NVME_STATUS_DATA_SGL_LENGTH_INVALID"},
+    {wire::kNvmeMetadataSglLengthInvalid, L"NVME_STATUS_METADATA_SGL_LENGTH_INVALID"},
+    {wire::kNvmeSglDescriptorTypeInvalid, L"NVME_STATUS_SGL_DESCR_TYPE_INVALID"},
+    {wire::kNvmeInvalidUseOfControllerMemoryBuffer, L"NVME_STATUS_INVALID_USE_OF_CONTROLLER_MEMORY_BUFFER"},
+    {wire::kNvmePrpOffsetInvalid, L"NVME_STATUS_PRP_OFFSET_INVALID"},
+    {wire::kNvmeAtomicWriteUnitExceeded, L"NVME_STATUS_ATOMIC_WRITE_UNIT_EXCEEDED"},
+    {wire::kNvmeLbaOutOfRange, L"NVME_STATUS_NVM_LBA_OUT_OF_RANGE"},
+    {wire::kNvmeCapacityExceeded, L"NVME_STATUS_NVM_CAPACITY_EXCEEDED"},
+    {wire::kNvmeNamespaceNotReady, L"NVME_STATUS_NVM_NAMESPACE_NOT_READY"},
+    {wire::kNvmeReservationConflict, L"NVME_STATUS_NVM_RESERVATION_CONFLICT"},
+    {wire::kNvmeFormatInProgress, L"NVME_STATUS_FORMAT_IN_PROGRESS"},
+    {wire::kNvmeCompletionQueueInvalid, L"NVME_STATUS_COMPLETION_QUEUE_INVALID"},
+    {wire::kNvmeInvalidQueueIdentifier, L"NVME_STATUS_INVALID_QUEUE_IDENTIFIER"},
+    {wire::kNvmeMaxQueueSizeExceeded, L"NVME_STATUS_MAX_QUEUE_SIZE_EXCEEDED"},
+    {wire::kNvmeAbortCommandLimitExceeded, L"NVME_STATUS_ABORT_COMMAND_LIMIT_EXCEEDED"},
+    {wire::kNvmeAsyncEventRequestLimitExceeded, L"NVME_STATUS_ASYNC_EVENT_REQUEST_LIMIT_EXCEEDED"},
+    {wire::kNvmeInvalidFirmwareSlot, L"NVME_STATUS_INVALID_FIRMWARE_SLOT"},
+    {wire::kNvmeInvalidFirmwareImage, L"NVME_STATUS_INVALID_FIRMWARE_IMAGE"},
+    {wire::kNvmeInvalidInterruptVector, L"NVME_STATUS_INVALID_INTERRUPT_VECTOR"},
+    {wire::kNvmeInvalidLogPage, L"NVME_STATUS_INVALID_LOG_PAGE"},
+    {wire::kNvmeInvalidFormat, L"NVME_STATUS_INVALID_FORMAT"},
+    {wire::kNvmeActivationRequiresConventionalReset, L"NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET"},
+    {wire::kNvmeInvalidQueueDeletion, L"NVME_STATUS_INVALID_QUEUE_DELETION"},
+    {wire::kNvmeFeatureIdNotSaveable, L"NVME_STATUS_FEATURE_ID_NOT_SAVEABLE"},
+    {wire::kNvmeFeatureNotChangeable, L"NVME_STATUS_FEATURE_NOT_CHANGEABLE"},
+    {wire::kNvmeFeatureNotNamespaceSpecific, L"NVME_STATUS_FEATURE_NOT_NAMESPACE_SPECIFIC"},
+    {wire::kNvmeActivationRequiresSubsystemReset, L"NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_NVM_SUBSYSTEM_RESET"},
+    {wire::kNvmeActivationRequiresReset, L"NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_RESET"},
+    {wire::kNvmeActivationRequiresMaxTimeViolation, L"NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_MAX_TIME_VIOLATION"},
+    {wire::kNvmeActivationProhibited, L"NVME_STATUS_FIRMWARE_ACTIVATION_PROHIBITED"},
+    {wire::kNvmeOverlappingRange, L"NVME_STATUS_OVERLAPPING_RANGE"},
+    {wire::kNvmeNamespaceInsufficientCapacity, L"NVME_STATUS_NAMESPACE_INSUFFICIENT_CAPACITY"},
+    {wire::kNvmeNamespaceIdentifierUnavailable, L"NVME_STATUS_NAMESPACE_IDENTIFIER_UNAVAILABLE"},
+    {wire::kNvmeNamespaceAlreadyAttached, L"NVME_STATUS_NAMESPACE_ALREADY_ATTACHED"},
+    {wire::kNvmeNamespaceIsPrivate, L"NVME_STATUS_NAMESPACE_IS_PRIVATE"},
+    {wire::kNvmeNamespaceNotAttached, L"NVME_STATUS_NAMESPACE_NOT_ATTACHED"},
+    {wire::kNvmeThinProvisioningNotSupported, L"NVME_STATUS_NAMESPACE_THIN_PROVISIONING_NOT_SUPPORTED"},
+    {wire::kNvmeControllerListInvalid, L"NVME_STATUS_CONTROLLER_LIST_INVALID"},
+    {wire::kNvmeConflictingAttributes, L"NVME_STATUS_NVM_CONFLICTING_ATTRIBUTES"},
+    {wire::kNvmeInvalidProtectionInformation, L"NVME_STATUS_NVM_INVALID_PROTECTION_INFORMATION"},
+    {wire::kNvmeWriteToReadOnlyRange, L"NVME_STATUS_NVM_ATTEMPTED_WRITE_TO_READ_ONLY_RANGE"},
+    {wire::kNvmeWriteFault, L"NVME_STATUS_NVM_WRITE_FAULT"},
+    {wire::kNvmeUnrecoveredReadError, L"NVME_STATUS_NVM_UNRECOVERED_READ_ERROR"},
+    {wire::kNvmeEndToEndGuardCheckError, L"NVME_STATUS_NVM_END_TO_END_GUARD_CHECK_ERROR"},
+    {wire::kNvmeEndToEndApplicationTagCheckError, L"NVME_STATUS_NVM_END_TO_END_APPLICATION_TAG_CHECK_ERROR"},
+    {wire::kNvmeEndToEndReferenceTagCheckError, L"NVME_STATUS_NVM_END_TO_END_REFERENCE_TAG_CHECK_ERROR"},
+    {wire::kNvmeCompareFailure, L"NVME_STATUS_NVM_COMPARE_FAILURE"},
+    {wire::kNvmeAccessDenied, L"NVME_STATUS_NVM_ACCESS_DENIED"},
+    {wire::kNvmeDeallocatedOrUnwrittenBlock, L"NVME_STATUS_NVM_DEALLOCATED_OR_UNWRITTEN_LOGICAL_BLOCK"},
 };
 
 }  // namespace
 
 bool NvmeStatusFailed(NVMeStatusWord status) { return platform::wire::NvmeStatusWordFailed(status); }
-std::uint32_t NvmeStatusCodeType(NVMeStatusWord status) { return (status >> 9) & 7u; }
-std::uint32_t NvmeStatusCode(NVMeStatusWord status) { return (status >> 1) & 0xFFu; }
+std::uint32_t NvmeStatusCodeType(NVMeStatusWord status) { return platform::wire::NvmeStatusWordType(status); }
+std::uint32_t NvmeStatusCode(NVMeStatusWord status) { return platform::wire::NvmeStatusWordCode(status); }
 
 std::wstring NvmeStatusToText(std::uint32_t statusCodeType, std::uint32_t statusCode) {
-  const auto row = std::find_if(kStatusNames.begin(), kStatusNames.end(), [&](const StatusName& name) {
+  const auto row = std::find_if(std::begin(kStatusNames), std::end(kStatusNames), [&](const StatusName& name) {
     return name.type == statusCodeType && name.code == statusCode;
   });
-  if (row != kStatusNames.end()) return row->text;
+  if (row != std::end(kStatusNames)) return row->text;
   return FormatText(L"UNKNOWN SCT=0x%X(%d), SC=0x%X(%d)", statusCodeType, statusCodeType, statusCode,
                     statusCode);
 }

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "platform/wire/Nvme.h"
+#include "platform/wire/VarnexNvme.h"
 
 namespace flox {
 
 // The pages of the SMART report, in the order they are read, and of the extended report.
-inline constexpr std::uint8_t kSmartReportPages[] = {platform::wire::kNvmeLogSmartHealth, 0xC0, 0xDF, 0xCA};
-inline constexpr std::uint8_t kExtensionReportPage = 0xFE;
+inline constexpr std::uint8_t kSmartReportPages[] = {platform::wire::kNvmeLogSmartHealth, platform::wire::kVuLogSmartC0,
+                                                      platform::wire::kVuLogSmartDF, platform::wire::kVuLogSmartCA};
+inline constexpr std::uint8_t kExtensionReportPage = platform::wire::kVuLogSmartExtension;
 
 struct SmartReportRows {
   std::string rows;  // "name,value" lines, each ending in a line feed

@@ -31,7 +31,7 @@ std::uint32_t InboxVersionRead(platform::Handle handle, NVMeStatusWord* status, 
   if (!AllocateRequest(kFromDeviceOffset + kNvmeDataBytes, buffer)) return platform::win32::kNotEnoughMemory;
   wire::StorageProtocolCommand head {};
   head.Version = wire::kProtocolCommandVersion;
-  head.Length = 84;
+  head.Length = wire::kProtocolCommandLength;
   head.ProtocolType = wire::kProtocolTypeNvme;
   head.Flags = wire::kProtocolCommandFlagAdapterRequest;
   head.CommandLength = 64;

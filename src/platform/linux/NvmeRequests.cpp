@@ -59,7 +59,7 @@ AdminResult RunAdmin(ISystemCalls& calls, const DriveEntry& drive, const NvmeAdm
   }
   // The kernel's status has the status code in bits 7:0; the completion entry's half-word
   // carries the phase tag below it.
-  return {win32::kSuccess, static_cast<std::uint16_t>((answer & 0x7FFF) << 1), request.result};
+  return {win32::kSuccess, wire::NvmeStatusWordFromField(static_cast<std::uint32_t>(answer)), request.result};
 }
 
 bool StatusFailed(std::uint16_t status) { return wire::NvmeStatusWordFailed(status); }

@@ -16,9 +16,6 @@ namespace {
 // stale DRQ. EXTEND follows the record's 48-bit flag.
 constexpr sat::CdbOptions kSgIoRoute {.checkConditionWithData = false, .extendFor48Bit = true};
 
-// A completed command with nothing to report: DRDY and DSC.
-constexpr std::uint8_t kStatusReady = 0x50;
-
 // Host and driver codes of the SG_IO header.
 constexpr std::uint16_t kHostTimeOut = 0x03;    // DID_TIME_OUT
 constexpr std::uint16_t kDriverTimeout = 0x06;  // DRIVER_TIMEOUT
@@ -93,7 +90,7 @@ IoResult FinishAtaRequest(const SgRequest& request, wire::AtaPassThroughDirect& 
   switch (answer.verdict) {
     case sat::Verdict::NoAnswer:
       // No answer of the drive came back; a busy target reads as not ready.
-      if ((header.status & 0x7E) == wire::kScsiStatusBusy) return {false, 0, win32::kNotReady};
+      if ((header.status & wire::kScsiStatusMask) == wire::kScsiStatusBusy) return {false, 0, win32::kNotReady};
       return {false, 0, win32::kIoDevice};
     case sat::Verdict::SenseError:
       // The drive's own ERR accounts for the failure: its registers go up, and the command
@@ -112,7 +109,7 @@ IoResult FinishAtaRequest(const SgRequest& request, wire::AtaPassThroughDirect& 
     sat::WriteRegisters(*registers, record);
   } else {
     record.CurrentTaskFile[wire::kTfFeatures] = 0;
-    record.CurrentTaskFile[wire::kTfCommand] = kStatusReady;
+    record.CurrentTaskFile[wire::kTfCommand] = wire::kAtaStatusGood;
   }
   return {true, sizeof(wire::AtaPassThroughDirect), 0};
 }

@@ -79,7 +79,7 @@ struct AtaReply {
   std::uint8_t previousLbaHigh = 0;
   std::uint8_t device = 0;
 
-  bool failed() const { return (status & 0x01) != 0; }
+  bool failed() const { return (status & wire::kAtaStatusErr) != 0; }
 };
 
 // What the drive keeps of every command it received, and how it answered, for tests and

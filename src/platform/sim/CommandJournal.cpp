@@ -23,7 +23,7 @@ const char* RouteName(AtaRoute route) {
 
 std::string ResultText(const AtaTraceEntry& entry) {
   if (!entry.answered) return "no answer";
-  if ((entry.status & 0x01) != 0) return "error " + ByteText(entry.error);
+  if ((entry.status & wire::kAtaStatusErr) != 0) return "error " + ByteText(entry.error);
   return "ok";
 }
 

@@ -26,12 +26,12 @@ constexpr std::uint8_t kLogSmart = wire::kNvmeLogSmartHealth;
 constexpr std::uint8_t kLogFirmwareSlots = wire::kNvmeLogFirmwareSlots;
 
 constexpr std::uint16_t kSuccess = 0;
-constexpr std::uint16_t kInvalidOpcode = NvmeStatus(0, 0x01);
-constexpr std::uint16_t kInvalidField = NvmeStatus(0, 0x02);
-constexpr std::uint16_t kInvalidSlot = NvmeStatus(1, 0x06);
-constexpr std::uint16_t kInvalidImage = NvmeStatus(1, 0x07);
-constexpr std::uint16_t kInvalidLogPage = NvmeStatus(1, 0x09);
-constexpr std::uint16_t kActivationNeedsReset = NvmeStatus(1, 0x0B);
+constexpr std::uint16_t kInvalidOpcode = wire::NvmeStatusWord(wire::kNvmeInvalidCommandOpcode);
+constexpr std::uint16_t kInvalidField = wire::NvmeStatusWord(wire::kNvmeInvalidFieldInCommand);
+constexpr std::uint16_t kInvalidSlot = wire::NvmeStatusWord(wire::kNvmeInvalidFirmwareSlot);
+constexpr std::uint16_t kInvalidImage = wire::NvmeStatusWord(wire::kNvmeInvalidFirmwareImage);
+constexpr std::uint16_t kInvalidLogPage = wire::NvmeStatusWord(wire::kNvmeInvalidLogPage);
+constexpr std::uint16_t kActivationNeedsReset = wire::NvmeStatusWord(wire::kNvmeActivationRequiresConventionalReset);
 
 void PutText(std::span<std::uint8_t> data, std::size_t offset, std::size_t length, const std::string& text) {
   std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(offset), length, ' ');
@@ -55,8 +55,7 @@ SimNvmeController::SimNvmeController(NvmeControllerSetup setup) : setup_(std::mo
     nextResetSlot_ = setup_.resetSlot;
   }
   // Power state 3 after 100 ms idle in the first entry, the rest empty.
-  apstTable_[0] = 3 << 3;
-  apstTable_[1] = 100;
+  wire::WriteLe32(apstTable_.data(), wire::MakeNvmeApstEntry(3, 100));
 }
 
 NvmeReply SimNvmeController::Admin(const NvmeCommand& command, std::span<std::uint8_t> data) {
@@ -179,7 +178,7 @@ NvmeReply SimNvmeController::Respond(const NvmeCommand& command, std::span<std::
       std::fill(data.begin(), data.end(), 0);
       if (cns == 1) IdentifyController(data);
       else if (command[1] == 1) IdentifyNamespace(data);
-      else return {NvmeStatus(0, 0x0B), 0};  // invalid namespace
+      else return {wire::NvmeStatusWord(wire::kNvmeInvalidNamespaceOrFormat), 0};
       return {};
     }
     case kOpGetLogPage: return GetLogPage(command, data);
@@ -264,13 +263,13 @@ NvmeReply SimNvmeController::Features(const NvmeCommand& command, std::span<std:
   const std::uint8_t feature = command[10] & 0xFF;
   if (feature != kFeatureApst || !setup_.apstSupported) return {kInvalidField, 0};
   if (set) {
-    setup_.apstEnabled = (command[11] & 1) != 0;
+    setup_.apstEnabled = (command[11] & wire::kNvmeApstEnable) != 0;
     if (data.size() >= apstTable_.size()) std::copy_n(data.begin(), apstTable_.size(), apstTable_.begin());
     return {kSuccess, 0};
   }
   const std::size_t bytes = std::min(data.size(), apstTable_.size());
   std::copy_n(apstTable_.begin(), bytes, data.begin());
-  return {kSuccess, setup_.apstEnabled ? 1u : 0u};
+  return {kSuccess, setup_.apstEnabled ? wire::kNvmeApstEnable : 0u};
 }
 
 std::uint16_t SimNvmeController::TakePiece(std::uint64_t offset, std::span<const std::uint8_t> bytes) {

@@ -151,7 +151,7 @@ class SimNvmeController {
   std::string running_;                   // revision of the running firmware
   std::uint8_t nextResetSlot_ = 0;        // 0: none
   std::vector<std::uint8_t> download_;    // image bytes received so far
-  std::array<std::uint8_t, 256> apstTable_ {};
+  std::array<std::uint8_t, wire::kNvmeApstTableBytes> apstTable_ {};
   DeviceTimings timings_;
   SimClock* clock_ = nullptr;
   std::vector<NvmeTraceEntry> trace_;

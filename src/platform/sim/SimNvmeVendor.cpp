@@ -8,11 +8,11 @@
 namespace flox::platform::sim {
 namespace {
 
-constexpr std::uint16_t kInvalidOpcode = NvmeStatus(0, 0x01);
-constexpr std::uint16_t kInvalidField = NvmeStatus(0, 0x02);
-constexpr std::uint16_t kSequenceError = NvmeStatus(0, 0x0C);
-constexpr std::uint16_t kUnrecoveredReadError = NvmeStatus(2, 0x81);
-constexpr std::uint8_t kOpSetFeatures = 0x09;
+constexpr std::uint16_t kInvalidOpcode = wire::NvmeStatusWord(wire::kNvmeInvalidCommandOpcode);
+constexpr std::uint16_t kInvalidField = wire::NvmeStatusWord(wire::kNvmeInvalidFieldInCommand);
+constexpr std::uint16_t kSequenceError = wire::NvmeStatusWord(wire::kNvmeCommandSequenceError);
+constexpr std::uint16_t kUnrecoveredReadError = wire::NvmeStatusWord(wire::kNvmeUnrecoveredReadError);
+constexpr std::uint8_t kOpSetFeatures = wire::kNvmeOpSetFeatures;
 
 void PutDword(std::span<std::uint8_t> data, std::size_t index, std::uint32_t value) {
   if (4 * index + 4 <= data.size()) wire::WriteLe32(data.data() + 4 * index, value);

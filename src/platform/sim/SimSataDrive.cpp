@@ -4,29 +4,31 @@
 #include <cstring>
 
 #include "platform/sim/IdentifyPage.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/VarnexVendor.h"
 
 namespace flox::platform::sim {
 namespace {
 
-constexpr std::uint8_t kStatusGood = 0x50;     // DRDY, DSC
-constexpr std::uint8_t kStatusError = 0x51;    // DRDY, DSC, ERR
-constexpr std::uint8_t kErrorAbort = 0x04;     // ABRT
+constexpr std::uint8_t kStatusGood = wire::kAtaStatusGood;
+constexpr std::uint8_t kStatusError = wire::kAtaStatusGood | wire::kAtaStatusErr;
+constexpr std::uint8_t kErrorAbort = wire::kAtaErrorAbrt;
 constexpr std::uint32_t kSector = 512;
 
-constexpr std::uint8_t kCmdIdentify = 0xEC;
-constexpr std::uint8_t kCmdSmart = 0xB0;
-constexpr std::uint8_t kCmdReadLogExt = 0x2F;
-constexpr std::uint8_t kCmdWriteLogExt = 0x3F;
-constexpr std::uint8_t kCmdDownloadMicrocode = 0x92;
-constexpr std::uint8_t kCmdStandbyImmediate = 0xE0;
-constexpr std::uint8_t kCmdVendor = 0xFF;
+constexpr std::uint8_t kCmdIdentify = wire::kAtaIdentifyDevice;
+constexpr std::uint8_t kCmdSmart = wire::kAtaSmart;
+constexpr std::uint8_t kCmdReadLogExt = wire::kAtaReadLogExt;
+constexpr std::uint8_t kCmdWriteLogExt = wire::kAtaWriteLogExt;
+constexpr std::uint8_t kCmdDownloadMicrocode = wire::kAtaDownloadMicrocode;
+constexpr std::uint8_t kCmdStandbyImmediate = wire::kAtaStandbyImmediate;
+constexpr std::uint8_t kCmdVendor = wire::kVendorCommand;
 
-constexpr std::uint8_t kSmartReadData = 0xD0;
-constexpr std::uint8_t kSmartReadThresholds = 0xD1;
-constexpr std::uint8_t kSmartSignatureMid = 0x4F;
-constexpr std::uint8_t kSmartSignatureHigh = 0xC2;
-constexpr std::uint8_t kDownloadWithOffsets = 0x03;
-constexpr std::uint8_t kPpidLog = 0x9A;
+constexpr std::uint8_t kSmartReadData = wire::kAtaSmartReadData;
+constexpr std::uint8_t kSmartReadThresholds = wire::kAtaSmartReadThresholds;
+constexpr std::uint8_t kSmartSignatureMid = wire::kAtaSmartSignatureMid;
+constexpr std::uint8_t kSmartSignatureHigh = wire::kAtaSmartSignatureHigh;
+constexpr std::uint8_t kDownloadWithOffsets = wire::kAtaDownloadOffsetsSave;
+constexpr std::uint8_t kPpidLog = wire::kAtaPpidLog;
 
 std::uint16_t FormFactorOf(const SectorPage& identify) { return IdentifyFormFactor(identify) & 0x000F; }
 
@@ -201,7 +203,7 @@ AtaReply SimSataDrive::SendPage(const AtaCommand& command, const SectorPage& pag
   return Done(command);
 }
 
-// READ LOG EXT (direction in) and WRITE LOG EXT (out) of log 0x9A, which has one page.
+// READ LOG EXT (direction in) and WRITE LOG EXT (out) of the PPID log, which has one page.
 AtaReply SimSataDrive::PpidLog(const AtaCommand& command, DataDirection direction) {
   const AtaRegisters& r = command.registers;
   const auto data = Transfer(command, direction, kSector);

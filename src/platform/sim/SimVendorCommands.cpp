@@ -21,7 +21,6 @@ constexpr std::size_t kInfoPasswordLength = 32;
 constexpr std::size_t kFirstUserBlock = 50;
 constexpr std::size_t kFirstUserSlcBlock = 65;
 constexpr std::size_t kFirstUserTlcBlock = 66;
-constexpr std::uint32_t kEndMarker[3] = {0xED, 0xFE, 0xDEAD};
 
 void AppendWord(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
   const std::size_t at = bytes.size();
@@ -43,7 +42,7 @@ std::vector<std::uint32_t> LogWords(const std::vector<std::vector<std::uint32_t>
   for (const auto& entry : entries) {
     for (std::size_t i = 0; i < entryWords; ++i) words.push_back(i < entry.size() ? entry[i] : 0);
   }
-  for (std::size_t i = 0; i < entryWords; ++i) words.push_back(i < 3 ? kEndMarker[i] : 0);
+  for (std::size_t i = 0; i < entryWords; ++i) words.push_back(i < wire::kVendorLogEndMarkerWords ? wire::kVendorLogEndMarker[i] : 0);
   return words;
 }
 

@@ -41,6 +41,134 @@ constexpr bool NvmeStatusWordFailed(std::uint16_t status) {
 constexpr std::uint16_t MakeNvmeStatusWord(std::uint8_t type, std::uint8_t code) {
   return static_cast<std::uint16_t>((type & 7u) << 9 | code << 1);
 }
+constexpr std::uint32_t NvmeStatusWordType(std::uint16_t status) { return status >> 9 & 7u; }
+constexpr std::uint32_t NvmeStatusWordCode(std::uint16_t status) { return status >> 1 & 0xFFu; }
+// The status field without the phase tag (bits 14:0: code, type, retry bits), as an
+// operating system that hides the completion entry reports it, made a status half-word.
+constexpr std::uint16_t NvmeStatusWordFromField(std::uint32_t field) {
+  return static_cast<std::uint16_t>((field & 0x7FFFu) << 1);
+}
+
+// Status code types, and the status codes of each type that the system names.
+inline constexpr std::uint8_t kNvmeTypeGeneric = 0;
+inline constexpr std::uint8_t kNvmeTypeCommandSpecific = 1;
+inline constexpr std::uint8_t kNvmeTypeMediaError = 2;
+
+// clang-format off
+enum NvmeGenericStatus : std::uint8_t {
+  kNvmeSuccessCompletion = 0x00,
+  kNvmeInvalidCommandOpcode = 0x01,
+  kNvmeInvalidFieldInCommand = 0x02,
+  kNvmeCommandIdConflict = 0x03,
+  kNvmeDataTransferError = 0x04,
+  kNvmeAbortedPowerLossNotification = 0x05,
+  kNvmeInternalDeviceError = 0x06,
+  kNvmeCommandAbortRequested = 0x07,
+  kNvmeAbortedSqDeletion = 0x08,
+  kNvmeAbortedFailedFusedCommand = 0x09,
+  kNvmeAbortedMissingFusedCommand = 0x0A,
+  kNvmeInvalidNamespaceOrFormat = 0x0B,
+  kNvmeCommandSequenceError = 0x0C,
+  kNvmeInvalidSglLastSegmentDescriptor = 0x0D,
+  kNvmeInvalidNumberOfSglDescriptors = 0x0E,
+  kNvmeDataSglLengthInvalid = 0x0F,
+  kNvmeMetadataSglLengthInvalid = 0x10,
+  kNvmeSglDescriptorTypeInvalid = 0x11,
+  kNvmeInvalidUseOfControllerMemoryBuffer = 0x12,
+  kNvmePrpOffsetInvalid = 0x13,
+  kNvmeAtomicWriteUnitExceeded = 0x14,
+  kNvmeLbaOutOfRange = 0x80,
+  kNvmeCapacityExceeded = 0x81,
+  kNvmeNamespaceNotReady = 0x82,
+  kNvmeReservationConflict = 0x83,
+  kNvmeFormatInProgress = 0x84,
+};
+
+enum NvmeCommandSpecificStatus : std::uint8_t {
+  kNvmeCompletionQueueInvalid = 0x00,
+  kNvmeInvalidQueueIdentifier = 0x01,
+  kNvmeMaxQueueSizeExceeded = 0x02,
+  kNvmeAbortCommandLimitExceeded = 0x03,
+  kNvmeAsyncEventRequestLimitExceeded = 0x05,
+  kNvmeInvalidFirmwareSlot = 0x06,
+  kNvmeInvalidFirmwareImage = 0x07,
+  kNvmeInvalidInterruptVector = 0x08,
+  kNvmeInvalidLogPage = 0x09,
+  kNvmeInvalidFormat = 0x0A,
+  kNvmeActivationRequiresConventionalReset = 0x0B,
+  kNvmeInvalidQueueDeletion = 0x0C,
+  kNvmeFeatureIdNotSaveable = 0x0D,
+  kNvmeFeatureNotChangeable = 0x0E,
+  kNvmeFeatureNotNamespaceSpecific = 0x0F,
+  kNvmeActivationRequiresSubsystemReset = 0x10,
+  kNvmeActivationRequiresReset = 0x11,
+  kNvmeActivationRequiresMaxTimeViolation = 0x12,
+  kNvmeActivationProhibited = 0x13,
+  kNvmeOverlappingRange = 0x14,
+  kNvmeNamespaceInsufficientCapacity = 0x15,
+  kNvmeNamespaceIdentifierUnavailable = 0x16,
+  kNvmeNamespaceAlreadyAttached = 0x18,
+  kNvmeNamespaceIsPrivate = 0x19,
+  kNvmeNamespaceNotAttached = 0x1A,
+  kNvmeThinProvisioningNotSupported = 0x1B,
+  kNvmeControllerListInvalid = 0x1C,
+  kNvmeConflictingAttributes = 0x80,
+  kNvmeInvalidProtectionInformation = 0x81,
+  kNvmeWriteToReadOnlyRange = 0x82,
+};
+
+enum NvmeMediaErrorStatus : std::uint8_t {
+  kNvmeWriteFault = 0x80,
+  kNvmeUnrecoveredReadError = 0x81,
+  kNvmeEndToEndGuardCheckError = 0x82,
+  kNvmeEndToEndApplicationTagCheckError = 0x83,
+  kNvmeEndToEndReferenceTagCheckError = 0x84,
+  kNvmeCompareFailure = 0x85,
+  kNvmeAccessDenied = 0x86,
+  kNvmeDeallocatedOrUnwrittenBlock = 0x87,
+};
+// clang-format on
+
+// The status half-word of a status code, its type taken from the code's kind.
+constexpr std::uint16_t NvmeStatusWord(NvmeGenericStatus code) { return MakeNvmeStatusWord(kNvmeTypeGeneric, code); }
+constexpr std::uint16_t NvmeStatusWord(NvmeCommandSpecificStatus code) {
+  return MakeNvmeStatusWord(kNvmeTypeCommandSpecific, code);
+}
+constexpr std::uint16_t NvmeStatusWord(NvmeMediaErrorStatus code) {
+  return MakeNvmeStatusWord(kNvmeTypeMediaError, code);
+}
+static_assert(NvmeStatusWord(kNvmeInvalidLogPage) == 0x0212);
+static_assert(NvmeStatusWordType(NvmeStatusWord(kNvmeUnrecoveredReadError)) == kNvmeTypeMediaError);
+static_assert(NvmeStatusWordCode(NvmeStatusWord(kNvmeUnrecoveredReadError)) == kNvmeUnrecoveredReadError);
+
+// Autonomous Power State Transition (feature 0Ch): the data is a table of 32 entries, one
+// per power state; completion dword 0 of Get Features, and dword 11 of Set Features, carry
+// the enable bit.
+inline constexpr std::uint32_t kNvmeApstEnable = 0x1;
+inline constexpr std::size_t kNvmeApstEntryCount = 32;
+// One entry: the idle transition power state in bits 7:3, the idle time before it (in
+// milliseconds) in bits 31:8, the rest reserved. An entry of zeros makes no transition.
+struct NvmeApstEntry {
+  std::uint8_t IdleTransitionPowerState;  // bits 7:3
+  std::uint8_t IdleTimePriorToTransition[3];  // milliseconds, little-endian
+  std::uint8_t Reserved[4];
+};
+static_assert(sizeof(NvmeApstEntry) == 8);
+static_assert(offsetof(NvmeApstEntry, IdleTimePriorToTransition) == 1);
+inline constexpr std::size_t kNvmeApstTableBytes = kNvmeApstEntryCount * sizeof(NvmeApstEntry);
+static_assert(kNvmeApstTableBytes == 256);
+inline constexpr std::size_t kNvmeApstIdleTimeBytes = sizeof(NvmeApstEntry::IdleTimePriorToTransition);
+
+// Byte offset of entry i in the table.
+constexpr std::size_t NvmeApstEntryOffset(std::size_t entry) { return sizeof(NvmeApstEntry) * entry; }
+// The fields of an entry's low dword, and the low dword of an entry.
+constexpr std::uint32_t NvmeApstTransitionState(std::uint32_t entry) { return entry >> 3 & 0x1Fu; }
+constexpr std::uint32_t NvmeApstIdleTime(std::uint32_t entry) { return entry >> 8; }
+constexpr std::uint32_t MakeNvmeApstEntry(std::uint32_t powerState, std::uint32_t idleMilliseconds) {
+  return (powerState & 0x1Fu) << 3 | (idleMilliseconds & 0xFFFFFFu) << 8;
+}
+static_assert(NvmeApstTransitionState(MakeNvmeApstEntry(3, 100)) == 3);
+static_assert(NvmeApstIdleTime(MakeNvmeApstEntry(3, 100)) == 100);
 
 // Identify controller data: the fields the system reads or, simulating, writes.
 struct NvmeIdentifyController {
@@ -183,6 +311,8 @@ inline constexpr char kRstFirmwareSignature[8] = {'I', 'n', 't', 'e', 'l', 'F', 
 
 // The Intel RST NVMe pass-through request ("IntelNvm" through IOCTL_SCSI_MINIPORT).
 inline constexpr std::uint32_t kRstNvmePassThroughControlCode = 0xF0002808;
+// The version byte after the header of every RST request, pass-through and firmware alike.
+inline constexpr std::uint8_t kRstRequestVersion = 1;
 struct RstNvmePassThrough {
   CsmiIoctlHeader Header;
   std::uint8_t Version;
@@ -283,6 +413,8 @@ static_assert(offsetof(StorageAdapterDescriptor, MaximumTransferLength) == 8);
 
 // STORAGE_PROTOCOL_COMMAND values of an NVMe admin command.
 inline constexpr std::uint32_t kProtocolCommandVersion = 1;
+// The Length field: the structure's own size as the driver counts it (without the command).
+inline constexpr std::uint32_t kProtocolCommandLength = 84;
 inline constexpr std::uint32_t kProtocolCommandFlagAdapterRequest = 0x80000000;
 inline constexpr std::uint32_t kProtocolCommandAdminCommand = 1;
 inline constexpr std::size_t kProtocolCommandCommandOffset = sizeof(StorageProtocolCommand);
@@ -300,6 +432,13 @@ inline constexpr std::uint32_t kRstFirmwareControlCode = 0xF0000040;  // RST
 inline constexpr std::uint32_t kFirmwareFunctionDownload = 2;
 inline constexpr std::uint32_t kFirmwareFunctionActivate = 3;
 inline constexpr std::uint32_t kFirmwareFlagController = 1;
+// Versions of the request block and of the structures its data holds.
+inline constexpr std::uint32_t kFirmwareRequestBlockVersion = 1;
+inline constexpr std::uint32_t kFirmwareDownloadVersion = 1;
+inline constexpr std::uint32_t kFirmwareDownloadV2Version = 2;
+inline constexpr std::uint32_t kFirmwareActivateVersion = 1;
+// The RST download names no slot: the slot is chosen when the image is activated.
+inline constexpr std::uint8_t kRstFirmwareAnySlot = 0xFF;
 
 struct FirmwareRequestBlock {
   std::uint32_t Version;

@@ -3,17 +3,14 @@
 #include <algorithm>
 
 #include "platform/wire/Scsi.h"
+#include "platform/wire/VarnexVendor.h"
 
 namespace flox::sat {
 namespace {
 
-constexpr std::uint8_t kVendorUniqueCommand = 0xFF;
 constexpr std::uint8_t kSenseValidMask = 0x70;
 constexpr std::uint8_t kDescriptorSenseDeferred = 0x73;
 constexpr std::uint8_t kSenseKeyEqual = 0x0C;
-
-// Bits 7 and 0 of a SCSI status byte are reserved.
-constexpr std::uint8_t kScsiStatusMask = 0x7E;
 
 ReturnedRegisters FromStatusReturnDescriptor(std::span<const std::uint8_t> d) {
   ReturnedRegisters r;
@@ -84,7 +81,7 @@ std::optional<ReturnedRegisters> FixedFormatRegisters(std::span<const std::uint8
 
 std::uint8_t ProtocolFor(std::uint8_t command, Direction direction) {
   if (direction == Direction::None) return kProtocolNonData;
-  if (command == kVendorUniqueCommand) {
+  if (command == wire::kVendorCommand) {
     return direction == Direction::In ? kProtocolUdmaDataIn : kProtocolUdmaDataOut;
   }
   return direction == Direction::In ? kProtocolPioDataIn : kProtocolPioDataOut;
@@ -202,7 +199,7 @@ std::array<std::uint8_t, 8 + kAtaStatusReturnSize> StatusReturnSense(std::uint8_
 SatAnswer ReadSatAnswer(std::uint8_t scsiStatus, std::span<const std::uint8_t> senseArea, std::size_t senseLength) {
   SatAnswer answer;
   answer.sense = ParseSense(senseArea, senseLength);
-  const std::uint8_t status = scsiStatus & kScsiStatusMask;
+  const std::uint8_t status = scsiStatus & wire::kScsiStatusMask;
   if (status == wire::kScsiStatusGood) {
     answer.verdict = Verdict::Completed;
   } else if (status == wire::kScsiStatusCheckCondition && answer.sense.valid) {

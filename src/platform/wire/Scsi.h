@@ -17,6 +17,8 @@ inline constexpr std::uint8_t kScsiStatusBusy = 0x08;
 inline constexpr std::uint8_t kScsiStatusReservationConflict = 0x18;
 inline constexpr std::uint8_t kScsiStatusTaskSetFull = 0x28;
 inline constexpr std::uint8_t kScsiStatusTaskAborted = 0x40;
+// Bits 7 and 0 of a SCSI status byte are reserved.
+inline constexpr std::uint8_t kScsiStatusMask = 0x7E;
 
 // Sense keys of the sense data that comes back with CHECK CONDITION.
 inline constexpr std::uint8_t kSenseKeyNoSense = 0x0;

@@ -32,6 +32,11 @@ inline constexpr std::uint32_t kVuReadValueMorvin = 0x19010;
 inline constexpr std::uint32_t kVuSetFwModeTalvex = 0x15010;
 inline constexpr std::uint32_t kVuSetFwModeMorvin = 0x15030;
 inline constexpr std::uint32_t kVuSetFeature = 0x13010;
+// The maker's vendor log pages (Get Log Page) of the Talvex SMART reports.
+inline constexpr std::uint8_t kVuLogSmartC0 = 0xC0;
+inline constexpr std::uint8_t kVuLogSmartCA = 0xCA;
+inline constexpr std::uint8_t kVuLogSmartDF = 0xDF;
+inline constexpr std::uint8_t kVuLogSmartExtension = 0xFE;
 // Sub-codes of the Quillon E3h commands.
 inline constexpr std::uint32_t kQuillonInternalVersion = 0x1F003;
 

@@ -15,6 +15,7 @@
 // the same way without the count word.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace flox::platform::wire {
 
@@ -75,6 +76,10 @@ inline constexpr std::size_t kVarnexSmartRecordSize = 3908;
 inline constexpr std::size_t kUartPageSize = 4096;
 inline constexpr std::size_t kProgramEraseLogEntryWords = 14;
 inline constexpr std::size_t kReadErrorLogEntryWords = 10;
+// The entry after the last one of the program/erase and read error logs begins with these
+// three words (the rest of it 0); what follows it is not part of the log.
+inline constexpr std::uint32_t kVendorLogEndMarker[3] = {0xED, 0xFE, 0xDEAD};
+inline constexpr std::size_t kVendorLogEndMarkerWords = std::size(kVendorLogEndMarker);
 // Index of LogTotBlcks among the NAND parameters: the number of blocks with an erase count.
 inline constexpr std::size_t kNandLogTotBlcks = 6;
 

@@ -14,8 +14,8 @@
 
 #include "diagnostics/VarnexDiagnostics.h"
 #include "discovery/DriveCatalog.h"
-#include "discovery/IdentifyText.h"
 #include "disk/DiskSataVarnex.h"
+#include "disk/IdentifyText.h"
 #include "disk/VendorModeSettings.h"
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "discovery/DiskScanFields.h"
-#include "discovery/IdentifyText.h"
 #include "discovery/WindowsStyleLookups.h"
+#include "disk/IdentifyText.h"
 #include "nvme/DiskNVMeVarnex.h"
 #include "platform/wire/Nvme.h"
 

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "discovery/DiskScanFields.h"
-#include "discovery/IdentifyText.h"
 #include "disk/DiskSataVarnex.h"
+#include "disk/IdentifyText.h"
 #include "platform/wire/Identify.h"
 #include "platform/wire/LittleEndian.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <new>
 
+#include "ata/DeviceControl.h"
 #include "log/Format.h"
 #include "platform/BoundedFileRead.h"
-#include "platform/Platform.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 #include "platform/wire/StorageQuery.h"
@@ -26,7 +26,7 @@ bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit, std::ws
   wire::StoragePropertyQuery query {};
   query.PropertyId = wire::kStorageAdapterProperty;
   wire::StorageAdapterDescriptor descriptor {};
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query), &descriptor, sizeof(descriptor),
       nullptr);
   limit = io.ok ? descriptor.MaximumTransferLength : 0;
@@ -86,8 +86,8 @@ std::uint32_t DownloadInPieces(std::uint32_t length, std::uint32_t limit, const 
 std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
                                   std::uint32_t& returnCode) {
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
-                                                                    buffer.data(), size, buffer.data(), size, nullptr);
+  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kScsiMiniport, buffer.data(), size,
+                                                  buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
   return 0;

@@ -10,7 +10,8 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 int Scale(int value, int unit, int divisor) {
-  // Round half away from zero, as the original integer conversion does.
+  // Round half away from zero, as the Windows dialog manager does, so that a control lands
+  // on the pixel the template puts it at there.
   const int product = value * unit;
   return product >= 0 ? (product + divisor / 2) / divisor : -((-product + divisor / 2) / divisor);
 }

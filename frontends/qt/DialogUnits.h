@@ -1,6 +1,7 @@
 #pragma once
 // Dialog templates give positions in dialog units, which scale with the dialog's font. The
-// conversion is the one the original window system makes: a horizontal unit is a quarter of
+// conversion is the one the Windows dialog manager makes, so that a template is laid out
+// alike on every system: a horizontal unit is a quarter of
 // the font's average character width, a vertical unit an eighth of its character height.
 //   x px = du * averageCharWidth / 4     y px = du * characterHeight / 8   (rounded)
 // The average width is measured as that system measures it: the advance of the 52 Latin

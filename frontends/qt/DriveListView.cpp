@@ -53,7 +53,8 @@ void DriveListView::changeEvent(QEvent* event) {
 }
 
 void DriveListView::FitRowHeightToFont() {
-  // A row as high as the list's font needs, like the original list's rows.
+  // A row as high as the list's font needs rather than Qt's taller default, so that the
+  // list shows as many drives as the template's list height was drawn for.
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
 }

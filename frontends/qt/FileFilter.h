@@ -1,6 +1,7 @@
 #pragma once
-// File-open filters: the original form "Description|patterns|Description|patterns|" (patterns
-// separated by ';') as Qt's "Description (patterns);;Description (patterns)".
+// File-open filters: the core's form "Description|patterns|Description|patterns|" (patterns
+// separated by ';', as the Windows file dialog takes them) as Qt's "Description
+// (patterns);;Description (patterns)".
 #include <QtCore/QString>
 
 #include <string_view>

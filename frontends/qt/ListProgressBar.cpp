@@ -20,7 +20,8 @@ void ListProgressBar::SetRange(std::uint16_t lower, std::uint16_t upper) {
 }
 
 void ListProgressBar::SetPos(std::int32_t position) {
-  // Qt ignores a value outside the range; the original control holds it at the nearer end.
+  // Qt ignores a value outside the range and the bar would stay behind; it is shown at the
+  // nearer end instead.
   setValue(std::clamp(position, minimum(), std::max(minimum(), maximum())));
 }
 

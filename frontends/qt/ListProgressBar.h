@@ -1,6 +1,7 @@
 #pragma once
 // A row's progress bar: a real progress bar widget placed over the row's "Progress" cell
-// inside the drive list. It shows no text, like the original bars.
+// inside the drive list. It shows no text: the bar shows how far the download has come, and
+// the row's "Update" cell what came of it.
 #include <QtWidgets/QProgressBar>
 
 #include <functional>

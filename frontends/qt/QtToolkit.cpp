@@ -16,7 +16,8 @@
 namespace flox::gui {
 namespace {
 
-// Message boxes carry the application's name, as the original's do.
+// Message boxes carry the application's name as their title, so that a box that comes up
+// over other windows is known as the tool's.
 constexpr wchar_t kApplicationName[] = L"FLOX_Windows";
 constexpr wchar_t kAboutTitle[] = L"About FLOX_Windows";
 constexpr int kAboutIconSize = 32;

@@ -6,8 +6,8 @@
 
 #include "discovery/DiskScanFields.h"
 #include "discovery/DriveCatalog.h"
-#include "discovery/IdentifyText.h"
 #include "discovery/SataDiskFactory.h"
+#include "disk/IdentifyText.h"
 #include "disk/VendorModeSettings.h"
 #include "log/LogFile.h"
 #include "service/ServiceDrives.h"

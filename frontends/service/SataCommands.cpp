@@ -11,8 +11,9 @@
 
 #include "diagnostics/VarnexDiagnostics.h"
 #include "discovery/DriveCatalog.h"
-#include "discovery/IdentifyText.h"
 #include "disk/DiskSataVarnex.h"
+#include "disk/IdentifyText.h"
+#include "disk/VendorModeSettings.h"
 #include "log/LogFile.h"
 #include "platform/TextCodec.h"
 #include "platform/wire/VarnexVendor.h"

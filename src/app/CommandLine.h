@@ -17,8 +17,9 @@ inline constexpr std::wstring_view kDefaultLogFileName = L"VARNEX.txt";
 
 std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine);
 
-// The arguments after the program name as one command line: joined with single spaces, as
-// the operating system of the original tool hands its command line over.
+// The arguments after the program name as one command line, joined with single spaces: the
+// one string a Windows program is handed, so that every front end reads its options from
+// the same form by the same rules.
 std::wstring JoinArguments(const std::vector<std::wstring>& arguments);
 
 // The tokens of a command line, from one string (split at every single space; implicit, so

@@ -12,7 +12,6 @@
 #include "app/UpdateRun.h"
 #include "ata/AtaCommands.h"
 #include "discovery/DiskManager.h"
-#include "discovery/IdentifyText.h"
 #include "disk/CommandAddress.h"
 #include "disk/Disk.h"
 #include "disk/MicrocodeSegments.h"
@@ -24,7 +23,6 @@
 #include "health/SmartThresholds.h"
 #include "log/Format.h"
 #include "platform/Sha256.h"
-#include "platform/wire/Identify.h"
 
 namespace flox {
 namespace {
@@ -61,13 +59,11 @@ class SegmentTracker final : public platform::IProgressBar {
   std::optional<std::int32_t> last_;
 };
 
-// The firmware revision the drive reports now; none when IDENTIFY cannot be read.
+// The firmware revision the drive reports now; none when the drive does not tell it.
 std::optional<std::wstring> RevisionNow(CDisk& disk) {
-  std::vector<std::uint8_t> page;
-  std::int32_t length = 0;
-  if (!disk.GetIdentify(page, length) || page.size() < platform::wire::kIdentifyPageSize) return std::nullopt;
-  return ExtractIdentifyText(std::span(page).subspan(platform::wire::kIdentifyFirmwareOffset, platform::wire::kIdentifyFirmwareLength),
-                             IdentifyTextLayout::AtaSwapped);
+  std::wstring revision;
+  if (!disk.ReadFirmwareRevision(revision)) return std::nullopt;
+  return revision;
 }
 
 // Reads the SMART data and shows the verdict; false when the drive does not give the data.

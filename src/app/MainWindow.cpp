@@ -118,7 +118,7 @@ void CFLOX_WindowsDlg::FillDriveList() {
     list.SetItemText(row, kColumnNo, FormatText(L"%d", disk->PhysicalDriveNo));
     list.SetCheck(row, false);
     list.SetItemText(row, kColumnUpdate,
-                     models->IsSupported(slot) != 0 ? kStatusReady : kStatusNotSupport);
+                     models->IsSupported(disk) != 0 ? kStatusReady : kStatusNotSupport);
     const std::wstring& volume = disk->GetVolumeText();
     list.SetItemText(row, kColumnVolume, volume.empty() ? std::wstring(kNoVolumeText) : volume);
     list.SetItemText(row, kColumnName, disk->GetModelName());
@@ -136,7 +136,7 @@ void CFLOX_WindowsDlg::FillDriveList() {
     facts.capacityGb = disk->CapacityGB;
     facts.formFactor = disk->FormFactor;
     facts.transport = disk->Transport;
-    facts.supported = models->IsSupported(slot) != 0;
+    facts.supported = models->IsSupported(disk) != 0;
     SupportModelRow model;
     if (models->FindModel(disk, model) != -1) facts.firmwareTarget = model.TargetFWRev;
     facts.firmwareBefore = disk->GetFirmwareRev();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ata/CsmiFrame.h"
+#include "ata/DeviceControl.h"
 #include "ata/DeviceOpen.h"
 #include "ata/DeviceStatus.h"
 #include "ata/SatTranslation.h"
@@ -53,7 +54,7 @@ OverlappedOutcome IssueAndWait(platform::Handle handle, std::uint32_t controlCod
   OverlappedOutcome outcome;
   platform::Overlapped overlapped {};
   const platform::IoResult io =
-      storage.DeviceIoControl(handle, controlCode, buffer, size, buffer, size, &overlapped);
+      SendDeviceControl(handle, controlCode, buffer, size, buffer, size, &overlapped);
   outcome.bytesReturned = io.bytesReturned;
   if (io.ok) return outcome;
 
@@ -186,9 +187,8 @@ std::int32_t CIOCTLWin32::SendCsmiStpPassThrough(CCMD_Param& request) {
     return ReportError(request, CMD_ERR_NOMEM, 0);
   }
   const platform::IoResult io =
-      platform::Storage().DeviceIoControl(port.Get(), platform::ioctl::kScsiMiniport,
-                                          frame.bytes.get(), frame.size, frame.bytes.get(),
-                                          frame.size, nullptr);
+      SendDeviceControl(port.Get(), platform::ioctl::kScsiMiniport, frame.bytes.get(), frame.size,
+                        frame.bytes.get(), frame.size, nullptr);
   port.Close();
   request.bytesReturned = io.bytesReturned;
   // The miniport's own error code is not kept: the RAID search only tells routes apart.
@@ -204,7 +204,7 @@ std::int32_t CIOCTLWin32::StorageQuery(CCMD_Param& request) {
   }
   DeviceHandle device(OpenForNvmeRequest(request, request.useScsiPort == 1));
   if (!device.IsValid()) return ReportError(request, CMD_ERR_OPEN, 0);
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       device.Get(), platform::ioctl::kStorageQueryProperty, request.inBuffer,
       static_cast<std::uint32_t>(request.inBufferSize), request.outBuffer,
       static_cast<std::uint32_t>(request.outBufferSize), nullptr);
@@ -233,7 +233,7 @@ std::int32_t CIOCTLWin32::SendNvmeCommand(CCMD_Param& request, std::uint32_t con
   DeviceHandle device(OpenForNvmeRequest(request, onScsiPort));
   if (!device.IsValid()) return ReportError(request, CMD_ERR_OPEN, 0);
   const auto size = static_cast<std::uint32_t>(request.inBufferSize);
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       device.Get(), controlCode, request.inBuffer, size, request.inBuffer, size, nullptr);
   device.Close();
   request.bytesReturned = io.bytesReturned;

@@ -1,11 +1,11 @@
 // CSataCmd::Execute and its three transports.
 #include "ata/CsmiFrame.h"
+#include "ata/DeviceControl.h"
 #include "ata/DeviceOpen.h"
 #include "ata/DeviceStatus.h"
 #include "ata/SataCmd.h"
 #include "ata/SatTranslation.h"
 #include "log/LogFile.h"
-#include "platform/Platform.h"
 #include "platform/wire/Ata.h"
 #include "platform/wire/Scsi.h"
 
@@ -20,7 +20,7 @@ constexpr std::uint32_t kSatRequestSize = sizeof(wire::ScsiPassThroughDirectWith
 // Every transport sends one buffer that the driver reads and fills in place.
 platform::IoResult SendInPlace(const DeviceHandle& device, std::uint32_t controlCode, void* buffer,
                                std::uint32_t size) {
-  return platform::Storage().DeviceIoControl(device.Get(), controlCode, buffer, size, buffer, size, nullptr);
+  return SendDeviceControl(device.Get(), controlCode, buffer, size, buffer, size, nullptr);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "diagnostics/VarnexDiagnostics.h"
-#include "discovery/IdentifyText.h"
 #include "disk/AtaIdentityText.h"
+#include "disk/IdentifyText.h"
 #include "log/Format.h"
 #include "log/LogFile.h"
 #include "platform/TextCodec.h"

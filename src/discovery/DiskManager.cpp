@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "ata/CommandErrors.h"
+#include "ata/DeviceControl.h"
 #include "ata/DeviceOpen.h"
 #include "ata/IoctlWin32.h"
 #include "discovery/DriveCatalog.h"
@@ -12,7 +13,6 @@
 #include "discovery/WindowsStyleLookups.h"
 #include "disk/Disk.h"
 #include "log/LogFile.h"
-#include "platform/Platform.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/StorageQuery.h"
 
@@ -36,7 +36,7 @@ bool QueryBusType(std::int32_t driveNumber, std::int32_t& busType) {
   if (!drive.IsValid()) return false;
   wire::StoragePropertyQuery query {};  // StorageDeviceProperty, PropertyStandardQuery
   std::array<std::uint8_t, 256> descriptor {};
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       drive.Get(), platform::ioctl::kStorageQueryProperty, &query, sizeof(query),
       descriptor.data(), static_cast<std::uint32_t>(descriptor.size()), nullptr);
   if (!io.ok) return false;

@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "discovery/DiskScanFields.h"
-#include "discovery/IdentifyText.h"
 #include "discovery/WindowsStyleLookups.h"
+#include "disk/IdentifyText.h"
 #include "nvme/DiskNVMeVarnex.h"
 #include "platform/wire/Nvme.h"
 

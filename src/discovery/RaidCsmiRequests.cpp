@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "ata/DeviceControl.h"
 #include "log/LogFile.h"
-#include "platform/Platform.h"
 #include "platform/wire/Csmi.h"
 #include "platform/wire/LittleEndian.h"
 
@@ -44,7 +44,7 @@ std::int32_t Raid_CSMI_ioctl(platform::Handle port, std::uint32_t controlCode, s
   header.Length = size - kHeaderLength;
   std::memcpy(buffer, &header, sizeof(header));
 
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       port, platform::ioctl::kScsiMiniport, buffer, size, buffer, size, nullptr);
   if (io.ok) return 0;
   const auto* last = std::end(kRaidIoctlErrors);

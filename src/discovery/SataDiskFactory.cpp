@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "discovery/DiskScanFields.h"
-#include "discovery/IdentifyText.h"
 #include "disk/DiskSataVarnex.h"
+#include "disk/IdentifyText.h"
 #include "platform/wire/Identify.h"
 #include "platform/wire/LittleEndian.h"
 

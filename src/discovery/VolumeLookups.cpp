@@ -1,5 +1,6 @@
 #include "discovery/VolumeLookups.h"
 
+#include "ata/DeviceControl.h"
 #include "ata/DeviceOpen.h"
 #include "log/Format.h"
 #include "platform/Platform.h"
@@ -21,7 +22,7 @@ std::int32_t GetVolumeDiskNumber(wchar_t driveLetter) {
   // Room for one extent only: a volume spread over several drives does not fit, the call
   // fails and the volume belongs to none of them.
   platform::wire::VolumeDiskExtents extents {};
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       volume.Get(), platform::ioctl::kVolumeGetVolumeDiskExtents, nullptr, 0, &extents,
       sizeof(extents), nullptr);
   volume.Close();
@@ -47,7 +48,7 @@ std::int32_t GetDiskCapacityGB(std::int32_t driveNumber) {
   if (!drive.IsValid()) return 0;
 
   platform::wire::DiskGeometryEx geometry {};
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       drive.Get(), platform::ioctl::kDiskGetDriveGeometryEx, nullptr, 0, &geometry,
       sizeof(geometry), nullptr);
   drive.Close();

@@ -71,6 +71,11 @@ bool CDisk::GetIdentify(std::vector<std::uint8_t>&, std::int32_t&) {
   return false;
 }
 
+bool CDisk::ReadFirmwareRevision(std::wstring&) {
+  LogUnsupported("CDisk::ReadFirmwareRevision");
+  return false;
+}
+
 bool CDisk::GetSMARTData(std::vector<std::uint8_t>&, std::int32_t&, std::vector<std::uint8_t>&,
                          std::int32_t&) {
   LogUnsupported("CDisk::GetSMARTData");

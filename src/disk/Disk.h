@@ -53,6 +53,9 @@ class CDisk : public CDiskModel {
 
   // Raw identify data; the buffer and its length are handed out only on success.
   virtual bool GetIdentify(std::vector<std::uint8_t>& buffer, std::int32_t& length);
+  // The firmware revision the drive reports now, read from it again (FirmwareRev is what
+  // the scan saw); handed out only on success.
+  virtual bool ReadFirmwareRevision(std::wstring& revision);
   // SMART data and thresholds (SATA: 512 bytes each). A drive that has no thresholds page
   // (NVMe) hands out an empty thresholds buffer of length 0.
   virtual bool GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength,

@@ -7,6 +7,7 @@
 
 #include "ata/AtaCommands.h"
 #include "disk/CommandAddress.h"
+#include "disk/IdentifyText.h"
 #include "disk/MicrocodeSegments.h"
 #include "disk/PpidField.h"
 #include "disk/SmartPage.h"
@@ -14,6 +15,7 @@
 #include "platform/BoundedFileRead.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
+#include "platform/wire/Identify.h"
 
 namespace flox {
 namespace {
@@ -46,6 +48,16 @@ bool CDiskSataBase::GetIdentify(std::vector<std::uint8_t>& buffer, std::int32_t&
   if (!ReadInto(command, *this, identify)) return false;
   buffer = std::move(identify);
   length = static_cast<std::int32_t>(kSectorSize);
+  return true;
+}
+
+bool CDiskSataBase::ReadFirmwareRevision(std::wstring& revision) {
+  std::vector<std::uint8_t> page;
+  std::int32_t length = 0;
+  if (!GetIdentify(page, length) || page.size() < platform::wire::kIdentifyPageSize) return false;
+  revision = ExtractIdentifyText(
+      std::span(page).subspan(platform::wire::kIdentifyFirmwareOffset, platform::wire::kIdentifyFirmwareLength),
+      IdentifyTextLayout::AtaSwapped);
   return true;
 }
 

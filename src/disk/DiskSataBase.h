@@ -18,6 +18,8 @@ class CDiskSataBase : public CDisk {
 
   // 512 bytes of IDENTIFY DEVICE data.
   bool GetIdentify(std::vector<std::uint8_t>& buffer, std::int32_t& length) override;
+  // Words 23-26 of a fresh IDENTIFY DEVICE.
+  bool ReadFirmwareRevision(std::wstring& revision) override;
   // SMART READ DATA (with the words of SwapSmartDataWords exchanged) and SMART READ
   // THRESHOLDS, 512 bytes each; nothing is handed out unless both reads succeed.
   bool GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "discovery/DiskManager.h"
 #include "discovery/DriveCatalog.h"
 #include "disk/Disk.h"
 #include "platform/WideCompare.h"
@@ -57,11 +56,7 @@ std::int32_t CVarnexSupportModelInfo::FindModel(const CDisk* disk, SupportModelR
   return -1;
 }
 
-std::int32_t CVarnexSupportModelInfo::IsSupported(std::int32_t listIndex) const {
-  const CDiskManager* manager = CDiskManager::GetInstance();
-  if (listIndex < 0 || listIndex >= manager->GetCount()) return 0;
-  const CDisk* disk = manager->GetDisk(listIndex);
-  if (disk == nullptr) return 0;
+std::int32_t CVarnexSupportModelInfo::IsSupported(const CDisk* disk) const {
   SupportModelRow ignored;
   return FindModel(disk, ignored) >= 0 ? 1 : 0;
 }

@@ -38,9 +38,8 @@ class CVarnexSupportModelInfo {
   // when model name and capacity text are equal ignoring letter case and the form factors
   // are equal or either is 0. The disk must not be null.
   std::int32_t FindModel(const CDisk* disk, SupportModelRow& row) const;
-  // 1 when the disk in that slot of the disk manager has a matching row; 0 for no match,
-  // an index outside the manager's count, an empty slot or an empty table.
-  std::int32_t IsSupported(std::int32_t listIndex) const;
+  // 1 when the disk has a matching row; 0 for no match, no disk or an empty table.
+  std::int32_t IsSupported(const CDisk* disk) const;
   // Copies row index and returns 1, or returns 0 when there is no such row.
   std::int32_t GetRow(std::int32_t index, SupportModelRow& row) const;
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <new>
 
+#include "ata/DeviceControl.h"
 #include "log/Format.h"
 #include "platform/BoundedFileRead.h"
-#include "platform/Platform.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 #include "platform/wire/StorageQuery.h"
@@ -26,8 +26,8 @@ std::int32_t Blocks(std::uint64_t bytes) { return static_cast<std::int32_t>((byt
 std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
                                   std::uint32_t& returnCode) {
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
-                                                                    buffer.data(), size, buffer.data(), size, nullptr);
+  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kScsiMiniport, buffer.data(), size,
+                                                  buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
   return 0;
@@ -39,7 +39,7 @@ bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit, std::ws
   wire::StoragePropertyQuery query {};
   query.PropertyId = wire::kStorageAdapterProperty;
   wire::StorageAdapterDescriptor descriptor {};
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query), &descriptor, sizeof(descriptor),
       nullptr);
   limit = io.ok ? descriptor.MaximumTransferLength : 0;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "ata/DeviceControl.h"
 #include "nvme/FirmwareTransfer.h"
 #include "nvme/HostDiskInterface.h"
-#include "platform/Platform.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 
@@ -49,7 +49,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::ProtocolQuery(platform::Handle han
   if (!AllocateRequest(std::uint64_t{length} + wire::kProtocolQueryDataOffset, out)) {
     return platform::win32::kNotEnoughMemory;
   }
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query), out.data(),
       static_cast<std::uint32_t>(out.size()), nullptr);
   if (!io.ok) return io.lastError;
@@ -119,7 +119,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_PassThrough(platform::Handle 
     std::memcpy(buffer.data() + wire::kProtocolCommandDataOffset, data, length);
   }
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       handle, platform::ioctl::kStorageProtocolCommand, buffer.data(), size, buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   if (direction == NvmeDirection::FromDevice && length != 0) {

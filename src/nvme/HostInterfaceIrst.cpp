@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "ata/DeviceControl.h"
 #include "nvme/FirmwareTransfer.h"
 #include "nvme/HostDiskInterface.h"
-#include "platform/Platform.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 
@@ -71,8 +71,8 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::Exchange(platform::Handle handle, s
   wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataLength), length);
   if (copyIn && length != 0) std::memcpy(buffer.data() + wire::kRstNvmeHeaderSize, data, length);
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(handle, platform::ioctl::kScsiMiniport,
-                                                                    buffer.data(), size, buffer.data(), size, nullptr);
+  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kScsiMiniport, buffer.data(), size,
+                                                  buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   if (copyOut && length != 0) std::memcpy(data, buffer.data() + wire::kRstNvmeHeaderSize, length);
   if (status != nullptr) *status = wire::ReadLe16(buffer.data() + wire::kRstCompletionStatusOffset);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "ata/DeviceControl.h"
 #include "nvme/FirmwareTransfer.h"
 #include "nvme/VarnexHostInterfaces.h"
-#include "platform/Platform.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
 #include "platform/wire/VarnexNvme.h"
@@ -52,7 +52,7 @@ std::uint32_t InboxVersionRead(platform::Handle handle, NVMeStatusWord* status, 
   wire::WriteLe32(buffer.data() + kToDeviceOffset, wire::kQuillonInternalVersion);
   wire::WriteLe32(buffer.data() + kFromDeviceOffset, wire::kQuillonInternalVersion);
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = platform::Storage().DeviceIoControl(
+  const platform::IoResult io = SendDeviceControl(
       handle, platform::ioctl::kStorageProtocolCommand, buffer.data(), size, buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   if (status != nullptr) *status = wire::ReadLe16(buffer.data() + offsetof(wire::StorageProtocolCommand, ErrorCode));

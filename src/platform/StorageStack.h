@@ -97,6 +97,12 @@ class IStorageStack {
   // Error of the last failed Open on this thread.
   virtual std::uint32_t LastError() const = 0;
 
+  // The system's own account of why the last DeviceIoControl on this thread failed, where it
+  // says more than the error code can (on Linux: why the kernel refused an NVMe admin command
+  // before it reached the controller), in one sentence for the caller's log; empty otherwise.
+  // The platform writes no log of its own.
+  virtual std::string LastRefusal() const { return {}; }
+
   // The roots of all drive letters: a run of four-character entries ("C:\" and a zero).
   virtual std::wstring LogicalDriveStrings() = 0;
 };

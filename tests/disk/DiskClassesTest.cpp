@@ -51,6 +51,7 @@ TEST(DiskClasses, TheBaseDiskRefusesTheSataOperationsAndLeavesOutParametersAlone
   std::int32_t thresholdsLength = 98;
   std::wstring ppid = L"KR0";
   EXPECT_FALSE(disk.GetIdentify(buffer, length));
+  EXPECT_FALSE(disk.ReadFirmwareRevision(ppid));
   EXPECT_FALSE(disk.GetSMARTData(buffer, length, thresholds, thresholdsLength));
   EXPECT_FALSE(disk.NORDA_Get_ePPID(ppid));
   EXPECT_FALSE(disk.NORDA_Set_ePPID(L"A02"));
@@ -62,6 +63,7 @@ TEST(DiskClasses, TheBaseDiskRefusesTheSataOperationsAndLeavesOutParametersAlone
   EXPECT_EQ(ppid, L"KR0");
   EXPECT_EQ(log.Messages(), (std::vector<std::string> {
                                 Unsupported("CDisk::GetIdentify"),
+                                Unsupported("CDisk::ReadFirmwareRevision"),
                                 Unsupported("CDisk::GetSMARTData"),
                                 Unsupported("CDisk::NORDA_Get_ePPID"),
                                 Unsupported("CDisk::NORDA_Set_ePPID"),

@@ -104,6 +104,15 @@ TEST_F(SataDiskOverSimulatedDrive, IdentifyDataComeBackOverBothRoutes) {
   }
 }
 
+TEST_F(SataDiskOverSimulatedDrive, TheFirmwareRevisionIsReadFromTheDriveNotFromTheScan) {
+  for (int number : {0, 1}) {
+    Disk(number).SetFirmwareRev(L"N1550X01");
+    std::wstring revision;
+    ASSERT_TRUE(Disk(number).ReadFirmwareRevision(revision)) << number;
+    EXPECT_EQ(revision, L"N1550X07") << number;
+  }
+}
+
 TEST_F(SataDiskOverSimulatedDrive, SmartPagesGiveTheAttributeTextsAndTheVerdict) {
   std::vector<std::uint8_t> smart;
   std::vector<std::uint8_t> thresholds;

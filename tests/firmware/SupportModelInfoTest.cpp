@@ -87,7 +87,7 @@ TEST(SupportModelTableEmpty, AnEmptyTableMatchesNothing) {
   const std::unique_ptr<CDisk> disk = Disk(L"Varnex QX211 SATA 128GB", 128, 3);
   EXPECT_EQ(table.FindModel(disk.get(), row), -1);
   EXPECT_EQ(table.GetRow(0, row), 0);
-  EXPECT_EQ(table.IsSupported(0), 0);
+  EXPECT_EQ(table.IsSupported(disk.get()), 0);
 }
 
 TEST(SupportModelTableInstance, IsCreatedFilledOnFirstUseAndAfreshAfterDestruction) {
@@ -100,11 +100,9 @@ TEST(SupportModelTableInstance, IsCreatedFilledOnFirstUseAndAfreshAfterDestructi
   CVarnexSupportModelInfo::DestroyInstance();
 }
 
-TEST_F(SupportModelTable, ListIndexesOutsideTheDiskManagerAreNotSupported) {
-  for (std::int32_t index : {-1, 0, 19, 20, INT32_MAX}) EXPECT_EQ(table.IsSupported(index), 0) << index;
-}
+TEST_F(SupportModelTable, NoDiskIsNotSupported) { EXPECT_EQ(table.IsSupported(nullptr), 0); }
 
-TEST_F(SupportModelTable, ScannedDrivesAreSupportedByTheirListSlot) {
+TEST_F(SupportModelTable, ScannedDrivesAreSupportedByTheirModelCapacityAndFormFactor) {
   testing::TestLogFile log;
   testing::SimulatedServices services(R"({"drives": [
     {"number": 0, "model": "Varnex QX211 SATA 256GB", "sectors": 500118192, "form_factor": 3},
@@ -116,8 +114,11 @@ TEST_F(SupportModelTable, ScannedDrivesAreSupportedByTheirListSlot) {
   ASSERT_EQ(manager->ScanDisks(), 0);
   ASSERT_EQ(manager->GetCount(), 4);
 
+  // Past the last slot the manager has no disk to ask about.
   const std::int32_t expected[] = {1, 0, 0, 1, 0};
-  for (std::int32_t slot = 0; slot < 5; ++slot) EXPECT_EQ(table.IsSupported(slot), expected[slot]) << slot;
+  for (std::int32_t slot = 0; slot < 5; ++slot) {
+    EXPECT_EQ(table.IsSupported(manager->GetDisk(slot)), expected[slot]) << slot;
+  }
   SupportModelRow row;
   EXPECT_EQ(table.FindModel(manager->GetDisk(3), row), 6);
   EXPECT_EQ(row.ResourceId, 136);

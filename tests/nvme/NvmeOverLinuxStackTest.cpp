@@ -2,6 +2,7 @@
 // commands on the namespace's controller node, as the scripted kernel sees them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "nvme/DiskNVMeBase.h"
 #include "platform/Platform.h"
 #include "platform/linux/StackOnWorkstation.h"
+#include "platform/wire/Nvme.h"
 #include "support/TestLogFile.h"
 
 namespace flox::platform::linux_::testing {
@@ -104,6 +106,34 @@ TEST_F(NvmeOverLinux, ARejectedFirmwareDownloadEndsTheUpdateAndNothingElseIsSent
     EXPECT_TRUE(calls_.Done()) << "no commit after a rejected download";
   }
   std::filesystem::remove(file);
+}
+
+TEST_F(NvmeOverLinux, TheStackWritesNoLogButHandsTheKernelsReasonForARefusalToItsCaller) {
+  flox::testing::TestLogFile log;
+  ExpectDriveOpen();
+  ExpectAdmin({.opcode = 0x06, .cdw10 = 1, .length = 4096}, {.result = -EINVAL});
+  calls_.ExpectClose(kDriveFd);
+  std::vector<std::uint8_t> buffer(wire::kProtocolQueryDataOffset + 4096);
+  wire::StorageProtocolQuery query {};
+  query.PropertyId = wire::kStorageAdapterProtocolSpecificProperty;
+  query.Protocol.ProtocolType = wire::kProtocolTypeNvme;
+  query.Protocol.DataType = wire::kNvmeDataTypeIdentify;
+  query.Protocol.ProtocolDataOffset = wire::kProtocolDataOffsetInBlock;
+  query.Protocol.ProtocolDataLength = 4096;
+  std::memcpy(buffer.data(), &query, sizeof(query));
+  const Handle handle = stack_.Open(L"\\\\.\\PhysicalDrive7", Access::ReadWrite, false);
+  const IoResult io = stack_.DeviceIoControl(handle, ioctl::kStorageQueryProperty, buffer.data(), sizeof(query),
+                                             buffer.data(), static_cast<std::uint32_t>(buffer.size()), nullptr);
+  EXPECT_FALSE(io.ok);
+  EXPECT_EQ(io.lastError, win32::kInvalidParameter);
+  EXPECT_EQ(stack_.LastRefusal(),
+            "The kernel refused NVMe admin command 0x06 with 4096 data bytes: Invalid argument (errno 22)");
+  EXPECT_TRUE(log.Messages().empty());
+
+  // The next request's account is its own.
+  EXPECT_FALSE(stack_.DeviceIoControl(handle, ioctl::kStorageQueryProperty, nullptr, 0, nullptr, 0, nullptr).ok);
+  EXPECT_EQ(stack_.LastRefusal(), "");
+  stack_.Close(handle);
 }
 
 TEST_F(NvmeOverLinux, ACommitGoesToTheRunningSlotWithReplaceAndActivate) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <cwctype>
 #include <limits>
@@ -57,6 +58,15 @@ void LinuxStorageStack::Close(Handle handle) {
 IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer,
                                             std::uint32_t inSize, void* outBuffer,
                                             std::uint32_t outSize, Overlapped* overlapped) {
+  std::string refusal;
+  const IoResult result = Control(handle, controlCode, inBuffer, inSize, outBuffer, outSize, overlapped, refusal);
+  lastRefusal_.Set(std::move(refusal));
+  return result;
+}
+
+IoResult LinuxStorageStack::Control(Handle handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t inSize,
+                                    void* outBuffer, std::uint32_t outSize, Overlapped* overlapped,
+                                    std::string& refusal) {
   if (overlapped != nullptr) overlapped->pending = false;
   OpenDrive opened;
   {
@@ -71,14 +81,14 @@ IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t control
   IoResult result;
   switch (controlCode) {
     case ioctl::kStorageQueryProperty:
-      return QueryProperty(drive, inBuffer, inSize, outBuffer, outSize);
+      return QueryProperty(drive, inBuffer, inSize, outBuffer, outSize, refusal);
     case ioctl::kStorageProtocolCommand:
       if (drive.controllerNode.empty() || inBuffer != outBuffer) return Failed(win32::kNotSupported);
-      return NvmeProtocolCommand(calls_, drive, inBuffer, inSize, outSize);
+      return NvmeProtocolCommand(calls_, drive, inBuffer, inSize, outSize, refusal);
     case ioctl::kScsiMiniport:
       // The in-box driver's firmware requests; CSMI and the RST driver do not exist here.
       if (drive.controllerNode.empty() || inBuffer != outBuffer) return Failed(win32::kNotSupported);
-      return NvmeFirmwareRequest(calls_, drive, inBuffer, inSize, outSize);
+      return NvmeFirmwareRequest(calls_, drive, inBuffer, inSize, outSize, refusal);
     case ioctl::kDiskGetDriveGeometryEx:
       return DriveGeometry(fd, outBuffer, outSize);
     case ioctl::kAtaPassThroughDirect:
@@ -104,8 +114,8 @@ IoResult LinuxStorageStack::TimedOut(Handle handle, Overlapped& overlapped) {
   return Failed(win32::kIoPending);
 }
 
-IoResult LinuxStorageStack::QueryProperty(const DriveEntry& drive, const void* in,
-                                          std::uint32_t inSize, void* out, std::uint32_t outSize) {
+IoResult LinuxStorageStack::QueryProperty(const DriveEntry& drive, const void* in, std::uint32_t inSize, void* out,
+                                          std::uint32_t outSize, std::string& refusal) {
   constexpr std::uint32_t kStorageDeviceProperty = 0;
   constexpr std::uint32_t kPropertyStandardQuery = 0;
   constexpr std::uint32_t kDescriptorHeader = 8;  // Version and Size
@@ -115,7 +125,7 @@ IoResult LinuxStorageStack::QueryProperty(const DriveEntry& drive, const void* i
   }
   std::memcpy(&query, in, std::min<std::size_t>(inSize, sizeof(query)));
   if (query.PropertyId != kStorageDeviceProperty && !drive.controllerNode.empty()) {
-    return NvmeQueryProperty(calls_, drive, query.PropertyId, in, inSize, out, outSize);
+    return NvmeQueryProperty(calls_, drive, query.PropertyId, in, inSize, out, outSize, refusal);
   }
   if (query.PropertyId != kStorageDeviceProperty || query.QueryType != kPropertyStandardQuery) {
     return Failed(win32::kNotSupported);
@@ -214,6 +224,8 @@ void LinuxStorageStack::CancelAndWait(Handle handle, Overlapped& overlapped) {
 }
 
 std::uint32_t LinuxStorageStack::LastError() const { return lastError_.Get(); }
+
+std::string LinuxStorageStack::LastRefusal() const { return lastRefusal_.Get(); }
 
 std::wstring LinuxStorageStack::LogicalDriveStrings() { return {}; }
 

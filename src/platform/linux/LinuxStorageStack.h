@@ -27,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/PerThreadValue.h"
 #include "platform/StorageStack.h"
@@ -50,11 +51,16 @@ class LinuxStorageStack final : public IStorageStack {
                   std::uint32_t& bytesReturned, std::uint32_t& lastError) override;
   void CancelAndWait(Handle handle, Overlapped& overlapped) override;
   std::uint32_t LastError() const override;
+  // Why the kernel refused an NVMe admin command of this thread's last request (NvmeRequests.h).
+  std::string LastRefusal() const override;
   std::wstring LogicalDriveStrings() override;
 
  private:
+  // DeviceIoControl; refusal receives the kernel's account of a refused NVMe admin command.
+  IoResult Control(Handle handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t inSize,
+                   void* outBuffer, std::uint32_t outSize, Overlapped* overlapped, std::string& refusal);
   IoResult QueryProperty(const DriveEntry& drive, const void* in, std::uint32_t inSize, void* out,
-                         std::uint32_t outSize);
+                         std::uint32_t outSize, std::string& refusal);
   IoResult DriveGeometry(int fd, void* out, std::uint32_t outSize);
   IoResult AtaPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize,
                           void* out, std::uint32_t outSize);
@@ -75,6 +81,7 @@ class LinuxStorageStack final : public IStorageStack {
   std::map<std::uint64_t, Handle> timedOut_;  // requests answered pending, by id
   std::uint64_t nextRequest_ = 1;
   PerThreadValue<std::uint32_t> lastError_{win32::kSuccess};
+  PerThreadValue<std::string> lastRefusal_;
 };
 
 }  // namespace flox::platform::linux_

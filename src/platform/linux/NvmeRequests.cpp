@@ -2,14 +2,15 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/NvmeDriverRequests.h"
-#include "log/LogFile.h"
 #include "platform/linux/ErrnoToWin32.h"
 #include "platform/linux/NvmePieceLimit.h"
 #include "platform/wire/LittleEndian.h"
@@ -30,9 +31,9 @@ struct AdminResult {
 };
 
 // One admin command on the drive's controller node; data goes in the direction the opcode
-// says.
+// says. refusal receives the kernel's reason when it refused the command.
 AdminResult RunAdmin(ISystemCalls& calls, const DriveEntry& drive, const NvmeAdminCommand& command,
-                     std::span<std::uint8_t> data) {
+                     std::span<std::uint8_t> data, std::string& refusal) {
   if (drive.controllerNode.empty()) return {win32::kNotSupported};
   const int fd = calls.Open(drive.controllerNode, O_RDWR | O_CLOEXEC);
   if (fd < 0) return {Win32ErrorFromErrno(-fd)};
@@ -53,8 +54,10 @@ AdminResult RunAdmin(ISystemCalls& calls, const DriveEntry& drive, const NvmeAdm
   calls.Close(fd);
   if (answer < 0) {
     // Nothing reached the controller; the kernel's reason is all there is to tell.
-    WriteLog(L"[ERROR] The kernel refused NVMe admin command 0x%02X with %u data bytes: %S (errno %d)",
-             request.opcode, request.data_len, std::strerror(-answer), -answer);
+    char text[256];
+    std::snprintf(text, sizeof(text), "The kernel refused NVMe admin command 0x%02X with %u data bytes: %s (errno %d)",
+                  request.opcode, request.data_len, std::strerror(-answer), -answer);
+    refusal = text;
     return {Win32ErrorFromErrno(-answer)};
   }
   // The kernel's status has the status code in bits 7:0; the completion entry's half-word
@@ -78,13 +81,14 @@ PageAlignedBytes PageAligned(std::size_t size, std::size_t pageSize) {
 }
 
 // The largest piece the kernel and the controller take (NvmePieceLimit.h).
-IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* out, std::uint32_t outSize) {
+IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* out, std::uint32_t outSize,
+                           std::string& refusal) {
   if (out == nullptr || outSize < 8) return Failed(win32::kInsufficientBuffer);
   std::vector<std::uint8_t> identify(sizeof(wire::NvmeIdentifyController));
   NvmeAdminCommand command {};
   command[0] = wire::kNvmeOpIdentify;
   command[10] = wire::kNvmeIdentifyControllerData;
-  const AdminResult result = RunAdmin(calls, drive, command, identify);
+  const AdminResult result = RunAdmin(calls, drive, command, identify, refusal);
   if (result.error != win32::kSuccess) return Failed(result.error);
   const std::uint8_t granularity = identify[offsetof(wire::NvmeIdentifyController, Fwug)];  // 4 KiB units
   // 0 names no granularity, 0xFF any.
@@ -96,8 +100,8 @@ IoResult AdapterDescriptor(ISystemCalls& calls, const DriveEntry& drive, void* o
 }  // namespace
 
 IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::uint32_t propertyId, const void* in,
-                           std::uint32_t inSize, void* out, std::uint32_t outSize) {
-  if (propertyId == wire::kStorageAdapterProperty) return AdapterDescriptor(calls, drive, out, outSize);
+                           std::uint32_t inSize, void* out, std::uint32_t outSize, std::string& refusal) {
+  if (propertyId == wire::kStorageAdapterProperty) return AdapterDescriptor(calls, drive, out, outSize, refusal);
   wire::StorageProtocolQuery query {};
   if (in == nullptr || inSize < sizeof(query)) return Failed(win32::kInvalidParameter);
   std::memcpy(&query, in, sizeof(query));
@@ -108,7 +112,8 @@ IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::ui
   if (out == nullptr || outSize < end) return Failed(win32::kInsufficientBuffer);
   auto* bytes = static_cast<std::uint8_t*>(out);
   std::memset(bytes, 0, static_cast<std::size_t>(end));
-  const AdminResult result = RunAdmin(calls, drive, *command, {bytes + wire::kProtocolQueryDataOffset, length});
+  const AdminResult result =
+      RunAdmin(calls, drive, *command, {bytes + wire::kProtocolQueryDataOffset, length}, refusal);
   if (result.error != win32::kSuccess) return Failed(result.error);
   if (StatusFailed(result.status)) return Failed(win32::NvmeStatusError(result.status));
   CompleteProtocolQuery(bytes, query, result.dword0);
@@ -116,19 +121,19 @@ IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::ui
 }
 
 IoResult NvmeProtocolCommand(ISystemCalls& calls, const DriveEntry& drive, void* buffer, std::uint32_t inSize,
-                             std::uint32_t outSize) {
+                             std::uint32_t outSize, std::string& refusal) {
   ProtocolCommandRequest request;
   if (const std::uint32_t error = ParseProtocolCommand(buffer, inSize, outSize, request); error != win32::kSuccess) {
     return Failed(error);
   }
-  const AdminResult result = RunAdmin(calls, drive, request.command, request.data);
+  const AdminResult result = RunAdmin(calls, drive, request.command, request.data, refusal);
   if (result.error != win32::kSuccess) return Failed(result.error);
   CompleteProtocolCommand(buffer, result.status, result.dword0);
   return Succeeded(inSize);
 }
 
 IoResult NvmeFirmwareRequest(ISystemCalls& calls, const DriveEntry& drive, void* buffer, std::uint32_t inSize,
-                             std::uint32_t outSize) {
+                             std::uint32_t outSize, std::string& refusal) {
   if (buffer == nullptr || outSize < inSize) return Failed(win32::kInvalidParameter);
   const std::span<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer), inSize);
   // Anything else through the miniport (CSMI, the RST driver) has no driver here.
@@ -148,11 +153,11 @@ IoResult NvmeFirmwareRequest(ISystemCalls& calls, const DriveEntry& drive, void*
     command[0] = wire::kNvmeOpFirmwareDownload;
     command[10] = static_cast<std::uint32_t>(padded / 4 - 1);
     command[11] = static_cast<std::uint32_t>(request->offset / 4);
-    result = RunAdmin(calls, drive, command, {piece.get(), padded});
+    result = RunAdmin(calls, drive, command, {piece.get(), padded}, refusal);
   } else {
     command[0] = wire::kNvmeOpFirmwareCommit;
     command[10] = (request->slot & 7u) | kCommitReplaceAndActivate;
-    result = RunAdmin(calls, drive, command, {});
+    result = RunAdmin(calls, drive, command, {}, refusal);
   }
   if (result.error != win32::kSuccess) return Failed(result.error);
   SetFirmwareReturnCode(bytes, StatusFailed(result.status) ? result.status : 0);

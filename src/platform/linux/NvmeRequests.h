@@ -12,7 +12,12 @@
 // - The miniport firmware requests: Firmware Image Download (0x11) of the piece, and
 //   Firmware Commit (0x10) with action 3 (replace the slot's image and activate it); the
 //   status half-word goes into the header's ReturnCode.
+//
+// A command the kernel refuses before it reaches the controller fails the request with the
+// errno's system error, and refusal receives which command it was, how much data it carried
+// and the kernel's reason (IStorageStack::LastRefusal); nothing here writes a log.
 #include <cstdint>
+#include <string>
 
 #include "platform/StorageStack.h"
 #include "platform/linux/DriveMap.h"
@@ -21,10 +26,10 @@
 namespace flox::platform::linux_ {
 
 IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::uint32_t propertyId, const void* in,
-                           std::uint32_t inSize, void* out, std::uint32_t outSize);
+                           std::uint32_t inSize, void* out, std::uint32_t outSize, std::string& refusal);
 IoResult NvmeProtocolCommand(ISystemCalls& calls, const DriveEntry& drive, void* buffer, std::uint32_t inSize,
-                             std::uint32_t outSize);
+                             std::uint32_t outSize, std::string& refusal);
 IoResult NvmeFirmwareRequest(ISystemCalls& calls, const DriveEntry& drive, void* buffer, std::uint32_t inSize,
-                             std::uint32_t outSize);
+                             std::uint32_t outSize, std::string& refusal);
 
 }  // namespace flox::platform::linux_

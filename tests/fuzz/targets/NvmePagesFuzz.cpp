@@ -14,10 +14,10 @@
 
 #include "../FuzzCheck.h"
 #include "diagnostics/CsvField.h"
+#include "diagnostics/TalvexSmartReport.h"
 #include "discovery/DiskScanInfo.h"
 #include "discovery/NvmeDiskFactory.h"
 #include "nvme/DefectMap.h"
-#include "nvme/TalvexSmartReport.h"
 
 namespace {
 

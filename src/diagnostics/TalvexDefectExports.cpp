@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "diagnostics/ExportFile.h"
+#include "diagnostics/TalvexExportFrame.h"
 #include "log/LogFile.h"
 #include "nvme/DefectMap.h"
 #include "nvme/DiskNVMeVarnex.h"
-#include "nvme/TalvexExportFrame.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/VarnexNvme.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "nvme/VarnexVendorMachine.h"
 #include "support/TestLogFile.h"
-#include "VarnexVendorMachine.h"
 
 namespace flox {
 namespace {

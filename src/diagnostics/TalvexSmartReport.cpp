@@ -1,12 +1,12 @@
-#include "nvme/TalvexSmartReport.h"
+#include "diagnostics/TalvexSmartReport.h"
 
 #include <algorithm>
 #include <initializer_list>
 
 #include "diagnostics/CsvField.h"
 #include "diagnostics/ExportFile.h"
+#include "diagnostics/TalvexExportFrame.h"
 #include "log/Decimal128.h"
-#include "nvme/TalvexExportFrame.h"
 
 namespace flox {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "diagnostics/ExportFile.h"
+#include "diagnostics/TalvexExportFrame.h"
+#include "diagnostics/TalvexSmartReport.h"
 #include "log/LogFile.h"
 #include "nvme/DiskNVMeVarnex.h"
-#include "nvme/TalvexExportFrame.h"
-#include "nvme/TalvexSmartReport.h"
 
 namespace flox {
 namespace {

@@ -1,4 +1,4 @@
-#include "nvme/TalvexExportFrame.h"
+#include "diagnostics/TalvexExportFrame.h"
 
 #include "diagnostics/ExportFile.h"
 #include "log/LogFile.h"

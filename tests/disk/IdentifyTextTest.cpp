@@ -1,4 +1,4 @@
-#include "discovery/IdentifyText.h"
+#include "disk/IdentifyText.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "nvme/TalvexExportFrame.h"
+#include "diagnostics/TalvexExportFrame.h"
 
 namespace flox {
 namespace {

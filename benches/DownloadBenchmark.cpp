@@ -29,8 +29,8 @@ class NullStorageStack final : public platform::IStorageStack {
  public:
   platform::Handle Open(std::wstring_view, platform::Access, bool) override { return 1; }
   void Close(platform::Handle) override {}
-  platform::IoResult DeviceIoControl(platform::Handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t,
-                                     void*, std::uint32_t outSize, platform::Overlapped*) override {
+  platform::IoResult DeviceIoControl(platform::Handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t, void*,
+                                     std::uint32_t outSize, platform::Overlapped*) override {
     // An ATA pass-through answers with the status register; a SCSI one with GOOD and no
     // sense, which the record already says.
     if (controlCode == platform::ioctl::kAtaPassThroughDirect) {

@@ -16,8 +16,7 @@ void FormatRunLogLine(benchmark::State& state) {
 
 void FormatCommandFailure(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        flox::FormatText(L"CMD(%04x) FAIL!! : ErrorCode(%d),GetLastError(%d)", 0x92, 5, 0));
+    benchmark::DoNotOptimize(flox::FormatText(L"CMD(%04x) FAIL!! : ErrorCode(%d),GetLastError(%d)", 0x92, 5, 0));
   }
 }
 

@@ -25,8 +25,7 @@ void ScanTwentyDrives(benchmark::State& state) {
     }
   }
   flox::CDiskManager::DestroyInstance();
-  state.counters["drives_per_second"] =
-      benchmark::Counter(kDrives, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["drives_per_second"] = benchmark::Counter(kDrives, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ double PerIteration(const benchmark::State& state, double total) {
 
 // Peak live heap of the run above what was live before it (the loaded machine included).
 void SilentRunPeakMemory(benchmark::State& state) {
-  const auto image =
-      static_cast<double>(flox::platform::BuiltInResources().FindResource(134, L"FWBinary").size());
+  const auto image = static_cast<double>(flox::platform::BuiltInResources().FindResource(134, L"FWBinary").size());
   std::int64_t peak = 0;
   EachRun(state, {}, {}, [&](flox::platform::sim::SimMachine&, const auto& run) {
     flox::testing::ResetHeapPeak();
@@ -75,13 +74,14 @@ void SilentRunPeakMemory(benchmark::State& state) {
 void SilentRunCpuAgainstDriveTime(benchmark::State& state) {
   double cpu = 0;
   double drive = 0;
-  EachRun(state, flox::bench::kEnterpriseDriveTimings, {}, [&](flox::platform::sim::SimMachine& machine, const auto& run) {
-    const std::uint64_t clockBefore = machine.clockMilliseconds();
-    const double cpuBefore = ProcessCpuMilliseconds();
-    run();
-    cpu += ProcessCpuMilliseconds() - cpuBefore;
-    drive += static_cast<double>(machine.clockMilliseconds() - clockBefore);
-  });
+  EachRun(state, flox::bench::kEnterpriseDriveTimings, {},
+          [&](flox::platform::sim::SimMachine& machine, const auto& run) {
+            const std::uint64_t clockBefore = machine.clockMilliseconds();
+            const double cpuBefore = ProcessCpuMilliseconds();
+            run();
+            cpu += ProcessCpuMilliseconds() - cpuBefore;
+            drive += static_cast<double>(machine.clockMilliseconds() - clockBefore);
+          });
   state.counters["tool_cpu_ms"] = PerIteration(state, cpu);
   state.counters["drive_ms"] = PerIteration(state, drive);
   // Zero when the machine carries no drive latencies: there is no drive time to weigh.

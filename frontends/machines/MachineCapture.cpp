@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ata/AtaCommands.h"
 #include "app/CommandLine.h"
+#include "ata/AtaCommands.h"
 #include "ata/CommandErrors.h"
 #include "disk/PpidField.h"
 #include "log/LogFile.h"

@@ -6,10 +6,8 @@
 
 namespace flox::gui {
 
-void CellStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
-  const platform::CellStyle style =
-      source_ ? source_(index.row(), index.column()) : platform::CellStyle {};
+void CellStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const platform::CellStyle style = source_ ? source_(index.row(), index.column()) : platform::CellStyle {};
   if (style.skipDefaultDrawing) return;  // a control covers the cell
 
   QStyleOptionViewItem cell(option);

@@ -17,8 +17,7 @@ class CellStyleDelegate final : public QStyledItemDelegate {
 
   void SetSource(CellStyleSource source) { source_ = std::move(source); }
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   CellStyleSource source_;

@@ -19,8 +19,7 @@ platform::KeyEvent TranslateKey(const QKeyEvent& event) {
   return key;
 }
 
-DialogKeyFilter::DialogKeyFilter(QWidget& dialog, platform::IDialogEvents& events)
-    : dialog_(dialog), events_(events) {
+DialogKeyFilter::DialogKeyFilter(QWidget& dialog, platform::IDialogEvents& events) : dialog_(dialog), events_(events) {
   qApp->installEventFilter(this);
 }
 

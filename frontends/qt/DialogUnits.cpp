@@ -33,8 +33,7 @@ QRect DialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int width,
 }
 
 QFont DialogFont(const platform::DialogTemplate& dialog) {
-  QFont font(QString::fromWCharArray(dialog.fontName.data(),
-                                     static_cast<qsizetype>(dialog.fontName.size())));
+  QFont font(QString::fromWCharArray(dialog.fontName.data(), static_cast<qsizetype>(dialog.fontName.size())));
   font.setStyleHint(QFont::SansSerif);
   if (dialog.fontPoints > 0) font.setPointSize(dialog.fontPoints);
   return font;

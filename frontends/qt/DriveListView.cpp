@@ -15,14 +15,12 @@ namespace {
 constexpr int kCheckColumn = 0;
 
 Qt::Alignment ToQtAlignment(platform::ColumnAlignment alignment) {
-  return (alignment == platform::ColumnAlignment::Left ? Qt::AlignLeft : Qt::AlignRight) |
-         Qt::AlignVCenter;
+  return (alignment == platform::ColumnAlignment::Left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
 }
 
 }  // namespace
 
-DriveListView::DriveListView(QWidget* parent)
-    : QTableWidget(parent), delegate_(new CellStyleDelegate(this)) {
+DriveListView::DriveListView(QWidget* parent) : QTableWidget(parent), delegate_(new CellStyleDelegate(this)) {
   setItemDelegate(delegate_);
   setShowGrid(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -144,9 +142,7 @@ void DriveListView::SetCheck(int row, bool checked) {
   ItemAt(row, kCheckColumn)->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
 }
 
-platform::IProgressBarControl* DriveListView::GetProgressBar(int row) const {
-  return ProgressBarWidget(row);
-}
+platform::IProgressBarControl* DriveListView::GetProgressBar(int row) const { return ProgressBarWidget(row); }
 
 ListProgressBar* DriveListView::ProgressBarWidget(int row) const {
   return IsRow(row) ? bars_[static_cast<std::size_t>(row)].get() : nullptr;

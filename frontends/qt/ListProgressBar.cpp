@@ -6,8 +6,7 @@
 
 namespace flox::gui {
 
-ListProgressBar::ListProgressBar(QWidget* viewport, int controlId,
-                                 std::function<bool()> isListPainting)
+ListProgressBar::ListProgressBar(QWidget* viewport, int controlId, std::function<bool()> isListPainting)
     : QProgressBar(viewport), controlId_(controlId), isListPainting_(std::move(isListPainting)) {
   setObjectName(QStringLiteral("progress-%1").arg(controlId));
   setTextVisible(false);
@@ -15,9 +14,7 @@ ListProgressBar::ListProgressBar(QWidget* viewport, int controlId,
   setValue(0);
 }
 
-void ListProgressBar::SetRange(std::uint16_t lower, std::uint16_t upper) {
-  setRange(lower, upper);
-}
+void ListProgressBar::SetRange(std::uint16_t lower, std::uint16_t upper) { setRange(lower, upper); }
 
 void ListProgressBar::SetPos(std::int32_t position) {
   // Qt ignores a value outside the range and the bar would stay behind; it is shown at the

@@ -26,14 +26,13 @@ constexpr int kNoticeWidth = 285;
 constexpr int kNoticeHeight = 18;
 
 // A window of its own with a title, a system menu, a minimise box and a close box.
-constexpr Qt::WindowFlags kMainWindowFlags =
-    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kMainWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                             Qt::WindowCloseButtonHint;
 
 }  // namespace
 
-MainWindowWidget::MainWindowWidget(platform::IMainWindowEvents& events,
-                                   DeviceNodeLookup deviceNodes)
+MainWindowWidget::MainWindowWidget(platform::IMainWindowEvents& events, DeviceNodeLookup deviceNodes)
     : TemplateDialog(nullptr, kMainWindowFlags, events),
       events_(events),
       deviceNodes_(std::move(deviceNodes)),
@@ -48,8 +47,7 @@ MainWindowWidget::MainWindowWidget(platform::IMainWindowEvents& events,
   notice_->setWordWrap(true);
   notice_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   notice_->setStyleSheet(QStringLiteral("color: #b00000;"));
-  notice_->setGeometry(DialogUnitsToPixels(controls_.BaseUnits(), kNoticeX, kNoticeY,
-                                           kNoticeWidth, kNoticeHeight));
+  notice_->setGeometry(DialogUnitsToPixels(controls_.BaseUnits(), kNoticeX, kNoticeY, kNoticeWidth, kNoticeHeight));
   notice_->hide();
 
   for (const platform::ControlTemplate& control : events.Template().controls) {
@@ -62,8 +60,7 @@ MainWindowWidget::MainWindowWidget(platform::IMainWindowEvents& events,
     // the model name, the PPID, "Need to Replace").
     list->SetWideningColumns({kColumnUpdate, kColumnVolume, kColumnName, kColumnPpid, kColumnHealth});
     list->SetClickHandler([this](int row) { events_.OnListClick(row); });
-    list->SetCellStyleSource(
-        [this](int row, int column) { return events_.OnCustomDrawCell(row, column); });
+    list->SetCellStyleSource([this](int row, int column) { return events_.OnCustomDrawCell(row, column); });
     list->viewport()->installEventFilter(this);
   }
 }

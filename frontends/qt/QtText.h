@@ -17,13 +17,9 @@ inline QString ToQString(std::wstring_view text) {
 
 inline std::wstring ToWide(const QString& text) { return text.toStdWString(); }
 
-inline QColor ToQColor(const platform::Colour& colour) {
-  return QColor(colour.red, colour.green, colour.blue);
-}
+inline QColor ToQColor(const platform::Colour& colour) { return QColor(colour.red, colour.green, colour.blue); }
 
-inline QRect ToQRect(const platform::Rect& rect) {
-  return QRect(rect.left, rect.top, rect.Width(), rect.Height());
-}
+inline QRect ToQRect(const platform::Rect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
 
 inline platform::Rect ToRect(const QRect& rect) {
   return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};

@@ -94,12 +94,9 @@ platform::MessageBoxAnswer QtToolkit::ShowMessageBox(const platform::MessageBoxR
     box.setStandardButtons(QMessageBox::Ok);
   }
   box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(request.buttons == platform::MessageBoxButtons::OkCancel
-                          ? QMessageBox::Cancel
-                          : QMessageBox::Ok);
+  box.setEscapeButton(request.buttons == platform::MessageBoxButtons::OkCancel ? QMessageBox::Cancel : QMessageBox::Ok);
   WhenShown(observer_, box, &IWindowObserver::MessageBoxShown);
-  return box.exec() == QMessageBox::Cancel ? platform::MessageBoxAnswer::Cancel
-                                           : platform::MessageBoxAnswer::Ok;
+  return box.exec() == QMessageBox::Cancel ? platform::MessageBoxAnswer::Cancel : platform::MessageBoxAnswer::Ok;
 }
 
 void QtToolkit::ShowAbout(std::wstring_view text) {
@@ -113,10 +110,8 @@ void QtToolkit::ShowAbout(std::wstring_view text) {
   box.exec();
 }
 
-std::optional<std::wstring> QtToolkit::ChooseFileToOpen(std::wstring_view title,
-                                                        std::wstring_view filter) {
-  const QString path = QFileDialog::getOpenFileName(Owner(), ToQString(title), QString(),
-                                                    QtFileFilter(filter), nullptr,
+std::optional<std::wstring> QtToolkit::ChooseFileToOpen(std::wstring_view title, std::wstring_view filter) {
+  const QString path = QFileDialog::getOpenFileName(Owner(), ToQString(title), QString(), QtFileFilter(filter), nullptr,
                                                     QFileDialog::ReadOnly);
   if (path.isEmpty()) return std::nullopt;
   return ToWide(path);
@@ -140,8 +135,6 @@ platform::Size QtToolkit::ScreenSize() const {
   return screen != nullptr ? SizeOf(screen->geometry().size()) : platform::Size {};
 }
 
-QWidget* QtToolkit::Owner() const {
-  return mainWindow_ != nullptr && mainWindow_->isVisible() ? mainWindow_ : nullptr;
-}
+QWidget* QtToolkit::Owner() const { return mainWindow_ != nullptr && mainWindow_->isVisible() ? mainWindow_ : nullptr; }
 
 }  // namespace flox::gui

@@ -43,8 +43,7 @@ class QtToolkit final : public platform::IDialogToolkit {
   void RunAgreement(platform::IAgreementEvents& events) override;
   platform::MessageBoxAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override;
   void ShowAbout(std::wstring_view text) override;
-  std::optional<std::wstring> ChooseFileToOpen(std::wstring_view title,
-                                               std::wstring_view filter) override;
+  std::optional<std::wstring> ChooseFileToOpen(std::wstring_view title, std::wstring_view filter) override;
   void RequestQuit() override;
   platform::Size WorkArea() const override;
   platform::Size ScreenSize() const override;

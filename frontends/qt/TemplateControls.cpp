@@ -23,13 +23,11 @@ TemplateControls::TemplateControls(QWidget& dialog, const platform::DialogTempla
     : font_(DialogFont(dialogTemplate)) {
   dialog.setFont(font_);
   units_ = MeasureDialogBaseUnits(font_);
-  clientSize_ =
-      DialogUnitsToPixels(units_, 0, 0, dialogTemplate.width, dialogTemplate.height).size();
+  clientSize_ = DialogUnitsToPixels(units_, 0, 0, dialogTemplate.width, dialogTemplate.height).size();
   for (const platform::ControlTemplate& control : dialogTemplate.controls) {
     QWidget* widget = Create(dialog, control, onCommand);
     widget->setObjectName(QStringLiteral("control-%1").arg(control.id));
-    widget->setGeometry(
-        DialogUnitsToPixels(units_, control.x, control.y, control.width, control.height));
+    widget->setGeometry(DialogUnitsToPixels(units_, control.x, control.y, control.width, control.height));
     widget->setVisible(control.visible);
     controls_[control.id] = widget;
   }
@@ -39,9 +37,7 @@ QWidget* TemplateControls::Create(QWidget& dialog, const platform::ControlTempla
                                   const std::function<void(int)>& onCommand) {
   const QString caption = ToQString(control.caption);
   switch (control.kind) {
-    case platform::ControlKind::ListView:
-      listView_ = new DriveListView(&dialog);
-      return listView_;
+    case platform::ControlKind::ListView: listView_ = new DriveListView(&dialog); return listView_;
     case platform::ControlKind::PushButton:
     case platform::ControlKind::DefaultPushButton: {
       auto* button = new QPushButton(caption, &dialog);

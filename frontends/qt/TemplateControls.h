@@ -38,8 +38,7 @@ class TemplateControls {
   void Move(int controlId, const platform::Rect& bounds);
 
  private:
-  QWidget* Create(QWidget& dialog, const platform::ControlTemplate& control,
-                  const std::function<void(int)>& onCommand);
+  QWidget* Create(QWidget& dialog, const platform::ControlTemplate& control, const std::function<void(int)>& onCommand);
 
   QFont font_;
   DialogBaseUnits units_;

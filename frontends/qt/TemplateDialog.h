@@ -45,16 +45,10 @@ class TemplateDialog : public QDialog, public WindowInterface {
   QWidget* Control(int controlId) const { return controls_.Control(controlId); }
 
   void SetTitle(std::wstring_view title) override { setWindowTitle(ToQString(title)); }
-  void SetControlText(int controlId, std::wstring_view text) override {
-    controls_.SetText(controlId, text);
-  }
-  void SetControlFont(int controlId, const platform::FontSpec& font) override {
-    controls_.SetFont(controlId, font);
-  }
+  void SetControlText(int controlId, std::wstring_view text) override { controls_.SetText(controlId, text); }
+  void SetControlFont(int controlId, const platform::FontSpec& font) override { controls_.SetFont(controlId, font); }
   void EnableControl(int controlId, bool enabled) override { controls_.Enable(controlId, enabled); }
-  void MoveControl(int controlId, const platform::Rect& bounds) override {
-    controls_.Move(controlId, bounds);
-  }
+  void MoveControl(int controlId, const platform::Rect& bounds) override { controls_.Move(controlId, bounds); }
   void Invalidate() override { update(); }
   void RepaintNow() override { repaint(); }
   void RequestClose() override { EndModal(); }

@@ -58,8 +58,7 @@ int RunMain(int argc, char** argv) {
     // only once QApplication has taken those out.
     const LaunchOptions early = ParseLaunchOptions(WideArguments(argc, argv), kFrontEndOptions);
     if (early.Help || early.Version) {
-      std::wstring text = early.Help ? HelpText(kProgramName) + kScreenshotsHelp
-                                     : VersionText(kProgramName);
+      std::wstring text = early.Help ? HelpText(kProgramName) + kScreenshotsHelp : VersionText(kProgramName);
       std::cout << platform::WideToUtf8(text);
       return 0;
     }

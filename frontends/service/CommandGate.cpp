@@ -65,7 +65,8 @@ int StandInForMakerDrive(const ServiceCommand& command, ServiceRun& run) {
     if (!KindOfModel(DriveBus::Sata, name).known) {
       return Refuse(run, "set-model: " + Utf8(DescribeDrive(run.disk)) +
                              " is not in the drive catalog; named by its serial number it takes back only a model name "
-                             "the catalog knows, and \"" + Utf8(name) + "\" is none");
+                             "the catalog knows, and \"" +
+                             Utf8(name) + "\" is none");
     }
   }
   std::vector<std::uint8_t> identify;
@@ -77,8 +78,9 @@ int StandInForMakerDrive(const ServiceCommand& command, ServiceRun& run) {
   info.IdentifyData = identify.data();
   info.IdentifyDataSize = identify.size();
   run.makerStandIn = CreateSataDiskAs(info, SataDiskClass::VarnexBase);
-  const std::string note = Utf8(DescribeDrive(run.disk)) + " is not in the drive catalog; named by its serial number, " +
-                           Utf8(command.name) + " treats it as one of the maker's SATA drives, to give it back a model " +
+  const std::string note = Utf8(DescribeDrive(run.disk)) +
+                           " is not in the drive catalog; named by its serial number, " + Utf8(command.name) +
+                           " treats it as one of the maker's SATA drives, to give it back a model " +
                            "name the catalog knows";
   run.err << "flox-service: warning: " << note << '\n';
   WriteLog(L"[WARNING][flox-service] %S", note);
@@ -96,20 +98,21 @@ int CheckNewModelName(ServiceRun& run, std::wstring_view command, std::wstring_v
   const std::wstring reported = TrimWhiteSpace(modelName.substr(0, kModelNumberLength));
   const DriveKind& kind = KindOfModel(DriveBus::Sata, reported);
   if (KeepsCatalogRow(run.disk, reported) || (run.makerStandIn && kind.known)) return kExitDone;
-  const std::string judged = kind.known ? "the drive catalog knows the model name \"" + Utf8(reported) +
-                                              "\" as another kind of drive"
-                                        : "the drive catalog does not know the model name \"" + Utf8(reported) + '"';
+  const std::string judged =
+      kind.known ? "the drive catalog knows the model name \"" + Utf8(reported) + "\" as another kind of drive"
+                 : "the drive catalog does not know the model name \"" + Utf8(reported) + '"';
   // What follows from the new name, with "would" while it is refused and "will" once allowed.
   const auto consequence = [&run, &kind](const char* modal) {
     if (kind.known) {
-      return Utf8(DescribeDrive(run.disk)) + ", a " + Utf8(KindOfDisk(run.disk).name) + " drive, " + modal +
-             " be a " + Utf8(kind.name) + " drive afterwards";
+      return Utf8(DescribeDrive(run.disk)) + ", a " + Utf8(KindOfDisk(run.disk).name) + " drive, " + modal + " be a " +
+             Utf8(kind.name) + " drive afterwards";
     }
     return Utf8(DescribeDrive(run.disk)) + ' ' + modal + " be listed as unknown afterwards (still addressable by " +
            "--drive=" + std::to_string(run.disk.PhysicalDriveNo) + " and --serial=" + Utf8(run.disk.GetSerialNumber()) +
            "), and the maker's commands other than restore and set-model by --serial " + modal + " no longer reach it";
   };
-  if (!allowed) return Refuse(run, judged + ": " + consequence("would") + ". Add --allow-unknown-model if that is meant");
+  if (!allowed)
+    return Refuse(run, judged + ": " + consequence("would") + ". Add --allow-unknown-model if that is meant");
   run.err << "flox-service: warning: " << judged << ": " << consequence("will") << '\n';
   WriteLog(L"[WARNING][flox-service] %s to a name %S (%S) on %s", std::wstring(command),
            kind.known ? "of another kind of drive" : "the catalog does not know", Utf8(reported).c_str(),

@@ -32,7 +32,8 @@ ServiceCommand Export(std::wstring_view name, std::wstring_view summary, std::st
 
 int Defects(ServiceRun& run, TalvexDisk& disk) {
   const bool grown = run.options.contains(L"grown");
-  if (run.arguments.size() != 1 || run.options.size() != (grown ? 1u : 0u) || (grown && !run.options.at(L"grown").empty())) {
+  if (run.arguments.size() != 1 || run.options.size() != (grown ? 1u : 0u) ||
+      (grown && !run.options.at(L"grown").empty())) {
     return kExitUsage;
   }
   if (!OutputFileUsable(run, run.arguments[0])) return kExitFailed;

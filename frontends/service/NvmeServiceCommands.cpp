@@ -49,7 +49,8 @@ int Identify(ServiceRun& run, CDiskNVMeBase& disk) {
   std::int32_t length = 0;
   if (!disk.GetIdentify(data, length)) return ReportFailure(run, "reading the identify data");
   const std::uint8_t frmw = data[offsetof(Controller, Frmw)];
-  run.out << "Model:             " << Field(data, offsetof(Controller, ModelNumber), sizeof(Controller::ModelNumber)) << '\n'
+  run.out << "Model:             " << Field(data, offsetof(Controller, ModelNumber), sizeof(Controller::ModelNumber))
+          << '\n'
           << "Serial number:     " << Field(data, offsetof(Controller, SerialNumber), sizeof(Controller::SerialNumber))
           << '\n'
           << "Firmware revision: " << FirmwareRevision(data) << '\n'
@@ -76,13 +77,14 @@ int Smart(ServiceRun& run, CDiskNVMeBase& disk) {
   std::vector<std::uint8_t> thresholds;
   std::int32_t length = 0;
   std::int32_t thresholdsLength = 0;
-  if (!disk.GetSMARTData(data, length, thresholds, thresholdsLength)) return ReportFailure(run, "reading the SMART log");
+  if (!disk.GetSMARTData(data, length, thresholds, thresholdsLength))
+    return ReportFailure(run, "reading the SMART log");
   const int kelvin = wire::ReadLe16(data.data() + offsetof(Health, CompositeTemperature));
-  run.out << "Critical warning:     0x" << std::hex << int{data[offsetof(Health, CriticalWarning)]} << std::dec << '\n'
+  run.out << "Critical warning:     0x" << std::hex << int {data[offsetof(Health, CriticalWarning)]} << std::dec << '\n'
           << "Temperature:          " << kelvin - 273 << " C (" << kelvin << " K)\n"
-          << "Available spare:      " << int{data[offsetof(Health, AvailableSpare)]} << "% (threshold "
-          << int{data[offsetof(Health, AvailableSpareThreshold)]} << "%)\n"
-          << "Percentage used:      " << int{data[offsetof(Health, PercentageUsed)]} << "%\n"
+          << "Available spare:      " << int {data[offsetof(Health, AvailableSpare)]} << "% (threshold "
+          << int {data[offsetof(Health, AvailableSpareThreshold)]} << "%)\n"
+          << "Percentage used:      " << int {data[offsetof(Health, PercentageUsed)]} << "%\n"
           << "Data units read:      " << Counter(data, offsetof(Health, DataUnitsRead)) << '\n'
           << "Data units written:   " << Counter(data, offsetof(Health, DataUnitsWritten)) << '\n'
           << "Power cycles:         " << Counter(data, offsetof(Health, PowerCycles)) << '\n'
@@ -105,8 +107,8 @@ int FirmwareSlots(ServiceRun& run, CDiskNVMeBase& disk) {
   run.out << "Running from slot:    " << (data[offsetof(SlotLog, Afi)] & wire::kNvmeActiveSlotMask) << '\n';
   PrintNextResetSlot(run, data);
   for (std::size_t slot = 1; slot <= sizeof(SlotLog::Revision) / sizeof(SlotLog::Revision[0]); ++slot) {
-    const std::string revision =
-        Field(data, offsetof(SlotLog, Revision) + sizeof(SlotLog::Revision[0]) * (slot - 1), sizeof(SlotLog::Revision[0]));
+    const std::string revision = Field(data, offsetof(SlotLog, Revision) + sizeof(SlotLog::Revision[0]) * (slot - 1),
+                                       sizeof(SlotLog::Revision[0]));
     if (!revision.empty()) run.out << "Slot " << slot << ":               " << revision << '\n';
   }
   return kExitDone;

@@ -6,8 +6,8 @@
 // file that cannot be read or written, a backup of another drive) and, last, which command
 // failed on which drive. A drive of another kind never gets here (CommandGate.cpp).
 #include <algorithm>
-#include <ostream>
 #include <optional>
+#include <ostream>
 
 #include "diagnostics/VarnexDiagnostics.h"
 #include "discovery/DriveCatalog.h"
@@ -153,8 +153,8 @@ std::function<int(ServiceRun&, MakerDisk&)> FromBackup(Body body) {
 // A change of several writes that failed: what failed and what the drive holds now, named
 // as it now is.
 int ChangeFailed(ServiceRun& run, std::string_view what, const CDisk& disk, const diagnostics::RestoreReport& report) {
-  const std::string text = std::string(what) + " failed on " + Utf8(DescribeDrive(disk)) + ": " + report.failure +
-                           "; " + report.holds;
+  const std::string text =
+      std::string(what) + " failed on " + Utf8(DescribeDrive(disk)) + ": " + report.failure + "; " + report.holds;
   WriteLog(L"[ERROR][flox-service] %S", text);
   run.err << "flox-service: " << text << " (details in the log)\n";
   return kExitFailed;
@@ -167,12 +167,14 @@ int Restore(ServiceRun& run, MakerDisk& disk, const diagnostics::DiskBackup& bac
   // is written only when asked for by name.
   const bool identityOnly = Given(run, kIdentityOnly);
   if (backup.EraseCounts.empty() && !identityOnly) {
-    return Refuse(run, path + L" holds no erase counts (EraseCounts,0: the drive refused them when the backup was "
-                              L"taken). Add --identity-only to write its serial number and model alone.");
+    return Refuse(run, path +
+                           L" holds no erase counts (EraseCounts,0: the drive refused them when the backup was "
+                           L"taken). Add --identity-only to write its serial number and model alone.");
   }
   if (!backup.EraseCounts.empty() && identityOnly) {
-    return Refuse(run, path + L" holds erase counts, and a backup is written whole: --identity-only is only for a "
-                              L"backup without them (EraseCounts,0)");
+    return Refuse(run, path +
+                           L" holds erase counts, and a backup is written whole: --identity-only is only for a "
+                           L"backup without them (EraseCounts,0)");
   }
   const std::wstring model = platform::AnsiToWide(backup.ModelName);
   if (run.makerStandIn && !KindOfModel(DriveBus::Sata, model).known) {
@@ -271,16 +273,20 @@ std::vector<ServiceCommand> SataServiceCommands() {
   return {
       Command<kSata>(L"version", L"", L"the internal firmware version", InternalVersion).Fits(NoArguments),
       Command<kSata>(L"fw-params", L"[OUT]", L"NAND parameters into OUT (default: Temp_FWParam.csv)",
-                     ToFileOrDefault([](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
-                       const std::int32_t result = GetFWParameterAsCSVFile(disk, path);
-                       return ReportWritten(run, result != 0, what, path);
-                     }, "reading the NAND parameters")),
+                     ToFileOrDefault(
+                         [](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
+                           const std::int32_t result = GetFWParameterAsCSVFile(disk, path);
+                           return ReportWritten(run, result != 0, what, path);
+                         },
+                         "reading the NAND parameters")),
       Command<kSata>(L"dev-info", L"[OUT]", L"device information into OUT (default: Temp_FWDevInfo.csv)",
-                     ToFileOrDefault([](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
-                       if (!CustomerCodeRead(disk)) return ReportFailure(run, "reading the customer code");
-                       const std::int32_t result = GetFWDeviceInfoAsCSVFile(disk, path);
-                       return ReportWritten(run, result != 0, what, path);
-                     }, "reading the device information")),
+                     ToFileOrDefault(
+                         [](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
+                           if (!CustomerCodeRead(disk)) return ReportFailure(run, "reading the customer code");
+                           const std::int32_t result = GetFWDeviceInfoAsCSVFile(disk, path);
+                           return ReportWritten(run, result != 0, what, path);
+                         },
+                         "reading the device information")),
       Command<kSata>(L"defects", L"--type=T OUT", L"the defect list of type T", Defects),
       Command<kSata>(L"error-log", L"OUT", L"program, read and erase errors",
                      ToFile(GetSTDFALog_ErrLogs, "reading the error logs")),
@@ -288,10 +294,11 @@ std::vector<ServiceCommand> SataServiceCommands() {
                      ToFile(GetSTDFALog_PECount, "reading the erase counts")),
       // The attribute names depend on the customer, so an unread customer code fails the
       // report rather than name it for the wrong one.
-      Command<kSata>(L"smart-csv", L"OUT", L"SMART attributes with names and thresholds",
-                     ToFile([](MakerDisk& disk, const std::wstring& path) {
-                       return CustomerCodeRead(disk) ? GetSTDFALog_SMART(disk, path) : 0;
-                     }, "reading SMART")),
+      Command<kSata>(
+          L"smart-csv", L"OUT", L"SMART attributes with names and thresholds",
+          ToFile([](MakerDisk& disk,
+                    const std::wstring& path) { return CustomerCodeRead(disk) ? GetSTDFALog_SMART(disk, path) : 0; },
+                 "reading SMART")),
       // The vendor SMART record exists on the QX301 only; the other classes refuse it
       // themselves, with their own log line.
       Command<kSata>(L"smart-ext-csv", L"OUT", L"QX301: the vendor SMART record, field by field",
@@ -299,10 +306,12 @@ std::vector<ServiceCommand> SataServiceCommands() {
       Command<kSata>(L"smart-ext-bin", L"OUT", L"QX301: the vendor SMART record, its 3908 bytes",
                      ToFile(GetSTDFALog_SMART_EXTENSION_BIN, "reading the vendor SMART record")),
       Command<kSata>(L"backup", L"[OUT]", L"identity and erase counts into OUT (default: N_Backup.csv)",
-                     ToFileOrDefault([](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
-                       const std::int32_t result = BackupDiskInfo(disk, path);
-                       return ReportWritten(run, result != 0, what, path);
-                     }, "the backup")),
+                     ToFileOrDefault(
+                         [](ServiceRun& run, MakerDisk& disk, std::wstring& path, std::string_view what) {
+                           const std::int32_t result = BackupDiskInfo(disk, path);
+                           return ReportWritten(run, result != 0, what, path);
+                         },
+                         "the backup")),
       Command<kSata>(L"restore", L"FILE [--replace-identity] [--identity-only] [--allow-unknown-model]",
                      L"write a backup's serial, model and erase counts back", FromBackup(Restore))
           .Writing(RestoreArguments),
@@ -315,9 +324,8 @@ std::vector<ServiceCommand> SataServiceCommands() {
       Command<kSata>(L"set-model", L"M [--allow-unknown-model]", L"change the model number (40 characters at most)",
                      ChangeIdentity<&MakerDisk::ChangeModelNumber, kModelNumberField, 40>)
           .Writing([](const ServiceRun& run) {
-            return OneText(run) && std::all_of(run.options.begin(), run.options.end(), [](const auto& option) {
-                     return option.first == kAllowUnknownModel;
-                   });
+            return OneText(run) && std::all_of(run.options.begin(), run.options.end(),
+                                               [](const auto& option) { return option.first == kAllowUnknownModel; });
           }),
       Command<kQx301>(L"vth", L"--blocks=F-L --word-lines=F-L [--channel= --ce= --lun= --mode= --step=] [OUT]",
                       L"QX301: threshold-voltage distribution into OUT (default: Dist_CH..._<time>.csv)", Vth),

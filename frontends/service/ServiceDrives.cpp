@@ -41,13 +41,12 @@ void ListDrives(std::ostream& out, const DeviceNodeLookup& deviceNode) {
     out << "No drive was found.\n";
     return;
   }
-  out << std::left << std::setw(4) << "No" << std::setw(6) << "Bus" << std::setw(28) << "Model"
-      << std::setw(22) << "Serial" << std::setw(10) << "FW" << std::setw(10) << "Cap" << std::setw(12) << "Kind"
+  out << std::left << std::setw(4) << "No" << std::setw(6) << "Bus" << std::setw(28) << "Model" << std::setw(22)
+      << "Serial" << std::setw(10) << "FW" << std::setw(10) << "Cap" << std::setw(12) << "Kind"
       << "Node\n";
   for (const CDisk* disk : disks) {
-    out << std::left << std::setw(4) << disk->PhysicalDriveNo << std::setw(6)
-        << (disk->IsNVMe() ? "NVMe" : "SATA") << std::setw(28)
-        << platform::WideToUtf8(disk->GetModelName()) << std::setw(22)
+    out << std::left << std::setw(4) << disk->PhysicalDriveNo << std::setw(6) << (disk->IsNVMe() ? "NVMe" : "SATA")
+        << std::setw(28) << platform::WideToUtf8(disk->GetModelName()) << std::setw(22)
         << platform::WideToUtf8(disk->GetSerialNumber()) << std::setw(10)
         << platform::WideToUtf8(disk->GetFirmwareRev()) << std::setw(10)
         << platform::WideToUtf8(disk->GetCapacityText()) << std::setw(12)

@@ -69,8 +69,7 @@ ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
       options.Fast = true;
     } else if (TakeFileOption(options, argument, L"--simulate", options.SimulateFile) ||
                TakeFileOption(options, argument, L"--save-machine", options.SaveMachineFile) ||
-               TakeFileOption(options, argument, L"--log", options.LogFile) ||
-               TakeSlashLogOption(options, argument)) {
+               TakeFileOption(options, argument, L"--log", options.LogFile) || TakeSlashLogOption(options, argument)) {
     } else if (auto drive = ValueOf(argument, L"--drive"); drive || argument == L"--drive") {
       options.Drive = drive ? DriveNumber(*drive) : std::nullopt;
       if (!options.Drive) SetError(options, L"--drive needs a drive number: --drive=N");

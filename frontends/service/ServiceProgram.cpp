@@ -27,8 +27,7 @@ const ServiceCommand* FindCommand(std::span<const ServiceCommand> commands, std:
 // leaves a line in the log: the technician's record that the drive was offered the change
 // and kept what it had.
 bool Confirmed(const ServiceCommand& command, const CDisk& disk, std::istream& in, std::ostream& out) {
-  out << Utf8(command.name) << " changes " << Utf8(DescribeDrive(disk))
-      << ". Type yes to go on: " << std::flush;
+  out << Utf8(command.name) << " changes " << Utf8(DescribeDrive(disk)) << ". Type yes to go on: " << std::flush;
   std::string answer;
   const bool answered = static_cast<bool>(std::getline(in, answer));
   answer.erase(answer.find_last_not_of(" \t\r") + 1);
@@ -139,8 +138,8 @@ std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
 namespace {
 
 // The scan, then the listing or the one command; the machine is open.
-int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, MachineSession& session,
-               std::istream& in, std::ostream& out, std::ostream& err) {
+int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, MachineSession& session, std::istream& in,
+               std::ostream& out, std::ostream& err) {
   ScanScope scope;
   // Every drive the scan identifies is a service target, not only those flox updates.
   CDiskManager::GetInstance()->SetKeepNvmeDisks(true);
@@ -161,7 +160,8 @@ int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, Mac
   const auto usage = [&] {
     std::string given;
     for (const std::wstring& argument : options.Arguments) given += ' ' + Utf8(argument);
-    for (const auto& [name, value] : run.options) given += " --" + Utf8(name) + (value.empty() ? "" : '=' + Utf8(value));
+    for (const auto& [name, value] : run.options)
+      given += " --" + Utf8(name) + (value.empty() ? "" : '=' + Utf8(value));
     err << "flox-service: wrong arguments for " << Utf8(command->name) << ':'
         << (given.empty() ? std::string(" none given") : given) << "\nusage: flox-service --drive=N "
         << Utf8(command->name) << ' ' << Utf8(command->usage) << '\n';
@@ -184,8 +184,8 @@ int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, Mac
 
 }  // namespace
 
-int RunService(const ServiceOptions& options, std::span<const ServiceCommand> commands,
-               MachineSession& session, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunService(const ServiceOptions& options, std::span<const ServiceCommand> commands, MachineSession& session,
+               std::istream& in, std::ostream& out, std::ostream& err) {
   if (!options.Error.empty()) {
     err << "flox-service: " << Utf8(options.Error) << '\n';
     return options.UnknownOption ? kExitFailed : kExitUsage;
@@ -207,17 +207,19 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   machineOptions.Fast = options.Fast;
   const auto say = [&err](std::wstring_view problem) { err << "flox-service: " << Utf8(problem) << '\n'; };
   const SessionVoice voice {LogFilePath(), L"[flox-service]", say, say};
-  return RunSession(session, machineOptions, voice, [&] {
-    const int status = ScanAndRun(options, command, session, in, out, err);
-    // A reader that went away (flox-service | head) takes the rest of the output with it;
-    // what was done to the drive still stands and is in the log, so the code stays the
-    // command's.
-    if (!out.flush()) {
-      WriteLog(L"[WARNING][flox-service] the output could not all be written: its reader went away");
-      err << "flox-service: the output could not all be written: its reader went away\n";
-    }
-    return status;
-  }).exitCode;
+  return RunSession(session, machineOptions, voice,
+                    [&] {
+                      const int status = ScanAndRun(options, command, session, in, out, err);
+                      // A reader that went away (flox-service | head) takes the rest of the output with it;
+                      // what was done to the drive still stands and is in the log, so the code stays the
+                      // command's.
+                      if (!out.flush()) {
+                        WriteLog(L"[WARNING][flox-service] the output could not all be written: its reader went away");
+                        err << "flox-service: the output could not all be written: its reader went away\n";
+                      }
+                      return status;
+                    })
+      .exitCode;
 }
 
 std::vector<ServiceCommand> AllServiceCommands() {

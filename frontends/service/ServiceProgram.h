@@ -20,7 +20,7 @@ std::vector<ServiceCommand> AllServiceCommands();
 std::wstring ServiceHelpText(std::span<const ServiceCommand> commands);
 
 // in: answers to the confirmation of a writing command.
-int RunService(const ServiceOptions& options, std::span<const ServiceCommand> commands,
-               MachineSession& session, std::istream& in, std::ostream& out, std::ostream& err);
+int RunService(const ServiceOptions& options, std::span<const ServiceCommand> commands, MachineSession& session,
+               std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace flox::service

@@ -34,7 +34,8 @@ std::vector<DriveState> ReadDriveStates(const platform::sim::SimMachine& machine
   }
   for (const auto& [number, port] : machine.ports()) {
     for (const platform::sim::CsmiMember& member : port->members()) {
-      const std::string name = "port " + std::to_string(number) + " member " + platform::sim::FormatHex(member.sasAddress);
+      const std::string name =
+          "port " + std::to_string(number) + " member " + platform::sim::FormatHex(member.sasAddress);
       if (member.drive) states.push_back(StateOf(name, *member.drive));
       if (member.nvme) states.push_back(StateOf(name, *member.nvme));
     }

@@ -10,9 +10,9 @@
 namespace flox::simulator {
 
 struct DriveState {
-  std::string name;      // "drive 0", "port 2 member 5000c500a1b2c3d4"
-  std::string running;   // the revision the drive runs
-  std::optional<std::string> waiting;  // an image taken and waiting for the restart
+  std::string name;                          // "drive 0", "port 2 member 5000c500a1b2c3d4"
+  std::string running;                       // the revision the drive runs
+  std::optional<std::string> waiting;        // an image taken and waiting for the restart
   std::optional<std::uint64_t> powerCycles;  // none: the drive does not count them
 };
 

@@ -28,8 +28,8 @@ int Distance(const platform::Colour& colour, int red, int green, int blue) {
 std::string ColourParameters(const platform::Colour& colour, ColourMode mode, bool background) {
   const std::string prefix = background ? "48;" : "38;";
   if (mode == ColourMode::TrueColour) {
-    return prefix + "2;" + std::to_string(colour.red) + ';' + std::to_string(colour.green) +
-           ';' + std::to_string(colour.blue);
+    return prefix + "2;" + std::to_string(colour.red) + ';' + std::to_string(colour.green) + ';' +
+           std::to_string(colour.blue);
   }
   return prefix + "5;" + std::to_string(NearestPaletteIndex(colour));
 }

@@ -21,8 +21,7 @@ ConsoleTraits StandardStreamTraits() {
   traits.colour = traits.outputIsTerminal && (noColour == nullptr || *noColour == '\0');
   const char* colourTerm = std::getenv("COLORTERM");
   traits.trueColour = traits.colour && colourTerm != nullptr &&
-                      (std::string_view(colourTerm) == "truecolor" ||
-                       std::string_view(colourTerm) == "24bit");
+                      (std::string_view(colourTerm) == "truecolor" || std::string_view(colourTerm) == "24bit");
   winsize size {};
   const bool sized = traits.outputIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
   traits.width = TerminalWidth(sized ? size.ws_col : 0, std::getenv("COLUMNS"));
@@ -81,8 +80,7 @@ std::vector<std::wstring> WrapText(std::wstring_view paragraph, std::size_t widt
   return lines;
 }
 
-Console::Console(std::istream& in, std::ostream& out, ConsoleTraits traits)
-    : in_(in), out_(out), traits_(traits) {}
+Console::Console(std::istream& in, std::ostream& out, ConsoleTraits traits) : in_(in), out_(out), traits_(traits) {}
 
 void Console::Write(std::wstring_view text) {
   out_ << platform::WideToUtf8(text);

@@ -17,8 +17,7 @@ constexpr wchar_t kEllipsis = L'\u2026';
 
 std::wstring Pad(std::wstring_view text, std::size_t width, platform::ColumnAlignment alignment) {
   const std::wstring fill(width > text.size() ? width - text.size() : 0, L' ');
-  return alignment == platform::ColumnAlignment::Left ? std::wstring(text) + fill
-                                                      : fill + std::wstring(text);
+  return alignment == platform::ColumnAlignment::Left ? std::wstring(text) + fill : fill + std::wstring(text);
 }
 
 // A text cut to width with an ellipsis in its middle: drives of one model differ at the
@@ -42,8 +41,8 @@ struct Share {
 Share ShareOf(const ProgressState& progress) {
   Share share;
   share.span = static_cast<long>(progress.upper) - progress.lower;
-  share.done = std::clamp<long>(static_cast<long>(progress.position) - progress.lower, 0,
-                                share.span > 0 ? share.span : 0);
+  share.done =
+      std::clamp<long>(static_cast<long>(progress.position) - progress.lower, 0, share.span > 0 ? share.span : 0);
   share.percent = share.span > 0 ? share.done * 100 / share.span : 0;
   return share;
 }
@@ -119,8 +118,8 @@ std::optional<std::size_t> WidestYielding(const TableLayout& layout, const Table
   for (std::size_t column = 0; column < layout.widths.size(); ++column) {
     const TableColumn& about = table.columns[column];
     const std::size_t shortest = std::max(about.header.size(), kShortestCut);
-    const bool yields = layout.shown[column] && about.yieldRank > 0 && about.cutLast == cutLast &&
-                        layout.widths[column] > shortest;
+    const bool yields =
+        layout.shown[column] && about.yieldRank > 0 && about.cutLast == cutLast && layout.widths[column] > shortest;
     if (yields && (!widest || layout.widths[column] > layout.widths[*widest])) widest = column;
   }
   return widest;
@@ -219,8 +218,7 @@ std::vector<std::string> RenderTable(const TableView& table, ColourMode mode, co
       if (!shown(column)) continue;
       const std::string cell = platform::WideToUtf8(cellText(texts[r][column], column));
       const platform::CellStyle style =
-          r < table.styles.size() && column < table.styles[r].size() ? table.styles[r][column]
-                                                                     : platform::CellStyle {};
+          r < table.styles.size() && column < table.styles[r].size() ? table.styles[r][column] : platform::CellStyle {};
       const std::string sequence = StyleSequence(style, mode);
       line += platform::WideToUtf8(std::wstring(1, separators.beforeCell));
       line += sequence.empty() ? cell : sequence + cell + std::string(kResetSequence);

@@ -32,7 +32,7 @@ struct ProgressState {
 
 struct TableRow {
   bool checked = false;
-  std::vector<std::wstring> cells;  // one per column; the first column shows the tick
+  std::vector<std::wstring> cells;        // one per column; the first column shows the tick
   std::optional<ProgressState> progress;  // a progress bar covers the last column
 };
 
@@ -57,14 +57,13 @@ std::wstring ProgressText(const ProgressState& progress);
 
 // The layout in which every line of the table is at most width characters wide (0: no
 // limit). Without a limit, or when the whole table fits, the full table; otherwise the
-// widest yielding texts are cut first (those of a cutLast column only when no other may give), then the table turns compact and leaves out
-// yielding columns until it fits. A screen too narrow even for the columns that never
-// yield gets them anyway and wraps them.
+// widest yielding texts are cut first (those of a cutLast column only when no other may give), then the table turns
+// compact and leaves out yielding columns until it fits. A screen too narrow even for the columns that never yield gets
+// them anyway and wraps them.
 TableLayout FitTable(const TableView& table, std::size_t width);
 
 // The header, a rule and one line per row, UTF-8.
-std::vector<std::string> RenderTable(const TableView& table, ColourMode mode,
-                                     const TableLayout& layout);
+std::vector<std::string> RenderTable(const TableView& table, ColourMode mode, const TableLayout& layout);
 // The same at full width.
 std::vector<std::string> RenderTable(const TableView& table, ColourMode mode);
 

@@ -7,13 +7,13 @@ namespace flox::terminal {
 
 enum class CommandKind {
   Empty,
-  Toggle,   // "3": a click on row 3
-  Tick,     // "tick 3"
-  Untick,   // "untick 3"
-  Button,   // a button's caption: "start", "rescan", "close"
-  About,    // the About item of the system menu
-  List,     // show the list again
-  Show,     // "show 3": every text of row 3 whole
+  Toggle,  // "3": a click on row 3
+  Tick,    // "tick 3"
+  Untick,  // "untick 3"
+  Button,  // a button's caption: "start", "rescan", "close"
+  About,   // the About item of the system menu
+  List,    // show the list again
+  Show,    // "show 3": every text of row 3 whole
   Help,
 };
 

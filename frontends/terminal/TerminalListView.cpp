@@ -27,8 +27,7 @@ void TerminalProgressBar::RepaintNow() {
 
 void TerminalListView::InsertColumn(int column, std::wstring_view header, int widthPixels,
                                     platform::ColumnAlignment alignment) {
-  const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(column, 0)), 0,
-                                          columns_.size());
+  const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(column, 0)), 0, columns_.size());
   columns_.insert(columns_.begin() + static_cast<std::ptrdiff_t>(at),
                   Column {std::wstring(header), widthPixels, alignment});
   for (Row& row : rows_) row.cells.resize(columns_.size());
@@ -36,8 +35,7 @@ void TerminalListView::InsertColumn(int column, std::wstring_view header, int wi
 }
 
 int TerminalListView::InsertItem(int row, std::wstring_view text) {
-  const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(row, 0)), 0,
-                                          rows_.size());
+  const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(row, 0)), 0, rows_.size());
   Row item;
   item.cells.resize(std::max<std::size_t>(columns_.size(), 1));
   item.cells[0] = text;
@@ -57,13 +55,10 @@ void TerminalListView::SetItemText(int row, int column, std::wstring_view text) 
 std::wstring TerminalListView::GetItemText(int row, int column) const {
   if (!Exists(row) || column < 0) return {};
   const auto& cells = rows_[static_cast<std::size_t>(row)].cells;
-  return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)]
-                                                         : std::wstring();
+  return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)] : std::wstring();
 }
 
-bool TerminalListView::GetCheck(int row) const {
-  return Exists(row) && rows_[static_cast<std::size_t>(row)].checked;
-}
+bool TerminalListView::GetCheck(int row) const { return Exists(row) && rows_[static_cast<std::size_t>(row)].checked; }
 
 void TerminalListView::SetCheck(int row, bool checked) {
   if (!Exists(row)) return;

@@ -18,8 +18,7 @@ namespace {
 // goes last. The model name is the text a person reads first: it is cut only when the
 // others are as short as they may get.
 void MarkYieldingColumns(TableView& view) {
-  const std::pair<int, int> ranks[] = {
-      {kColumnSerial, 1}, {kColumnName, 2}, {kColumnVolume, 3}, {kColumnPpid, 4}};
+  const std::pair<int, int> ranks[] = {{kColumnSerial, 1}, {kColumnName, 2}, {kColumnVolume, 3}, {kColumnPpid, 4}};
   for (const auto& [column, rank] : ranks) {
     if (static_cast<std::size_t>(column) < view.columns.size()) {
       view.columns[static_cast<std::size_t>(column)].yieldRank = rank;
@@ -32,10 +31,8 @@ void MarkYieldingColumns(TableView& view) {
 
 }  // namespace
 
-TerminalMainWindow::TerminalMainWindow(Console& console, ColourMode colours,
-                                       platform::IMainWindowEvents& events,
-                                       DeviceNodeLookup deviceNodes,
-                                       std::vector<std::wstring> notices)
+TerminalMainWindow::TerminalMainWindow(Console& console, ColourMode colours, platform::IMainWindowEvents& events,
+                                       DeviceNodeLookup deviceNodes, std::vector<std::wstring> notices)
     : TerminalDialogWindow(events.Template()),
       console_(console),
       colours_(colours),

@@ -81,8 +81,7 @@ void TerminalToolkit::HandleCommand(TerminalMainWindow& window, platform::IMainW
     return;
   }
   switch (command.kind) {
-    case CommandKind::Empty:
-      return;
+    case CommandKind::Empty: return;
     case CommandKind::Tick:
     case CommandKind::Untick:
     case CommandKind::Toggle: {
@@ -97,8 +96,8 @@ void TerminalToolkit::HandleCommand(TerminalMainWindow& window, platform::IMainW
       }
       events.OnListClick(row);
       if (!wasTicked && !list.GetCheck(row)) {
-        console_.WriteLine(FormatText(L"Row %d cannot be ticked: its drive shows \"%s\".",
-                                      command.row, list.GetItemText(row, kColumnUpdate)));
+        console_.WriteLine(FormatText(L"Row %d cannot be ticked: its drive shows \"%s\".", command.row,
+                                      list.GetItemText(row, kColumnUpdate)));
       }
       return;
     }
@@ -118,15 +117,9 @@ void TerminalToolkit::HandleCommand(TerminalMainWindow& window, platform::IMainW
         if (ToLower(WithoutAccelerator(text)).starts_with(L"about")) events.OnSysCommand(menuCommand);
       }
       return;
-    case CommandKind::List:
-      window.Draw();
-      return;
-    case CommandKind::Show:
-      window.ShowRow(row);
-      return;
-    case CommandKind::Help:
-      ShowHelp(window);
-      return;
+    case CommandKind::List: window.Draw(); return;
+    case CommandKind::Show: window.ShowRow(row); return;
+    case CommandKind::Help: ShowHelp(window); return;
   }
 }
 
@@ -169,8 +162,8 @@ void TerminalToolkit::RunAgreement(platform::IAgreementEvents& events) {
 }
 
 void TerminalToolkit::WriteParagraphs(std::wstring_view text) {
-  const std::size_t width = std::min<std::size_t>(
-      kLongestTextLine, static_cast<std::size_t>(std::max(console_.Traits().width - 1, 20)));
+  const std::size_t width =
+      std::min<std::size_t>(kLongestTextLine, static_cast<std::size_t>(std::max(console_.Traits().width - 1, 20)));
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(L"\r\n", start);
@@ -207,8 +200,7 @@ void TerminalToolkit::ShowAbout(std::wstring_view text) {
   console_.WriteLine();
 }
 
-std::optional<std::wstring> TerminalToolkit::ChooseFileToOpen(std::wstring_view title,
-                                                              std::wstring_view) {
+std::optional<std::wstring> TerminalToolkit::ChooseFileToOpen(std::wstring_view title, std::wstring_view) {
   const std::optional<std::wstring> path = console_.ReadLine(std::wstring(title) + L" ");
   if (!path || path->empty()) return std::nullopt;
   return path;

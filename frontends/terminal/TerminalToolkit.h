@@ -22,8 +22,7 @@ class TerminalToolkit final : public platform::IDialogToolkit {
   void RunAgreement(platform::IAgreementEvents& events) override;
   platform::MessageBoxAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override;
   void ShowAbout(std::wstring_view text) override;
-  std::optional<std::wstring> ChooseFileToOpen(std::wstring_view title,
-                                               std::wstring_view filter) override;
+  std::optional<std::wstring> ChooseFileToOpen(std::wstring_view title, std::wstring_view filter) override;
   void RequestQuit() override { quitRequested_ = true; }
   // A problem the user must see with the list (drives that cannot be opened...): written
   // under it every time it is drawn.
@@ -33,8 +32,7 @@ class TerminalToolkit final : public platform::IDialogToolkit {
   platform::Size ScreenSize() const override { return {1024, 768}; }
 
  private:
-  void HandleCommand(TerminalMainWindow& window, platform::IMainWindowEvents& events,
-                     std::wstring_view line);
+  void HandleCommand(TerminalMainWindow& window, platform::IMainWindowEvents& events, std::wstring_view line);
   void ShowHelp(const TerminalMainWindow& window);
   void WriteParagraphs(std::wstring_view text);
 

@@ -19,8 +19,7 @@ namespace flox::terminal {
 template <typename Window>
 class TerminalDialogWindow : public Window {
  public:
-  explicit TerminalDialogWindow(const platform::DialogTemplate& dialogTemplate)
-      : template_(dialogTemplate) {
+  explicit TerminalDialogWindow(const platform::DialogTemplate& dialogTemplate) : template_(dialogTemplate) {
     for (const platform::ControlTemplate& control : dialogTemplate.controls) {
       texts_[control.id] = std::wstring(control.caption);
     }
@@ -56,8 +55,8 @@ class TerminalDialogWindow : public Window {
   std::vector<const platform::ControlTemplate*> Buttons() const {
     std::vector<const platform::ControlTemplate*> buttons;
     for (const platform::ControlTemplate& control : template_.controls) {
-      const bool button = control.kind == platform::ControlKind::PushButton ||
-                          control.kind == platform::ControlKind::DefaultPushButton;
+      const bool button =
+          control.kind == platform::ControlKind::PushButton || control.kind == platform::ControlKind::DefaultPushButton;
       if (button && control.visible) buttons.push_back(&control);
     }
     return buttons;
@@ -75,8 +74,7 @@ class TerminalDialogWindow : public Window {
 class TerminalMainWindow final : public TerminalDialogWindow<platform::IMainWindow> {
  public:
   TerminalMainWindow(Console& console, ColourMode colours, platform::IMainWindowEvents& events,
-                     DeviceNodeLookup deviceNodes = {},
-                     std::vector<std::wstring> notices = {});
+                     DeviceNodeLookup deviceNodes = {}, std::vector<std::wstring> notices = {});
 
   platform::IListView& DriveList() override { return list_; }
   void RepaintNow() override { Repaint(); }

@@ -205,8 +205,7 @@ bool DialogWindow<Interface>::HandleMessage(UINT message, WPARAM wParam, LPARAM,
         return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -273,8 +272,7 @@ bool MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       }
       return false;
     }
-    case WM_NOTIFY:
-      return OnNotify(*reinterpret_cast<const NMHDR*>(lParam), result);
+    case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR*>(lParam), result);
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) return false;
       if ((wParam & 0xFFF0) < 0xF000) {
@@ -328,8 +326,8 @@ bool MainWindow::OnNotify(const NMHDR& header, LRESULT& result) {
             return true;
           }
           draw.clrText = style.text ? RGB(style.text->red, style.text->green, style.text->blue) : CLR_DEFAULT;
-          draw.clrTextBk =
-              style.background ? RGB(style.background->red, style.background->green, style.background->blue)
+          draw.clrTextBk = style.background
+                               ? RGB(style.background->red, style.background->green, style.background->blue)
                                : CLR_DEFAULT;
           if (style.drawAsNotSelected) draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
           result = CDRF_NEWFONT;
@@ -338,8 +336,7 @@ bool MainWindow::OnNotify(const NMHDR& header, LRESULT& result) {
         default: result = CDRF_DODEFAULT; return true;
       }
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -16,8 +16,8 @@ constexpr UINT kStateImageMask = LVIS_STATEIMAGEMASK;
 
 ProgressBarControl::ProgressBarControl(HWND list, int controlId)
     : bar_(::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 0, 0, 0, 0, list,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)),
-                             ::GetModuleHandleW(nullptr), nullptr)) {}
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), ::GetModuleHandleW(nullptr),
+                             nullptr)) {}
 
 ProgressBarControl::~ProgressBarControl() {
   if (bar_ != nullptr) ::DestroyWindow(bar_);
@@ -88,13 +88,15 @@ std::wstring ListControl::GetItemText(int row, int column) const {
     item.cchTextMax = static_cast<int>(buffer.size());
     const auto length = static_cast<std::size_t>(
         ::SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
-    if (length + 1 < buffer.size() || buffer.size() >= 65536) return std::wstring(buffer.data(), std::min(length, buffer.size()));
+    if (length + 1 < buffer.size() || buffer.size() >= 65536)
+      return std::wstring(buffer.data(), std::min(length, buffer.size()));
     buffer.assign(buffer.size() * 4, L'\0');
   }
 }
 
 bool ListControl::GetCheck(int row) const {
-  const auto state = static_cast<UINT>(::SendMessageW(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(row), kStateImageMask));
+  const auto state =
+      static_cast<UINT>(::SendMessageW(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(row), kStateImageMask));
   return ((state & kStateImageMask) >> 12) == 2;
 }
 

@@ -3,8 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -110,11 +110,12 @@ platform::Colour MostFrequentColour(const Capture& capture, const platform::Rect
   std::map<std::uint32_t, int> counts;
   for (int y = cell.top; y < cell.bottom - 1; ++y) {
     for (int x = cell.left; x < cell.right - 1; ++x) {
-      if (capture.Contains(dx + x, dy + y)) ++counts[capture.pixels[static_cast<std::size_t>(dy + y) * capture.width + dx + x]];
+      if (capture.Contains(dx + x, dy + y))
+        ++counts[capture.pixels[static_cast<std::size_t>(dy + y) * capture.width + dx + x]];
     }
   }
-  const auto most = std::max_element(counts.begin(), counts.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto most =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   if (most == counts.end()) return {};
   return {static_cast<std::uint8_t>(most->first >> 16), static_cast<std::uint8_t>(most->first >> 8),
           static_cast<std::uint8_t>(most->first)};
@@ -243,8 +244,7 @@ void SelfTest::RunStep() {
       ::RemovePropW(window, kProperty);
       window_->RequestClose();
       return;
-    default:
-      return;
+    default: return;
   }
   ::SetTimer(window, 1, kStepMilliseconds, &SelfTest::Step);
 }
@@ -259,9 +259,9 @@ void SelfTest::CheckBanner() {
   Check(capture.Contains(titleLeft - 3, 3) && Near(capture.At(titleLeft + 3, 3), capture.At(titleLeft - 3, 3), 16),
         L"the banner's title lies on the band: " + ColourText(capture.At(titleLeft + 3, 3)) + L" beside " +
             ColourText(capture.At(titleLeft - 3, 3)));
-  Check(Near(capture.At(3, 3), capture.At(kEmblemWidth + 3, 3), 16),
-        L"the banner's emblem lies on the band: " + ColourText(capture.At(3, 3)) + L" beside " +
-            ColourText(capture.At(kEmblemWidth + 3, 3)));
+  Check(Near(capture.At(3, 3), capture.At(kEmblemWidth + 3, 3), 16), L"the banner's emblem lies on the band: " +
+                                                                         ColourText(capture.At(3, 3)) + L" beside " +
+                                                                         ColourText(capture.At(kEmblemWidth + 3, 3)));
 }
 
 void SelfTest::CheckResourcesMatchTheLogic() {
@@ -269,10 +269,11 @@ void SelfTest::CheckResourcesMatchTheLogic() {
   // tables say.
   for (int id = IDS_ABOUTBOX; id <= IDS_VERSION; ++id) {
     const wchar_t* text = nullptr;
-    const int length = ::LoadStringW(::GetModuleHandleW(nullptr), static_cast<UINT>(id),
-                                     reinterpret_cast<wchar_t*>(&text), 0);
+    const int length =
+        ::LoadStringW(::GetModuleHandleW(nullptr), static_cast<UINT>(id), reinterpret_cast<wchar_t*>(&text), 0);
     const std::wstring loaded = length > 0 ? std::wstring(text, static_cast<std::size_t>(length)) : std::wstring();
-    Check(loaded == LoadResourceString(id), L"string " + std::to_wstring(id) + L" is \"" + LoadResourceString(id) + L"\"");
+    Check(loaded == LoadResourceString(id),
+          L"string " + std::to_wstring(id) + L" is \"" + LoadResourceString(id) + L"\"");
   }
   HWND window = window_->Window();
   wchar_t about[64] = {};
@@ -329,8 +330,8 @@ void SelfTest::CheckPixels() {
             found = capture.Contains(dx + x, dy + y) && capture.At(dx + x, dy + y) == *style.text;
           }
         }
-        Check(found, name + L" column " + std::to_wstring(column) + L" text \"" + text + L"\" in " +
-                         ColourText(*style.text));
+        Check(found,
+              name + L" column " + std::to_wstring(column) + L" text \"" + text + L"\" in " + ColourText(*style.text));
       }
     }
     // The progress bar covers its own cell and no other.

@@ -1,12 +1,11 @@
 #pragma once
 // The scripted self-test of the main window (flox.exe --self-test=DIR): checks that the
-// resource script's strings and main dialog template are the logic's, accepts the agreement, checks that the rows the logic allows are ticked and that a click on a row
-// changes its tick only as the logic says, presses Start, answers the summary, and then
-// reads the window back from its pixels: every cell's background and text colour must be
-// the ones the logic chose, and every row's progress bar must lie inside its cell and be
-// drawn there. It saves the agreement, the main window after start-up and after the run as
-// DIR/windows-agreement.bmp, windows-main-window.bmp and windows-main-window-after-run.bmp,
-// and the findings as DIR/self-test.txt.
+// resource script's strings and main dialog template are the logic's, accepts the agreement, checks that the rows the
+// logic allows are ticked and that a click on a row changes its tick only as the logic says, presses Start, answers the
+// summary, and then reads the window back from its pixels: every cell's background and text colour must be the ones the
+// logic chose, and every row's progress bar must lie inside its cell and be drawn there. It saves the agreement, the
+// main window after start-up and after the run as DIR/windows-agreement.bmp, windows-main-window.bmp and
+// windows-main-window-after-run.bmp, and the findings as DIR/self-test.txt.
 #include <optional>
 #include <string>
 #include <vector>

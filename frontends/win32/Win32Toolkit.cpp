@@ -17,14 +17,11 @@ constexpr int kAboutText = 1101;
 
 INT_PTR CALLBACK AboutProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      ::SetDlgItemTextW(window, kAboutText, reinterpret_cast<const wchar_t*>(lParam));
-      return TRUE;
+    case WM_INITDIALOG: ::SetDlgItemTextW(window, kAboutText, reinterpret_cast<const wchar_t*>(lParam)); return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) ::EndDialog(window, LOWORD(wParam));
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

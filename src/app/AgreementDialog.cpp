@@ -19,8 +19,7 @@ AgreementLayout LayoutAgreement(int w, int h) {
   auto at = [](int left, int top, int width, int height) {
     return platform::Rect {left, top, left + width, top + height};
   };
-  return {at(0, 0, w, 30), at(0, 30, w, h - 100), at(w / 2 - 70, h - 60, 60, 30),
-          at(w / 2 + 10, h - 60, 60, 30)};
+  return {at(0, 0, w, 30), at(0, 30, w, h - 100), at(w / 2 - 70, h - 60, 60, 30), at(w / 2 + 10, h - 60, 60, 30)};
 }
 
 void CDiagLicense::DoModal() { toolkit_.RunAgreement(*this); }
@@ -52,11 +51,8 @@ void CDiagLicense::OnCommand(int controlId) {
     case platform::kIdCancel:  // Esc has the effect of ACCEPT
       OnAccept();
       break;
-    case IDC_DECLINE:
-      OnDecline();
-      break;
-    default:
-      break;
+    case IDC_DECLINE: OnDecline(); break;
+    default: break;
   }
 }
 

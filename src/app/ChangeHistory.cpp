@@ -125,8 +125,8 @@ ChangeRecord ReadRecord(const Json& line) {
   record.healthBefore = ReadHealth(line, "health_before");
   record.healthAfter = ReadHealth(line, "health_after");
   for (const Json& change : line.at("changed_attributes")) {
-    record.changedAttributes.push_back({SmallNumber(change.at("id"), "id"), Count(change.at("before"), "before"),
-                                        Count(change.at("after"), "after")});
+    record.changedAttributes.push_back(
+        {SmallNumber(change.at("id"), "id"), Count(change.at("before"), "before"), Count(change.at("after"), "after")});
   }
   return record;
 }
@@ -148,12 +148,16 @@ std::string ChangeRecordLine(const ChangeRecord& record) {
   line["program"] = record.program;
   line["version"] = record.version;
   line["command"] = record.command;
-  line["drive"] = {{"number", record.driveNumber}, {"bus", record.bus}, {"model", record.model},
-                   {"serial", record.serial}, {"wwn", OrNull(record.wwn)}};
+  line["drive"] = {{"number", record.driveNumber},
+                   {"bus", record.bus},
+                   {"model", record.model},
+                   {"serial", record.serial},
+                   {"wwn", OrNull(record.wwn)}};
   line["revision_before"] = record.revisionBefore;
   line["target_revision"] = OrNull(record.targetRevision);
-  line["image"] = record.imageSha256 ? Json{{"sha256", *record.imageSha256}, {"length", record.imageLength.value_or(0)}}
-                                     : Json(nullptr);
+  line["image"] = record.imageSha256
+                      ? Json {{"sha256", *record.imageSha256}, {"length", record.imageLength.value_or(0)}}
+                      : Json(nullptr);
   line["outcome"] = ChangeOutcomeName(record.outcome);
   line["stage"] = OrNull(record.stage);
   line["reason"] = OrNull(record.reason);

@@ -35,8 +35,8 @@ ChangeHistoryRead ReadChangeHistory(std::wstring_view path) {
       read.warnings.push_back(L"line " + std::to_wstring(number) + L" of " + std::wstring(path) +
                               L" is a record cut off while it was written (the run was stopped); it was skipped.");
     } else {
-      read.error = L"line " + std::to_wstring(number) + L" of " + std::wstring(path) +
-                   L" is not a history record: " + platform::Utf8ToWide(problem);
+      read.error = L"line " + std::to_wstring(number) + L" of " + std::wstring(path) + L" is not a history record: " +
+                   platform::Utf8ToWide(problem);
       read.records.clear();
       read.warnings.clear();
       return read;

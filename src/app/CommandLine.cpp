@@ -56,16 +56,14 @@ bool HasSilentOption(const CommandLineTokens& commandLine) { return HasSwitch(co
 
 bool HasParallelOption(const CommandLineTokens& commandLine) { return HasSwitch(commandLine, L"/parallel"); }
 
-std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine,
-                                        const std::wstring& defaultPath) {
+std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine, const std::wstring& defaultPath) {
   std::wstring path = defaultPath;
   for (std::wstring_view token : commandLine.Tokens()) {
     if (!IsLogOption(token)) continue;
     const std::size_t first = token.find(L'=');
     const std::size_t next = token.find(L'=', first + 1);
-    std::wstring value(token.substr(first + 1, next == std::wstring_view::npos
-                                                   ? std::wstring_view::npos
-                                                   : next - first - 1));
+    std::wstring value(
+        token.substr(first + 1, next == std::wstring_view::npos ? std::wstring_view::npos : next - first - 1));
     std::erase(value, L'"');
     // A value that is nothing but quotes names no file either; taking it would leave the
     // path empty and drop every log line without notice.

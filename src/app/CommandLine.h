@@ -56,8 +56,7 @@ bool IsLogOption(std::wstring_view token);
 // is a log option (IsLogOption) carries the text between its first
 // "=" and the next "=" (or its end), with every double quote removed. The first such value
 // that is not empty wins; an empty one resets the choice to defaultPath.
-std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine,
-                                        const std::wstring& defaultPath);
+std::wstring LogFilePathFromCommandLine(const CommandLineTokens& commandLine, const std::wstring& defaultPath);
 
 // The JSON report file the command line asks for: the rest of the first token that starts
 // with "/report=" (letter case as written) and names a file, double quotes removed; empty

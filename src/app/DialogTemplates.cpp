@@ -24,8 +24,7 @@ constexpr std::array kAgreementControls {
     ControlTemplate {IDC_ACCEPT, ControlKind::DefaultPushButton, L"ACCEPT", 84, 150, 50, 14},
     ControlTemplate {IDC_DECLINE, ControlKind::PushButton, L"DECLINE", 174, 150, 50, 14},
     ControlTemplate {IDC_HEADING, ControlKind::StaticText, L"", 0, 0, 309, 20},
-    ControlTemplate {IDC_AGREEMENT_TEXT, ControlKind::EditBox, L"", 0, 20, 309, 120, true, true,
-                     true},
+    ControlTemplate {IDC_AGREEMENT_TEXT, ControlKind::EditBox, L"", 0, 20, 309, 120, true, true, true},
 };
 
 }  // namespace
@@ -38,8 +37,8 @@ const platform::DialogTemplate& MainWindowTemplate() {
 }
 
 const platform::DialogTemplate& AgreementTemplate() {
-  static const platform::DialogTemplate kTemplate {
-      IDD_AGREEMENT, L"License Agreement", 309, 176, L"MS Shell Dlg", 8, false, kAgreementControls};
+  static const platform::DialogTemplate kTemplate {IDD_AGREEMENT, L"License Agreement", 309, 176, L"MS Shell Dlg", 8,
+                                                   false,         kAgreementControls};
   return kTemplate;
 }
 

@@ -36,8 +36,7 @@ bool IsTickableStatus(std::wstring_view status) {
          EqualsIgnoringCase(status, kStatusCurrent);
 }
 
-platform::CellStyle DriveListCellStyle(std::wstring_view status, int column,
-                                       std::wstring_view cellText) {
+platform::CellStyle DriveListCellStyle(std::wstring_view status, int column, std::wstring_view cellText) {
   platform::CellStyle style;
   if (!IsTickableStatus(status)) {
     style.drawAsNotSelected = true;

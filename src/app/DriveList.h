@@ -10,9 +10,9 @@
 namespace flox {
 
 enum DriveListColumn : int {
-  kColumnCheck = 0,  // the tick only
-  kColumnNo = 1,     // physical drive number
-  kColumnUpdate = 2, // the row's status
+  kColumnCheck = 0,   // the tick only
+  kColumnNo = 1,      // physical drive number
+  kColumnUpdate = 2,  // the row's status
   kColumnVolume = 3,
   kColumnName = 4,
   kColumnSerial = 5,
@@ -57,8 +57,7 @@ bool IsTickableStatus(std::wstring_view status);
 
 // How a cell is drawn, from the row's status, the column and the cell's own text. A
 // tickable row's progress cell is covered by its progress bar (skipDefaultDrawing).
-platform::CellStyle DriveListCellStyle(std::wstring_view status, int column,
-                                       std::wstring_view cellText);
+platform::CellStyle DriveListCellStyle(std::wstring_view status, int column, std::wstring_view cellText);
 
 // The control id of a row's progress bar.
 inline constexpr int ProgressBarControlId(int row) { return 0x1000 + row; }

@@ -31,8 +31,8 @@ namespace {
 // whatever length the disk reported.
 void LoadPage(std::array<std::uint8_t, kSmartPageSize>& area, const std::vector<std::uint8_t>& page,
               std::int32_t reportedLength) {
-  const std::size_t length = std::min<std::size_t>(
-      {area.size(), page.size(), static_cast<std::size_t>(std::max(reportedLength, 0))});
+  const std::size_t length =
+      std::min<std::size_t>({area.size(), page.size(), static_cast<std::size_t>(std::max(reportedLength, 0))});
   std::memcpy(area.data(), page.data(), length);
 }
 
@@ -87,8 +87,8 @@ bool ReadHealth(CDisk& disk, DriveReport& facts, IRowDisplay& display) {
 
 }  // namespace
 
-std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CVarnexSupportModelInfo& models,
-                                           int row, DriveReport& facts, IRowDisplay& display, RunMode mode) {
+std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CVarnexSupportModelInfo& models, int row,
+                                           DriveReport& facts, IRowDisplay& display, RunMode mode) {
   const auto started = std::chrono::steady_clock::now();
   auto tookSoFar = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
   auto finish = [&](std::wstring_view status) {

@@ -31,8 +31,8 @@ struct DriveResultLine {
 // on threads of their own. Returns the log line's facts when the drive went through the
 // whole sequence; none when it failed (the row then shows "Fail"), when the dry run only
 // checked it ("Would update") or when it was left alone as current ("Current").
-std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CVarnexSupportModelInfo& models,
-                                           int row, DriveReport& facts, IRowDisplay& display, RunMode mode = {});
+std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CVarnexSupportModelInfo& models, int row,
+                                           DriveReport& facts, IRowDisplay& display, RunMode mode = {});
 
 // The finished log line "#sequence, serial, PPID, verdict".
 std::wstring ResultLogText(std::int32_t sequence, const DriveResultLine& line);

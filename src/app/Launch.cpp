@@ -32,8 +32,8 @@ std::wstring NothingCheckedReason(const RunReport& run) {
 
 }  // namespace
 
-std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options,
-                        MachineSession& session, const ProblemReport& report, const ProblemReport& warn) {
+std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options, MachineSession& session,
+                        const ProblemReport& report, const ProblemReport& warn) {
   const bool silent = HasSilentOption(options.CommandLine);
   auto tell = [&](std::wstring_view problem) {
     if (!silent && report) report(problem);

@@ -18,7 +18,7 @@ namespace flox {
 // called in silent mode. warn receives, in a silent run, what must reach the error stream
 // even then: the drives could not be locked, log lines were lost (outside a silent run
 // report receives them).
-std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options,
-                        MachineSession& session, const ProblemReport& report, const ProblemReport& warn = {});
+std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options, MachineSession& session,
+                        const ProblemReport& report, const ProblemReport& warn = {});
 
 }  // namespace flox

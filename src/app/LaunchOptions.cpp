@@ -15,8 +15,7 @@ constexpr std::wstring_view kCaptureMachine = L"--capture-machine";
 // The FILE of "--name=FILE"; nothing when the argument is another one. A known name
 // without a file is an error rather than an unknown option: ignoring "--simulate" alone
 // would put the real drives where the simulated machine was meant.
-std::optional<std::wstring> FileOption(std::wstring_view argument, std::wstring_view name,
-                                       std::wstring& error) {
+std::optional<std::wstring> FileOption(std::wstring_view argument, std::wstring_view name, std::wstring& error) {
   if (!argument.starts_with(name)) return std::nullopt;
   const std::wstring_view rest = argument.substr(name.size());
   if (rest.empty() || rest == L"=") {
@@ -60,8 +59,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       // LogFilePathFromCommandLine).
     } else if (argument == L"--anonymize") {
       options.Anonymize = true;
-    } else if (argument.starts_with(L'-') && options.Error.empty() &&
-               !IsFrontEndOption(argument, frontEndOptions)) {
+    } else if (argument.starts_with(L'-') && options.Error.empty() && !IsFrontEndOption(argument, frontEndOptions)) {
       options.Error = FormatText(L"unknown option %s (see --help)", argument);
     }
   }
@@ -138,8 +136,7 @@ std::wstring HelpText(std::wstring_view programName) {
 }
 
 std::wstring VersionText(std::wstring_view programName) {
-  return FormatText(L"%s (%s) %s\n", programName, LoadResourceString(IDS_TITLE),
-                    LoadResourceString(IDS_VERSION));
+  return FormatText(L"%s (%s) %s\n", programName, LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION));
 }
 
 }  // namespace flox

@@ -31,8 +31,8 @@ struct LaunchOptions {
   // instead of running the tool.
   std::optional<std::wstring> CaptureMachineFile;
   bool Anonymize = false;  // --anonymize: the capture hides serial numbers and PPIDs
-  bool Help = false;     // --help or -h
-  bool Version = false;  // --version
+  bool Help = false;       // --help or -h
+  bool Version = false;    // --version
   // What is wrong with the options; empty when they can be used.
   std::wstring Error;
 };

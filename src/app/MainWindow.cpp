@@ -45,8 +45,7 @@ void CFLOX_WindowsDlg::OnInitDialog(platform::IMainWindow& window) {
   window_ = &window;
   const std::wstring about = LoadResourceString(IDS_ABOUTBOX);
   if (!about.empty()) window.AddSystemMenuItem(IDM_ABOUTBOX, about);
-  window.SetTitle(
-      FormatText(L"%s %s", LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION)));
+  window.SetTitle(FormatText(L"%s %s", LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION)));
 
   LogFilePath() = LogFilePathFromCommandLine(commandLine_, DefaultLogFilePath());
 
@@ -117,8 +116,7 @@ void CFLOX_WindowsDlg::FillDriveList() {
     const int row = list.InsertItem(list.GetItemCount(), L"");
     list.SetItemText(row, kColumnNo, FormatText(L"%d", disk->PhysicalDriveNo));
     list.SetCheck(row, false);
-    list.SetItemText(row, kColumnUpdate,
-                     models->IsSupported(disk) != 0 ? kStatusReady : kStatusNotSupport);
+    list.SetItemText(row, kColumnUpdate, models->IsSupported(disk) != 0 ? kStatusReady : kStatusNotSupport);
     const std::wstring& volume = disk->GetVolumeText();
     list.SetItemText(row, kColumnVolume, volume.empty() ? std::wstring(kNoVolumeText) : volume);
     list.SetItemText(row, kColumnName, disk->GetModelName());
@@ -158,9 +156,7 @@ bool CFLOX_WindowsDlg::TickSupportedRows() {
   return ticked;
 }
 
-bool CFLOX_WindowsDlg::CanTickRow(int row) const {
-  return IsTickableStatus(List().GetItemText(row, kColumnUpdate));
-}
+bool CFLOX_WindowsDlg::CanTickRow(int row) const { return IsTickableStatus(List().GetItemText(row, kColumnUpdate)); }
 
 void CFLOX_WindowsDlg::OnListClick(int row) {
   // Only rows that exist; a click during a run changes nothing.
@@ -169,8 +165,8 @@ void CFLOX_WindowsDlg::OnListClick(int row) {
 }
 
 platform::CellStyle CFLOX_WindowsDlg::OnCustomDrawCell(int row, int column) {
-  const platform::CellStyle style = DriveListCellStyle(
-      List().GetItemText(row, kColumnUpdate), column, List().GetItemText(row, column));
+  const platform::CellStyle style =
+      DriveListCellStyle(List().GetItemText(row, kColumnUpdate), column, List().GetItemText(row, column));
   if (style.skipDefaultDrawing) {
     if (platform::IProgressBarControl* bar = EnsureProgressBar(List(), row)) {
       bar->Move(List().GetCellRect(row, kColumnProgress));

@@ -13,8 +13,6 @@ RunMode RunModeFromCommandLine(const CommandLineTokens& commandLine) {
   return mode;
 }
 
-bool IsRunModeOption(std::wstring_view argument) {
-  return argument == kDryRunOption || argument == kSkipCurrentOption;
-}
+bool IsRunModeOption(std::wstring_view argument) { return argument == kDryRunOption || argument == kSkipCurrentOption; }
 
 }  // namespace flox

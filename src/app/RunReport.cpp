@@ -151,9 +151,8 @@ std::string RunReportJson(const RunReport& report) {
   json["host"] = Text(report.host);
   json["started"] = Text(report.started);
   json["ended"] = Text(report.ended);
-  json["machine"] = report.simulatedMachine
-                        ? Json {{"kind", "simulated"}, {"file", Text(*report.simulatedMachine)}}
-                        : Json {{"kind", "this computer"}, {"file", nullptr}};
+  json["machine"] = report.simulatedMachine ? Json {{"kind", "simulated"}, {"file", Text(*report.simulatedMachine)}}
+                                            : Json {{"kind", "this computer"}, {"file", nullptr}};
   json["log_file"] = Text(report.logFile);
   json["ran"] = report.ran;
   json["dry_run"] = report.dryRun;

@@ -46,7 +46,7 @@ struct DriveReport {
   std::wstring status;
   FailureStage failureStage = FailureStage::None;
   std::optional<std::uint32_t> failedSegment;  // 1-based, for a download that failed
-  std::wstring health;                          // the verdict; empty when none was made
+  std::wstring health;                         // the verdict; empty when none was made
   std::array<HealthInput, 2> healthInputs {};
   // Attributes at or below their threshold; none when no SMART data was read.
   std::optional<std::vector<SmartThresholdCrossing>> thresholdCrossings;
@@ -71,9 +71,9 @@ struct RunReport {
   std::wstring ended;
   std::optional<std::wstring> simulatedMachine;  // the --simulate file; none: this computer
   std::wstring logFile;
-  bool ran = false;  // an update run took place
-  bool dryRun = false;       // --dry-run: nothing was written
-  bool skipCurrent = false;  // --skip-current: drives at their target revision were left alone
+  bool ran = false;                 // an update run took place
+  bool dryRun = false;              // --dry-run: nothing was written
+  bool skipCurrent = false;         // --skip-current: drives at their target revision were left alone
   std::vector<DriveReport> drives;  // the rows of the list, in order
   // The process's exit code, and the one the run's own outcome gives (0, 3000 or 1); they
   // differ only when not one line of the run reached the log (exitCode 4).

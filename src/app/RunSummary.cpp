@@ -25,8 +25,7 @@ RunSummary SummarizeRun(int successes, int failures, int current) {
     summary.text = FormatText(LoadResourceString(IDS_DONE_FAIL), failures);
     summary.exitCode = kExitNoneUpdated;
   }
-  summary.buttons = successes >= 1 ? platform::MessageBoxButtons::OkCancel
-                                   : platform::MessageBoxButtons::Ok;
+  summary.buttons = successes >= 1 ? platform::MessageBoxButtons::OkCancel : platform::MessageBoxButtons::Ok;
   if (current >= 1) summary.text += FormatText(L"\nAlready at the target revision, not written: %d.", current);
   return summary;
 }
@@ -70,8 +69,8 @@ std::int32_t CFLOX_WindowsDlg::ShowRunSummary() {
       ++failures;
     }
   }
-  const RunSummary summary = report_->dryRun ? SummarizeDryRun(wouldUpdate, current, failures)
-                                             : SummarizeRun(successes, failures, current);
+  const RunSummary summary =
+      report_->dryRun ? SummarizeDryRun(wouldUpdate, current, failures) : SummarizeRun(successes, failures, current);
   ExitCode() = summary.exitCode;
 
   if (SilentMode() != 0) {

@@ -47,9 +47,10 @@ void FinishDrive(platform::IListView& list, DriveReport& facts, const std::optio
   } else if (facts.status == kStatusCurrent) {
     WriteLog(L"[INFO] Drive %d (%s) already runs %s: not written", facts.driveNumber, facts.serial, target);
   } else if (facts.failureStage == FailureStage::Revision) {
-    WriteLog(L"[ERROR] Drive %d (%s): its running revision cannot be read (IDENTIFY failed), so it may already run "
-             L"%s: not written",
-             facts.driveNumber, facts.serial, target);
+    WriteLog(
+        L"[ERROR] Drive %d (%s): its running revision cannot be read (IDENTIFY failed), so it may already run "
+        L"%s: not written",
+        facts.driveNumber, facts.serial, target);
     return;  // the row shows "Fail" already
   } else if (line) {
     // The finished line goes out literally: a '%' in a serial number or PPID stays as it is.
@@ -64,9 +65,7 @@ void FinishDrive(platform::IListView& list, DriveReport& facts, const std::optio
 
 }  // namespace
 
-bool IsPpidRevisionToWrite(std::wstring_view revision) {
-  return !revision.empty() && revision != L"0";
-}
+bool IsPpidRevisionToWrite(std::wstring_view revision) { return !revision.empty() && revision != L"0"; }
 
 std::vector<std::vector<int>> ParallelUpdateGroups(std::span<const int> rows, const CDiskManager& manager) {
   std::vector<std::vector<int>> groups;

@@ -8,8 +8,7 @@ namespace wire = platform::wire;
 
 constexpr std::uint16_t kDataInDma = wire::kAtaFlagsDataIn | wire::kAtaFlagsUseDma;
 constexpr std::uint16_t kDataIn48BitDma = kDataInDma | wire::kAtaFlags48BitCommand;
-constexpr std::uint16_t kDataOut48BitDma =
-    wire::kAtaFlagsDataOut | wire::kAtaFlags48BitCommand | wire::kAtaFlagsUseDma;
+constexpr std::uint16_t kDataOut48BitDma = wire::kAtaFlagsDataOut | wire::kAtaFlags48BitCommand | wire::kAtaFlagsUseDma;
 constexpr std::uint16_t kDataOutDma = wire::kAtaFlagsDataOut | wire::kAtaFlagsUseDma;
 
 // One 512-byte block in, with its zeroed buffer ready before the command is sent.
@@ -32,9 +31,7 @@ CSataAtaIdentify::CSataAtaIdentify() { PresetOneBlockIn(*this, wire::kAtaIdentif
 
 CSataAtaSMARTReadData::CSataAtaSMARTReadData() { PresetSmart(*this, wire::kAtaSmartReadData); }
 
-CSataAtaSMARTThreshHoldData::CSataAtaSMARTThreshHoldData() {
-  PresetSmart(*this, wire::kAtaSmartReadThresholds);
-}
+CSataAtaSMARTThreshHoldData::CSataAtaSMARTThreshHoldData() { PresetSmart(*this, wire::kAtaSmartReadThresholds); }
 
 CSataAtaReadLogExt::CSataAtaReadLogExt() {
   SetAtaFlags(kDataIn48BitDma);

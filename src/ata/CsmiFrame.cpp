@@ -40,8 +40,7 @@ StpFrame AllocateStpFrame(std::uint32_t dataLength) {
   return frame;
 }
 
-bool FillStpFrame(const AtaPassThroughDirect& record, const std::uint8_t sasAddress[8],
-                  std::span<std::uint8_t> frame) {
+bool FillStpFrame(const AtaPassThroughDirect& record, const std::uint8_t sasAddress[8], std::span<std::uint8_t> frame) {
   const std::uint32_t dataLength = record.DataTransferLength;
   if (frame.size() != std::size_t {dataLength} + wire::kCsmiStpFrameOverhead) return false;
 
@@ -88,8 +87,7 @@ std::int32_t JudgeStpAnswer(std::span<const std::uint8_t> frame, AtaPassThroughD
 
   const std::uint8_t status = head.StatusFIS[kFisStatus];
   record.CurrentTaskFile[wire::kTfCommand] = status;
-  if (head.IoctlHeader.ReturnCode != 0 || head.ConnectionStatus != 0 ||
-      (status & wire::kAtaStatusErr) != 0) {
+  if (head.IoctlHeader.ReturnCode != 0 || head.ConnectionStatus != 0 || (status & wire::kAtaStatusErr) != 0) {
     return CMD_ERR_DEVICE;
   }
 

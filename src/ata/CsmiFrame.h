@@ -29,13 +29,12 @@ StpFrame AllocateStpFrame(std::uint32_t dataLength);
 // Fills a zeroed frame of DataTransferLength + 168 bytes from the record: header, the
 // register host-to-device FIS, flags, and the data buffer's contents when there are any.
 // False (nothing written) when the frame has another size.
-bool FillStpFrame(const platform::wire::AtaPassThroughDirect& record,
-                  const std::uint8_t sasAddress[8], std::span<std::uint8_t> frame);
+bool FillStpFrame(const platform::wire::AtaPassThroughDirect& record, const std::uint8_t sasAddress[8],
+                  std::span<std::uint8_t> frame);
 
 // Reads a completed frame: the status FIS's status goes into the record's status byte;
 // CMD_ERR_DEVICE when the miniport, the connection or the status reports an error,
 // otherwise the data are copied back into the record's buffer and CMD_OK.
-std::int32_t JudgeStpAnswer(std::span<const std::uint8_t> frame,
-                            platform::wire::AtaPassThroughDirect& record);
+std::int32_t JudgeStpAnswer(std::span<const std::uint8_t> frame, platform::wire::AtaPassThroughDirect& record);
 
 }  // namespace flox::csmi

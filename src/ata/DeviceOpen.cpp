@@ -6,13 +6,12 @@
 namespace flox {
 
 platform::Handle OpenPhysicalDrive(int driveNumber, int overlapped) {
-  return platform::Storage().Open(FormatText(L"\\\\.\\PhysicalDrive%d", driveNumber),
-                                  platform::Access::ReadWrite, overlapped == 1);
+  return platform::Storage().Open(FormatText(L"\\\\.\\PhysicalDrive%d", driveNumber), platform::Access::ReadWrite,
+                                  overlapped == 1);
 }
 
 platform::Handle OpenScsiPort(int portNumber) {
-  return platform::Storage().Open(FormatText(L"\\\\.\\Scsi%d:", portNumber),
-                                  platform::Access::ReadWrite, false);
+  return platform::Storage().Open(FormatText(L"\\\\.\\Scsi%d:", portNumber), platform::Access::ReadWrite, false);
 }
 
 DeviceHandle::~DeviceHandle() { Close(); }

@@ -48,13 +48,12 @@ struct OverlappedOutcome {
 // up to timeoutSeconds. A request that is still running when the wait gives up (or whose
 // wait fails) is cancelled, and only returns once the stack has let go of the buffer, so
 // the caller may free it.
-OverlappedOutcome IssueAndWait(platform::Handle handle, std::uint32_t controlCode, void* buffer,
-                               std::uint32_t size, std::uint32_t timeoutSeconds) {
+OverlappedOutcome IssueAndWait(platform::Handle handle, std::uint32_t controlCode, void* buffer, std::uint32_t size,
+                               std::uint32_t timeoutSeconds) {
   platform::IStorageStack& storage = platform::Storage();
   OverlappedOutcome outcome;
   platform::Overlapped overlapped {};
-  const platform::IoResult io =
-      SendDeviceControl(handle, controlCode, buffer, size, buffer, size, &overlapped);
+  const platform::IoResult io = SendDeviceControl(handle, controlCode, buffer, size, buffer, size, &overlapped);
   outcome.bytesReturned = io.bytesReturned;
   if (io.ok) return outcome;
 
@@ -63,8 +62,8 @@ OverlappedOutcome IssueAndWait(platform::Handle handle, std::uint32_t controlCod
   if (io.lastError != platform::win32::kIoPending) return outcome;
 
   // 0xFFFFFFFF would mean "forever" to the wait.
-  const std::uint32_t milliseconds = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(std::uint64_t {timeoutSeconds} * 1000, 0xFFFFFFFEu));
+  const std::uint32_t milliseconds =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t {timeoutSeconds} * 1000, 0xFFFFFFFEu));
   std::uint32_t bytes = 0;
   std::uint32_t waitError = platform::win32::kSuccess;
   switch (storage.Wait(handle, overlapped, milliseconds, bytes, waitError)) {
@@ -101,8 +100,7 @@ std::int32_t CIOCTLWin32::CancelRequest(CCMD_Param& request) {
   return CMD_ERR_CANCELLED;
 }
 
-std::int32_t CIOCTLWin32::ReportError(CCMD_Param& request, std::int32_t code,
-                                      std::int32_t win32Error) {
+std::int32_t CIOCTLWin32::ReportError(CCMD_Param& request, std::int32_t code, std::int32_t win32Error) {
   request.resultCode = code;
   request.win32Error = win32Error;
   return code;
@@ -110,31 +108,22 @@ std::int32_t CIOCTLWin32::ReportError(CCMD_Param& request, std::int32_t code,
 
 std::int32_t CIOCTLWin32::SendRequest(CCMD_Param& request) {
   switch (request.transport) {
-    case TRANSPORT_ATA_PT:
-      return AtaPassThrough(request);
-    case TRANSPORT_SCSI_SAT:
-      return SatPassThrough(request);
-    case TRANSPORT_CSMI:
-      return SendCsmiStpPassThrough(request);
+    case TRANSPORT_ATA_PT: return AtaPassThrough(request);
+    case TRANSPORT_SCSI_SAT: return SatPassThrough(request);
+    case TRANSPORT_CSMI: return SendCsmiStpPassThrough(request);
     case TRANSPORT_NVME_INBOX:
     case TRANSPORT_NVME_IRST:
-    case TRANSPORT_NVME_RAID:
-      return SendNvmeRequest(request);
-    default:
-      return ReportError(request, CMD_ERR_TRANSPORT, 0);
+    case TRANSPORT_NVME_RAID: return SendNvmeRequest(request);
+    default: return ReportError(request, CMD_ERR_TRANSPORT, 0);
   }
 }
 
 std::int32_t CIOCTLWin32::SendNvmeRequest(CCMD_Param& request) {
   switch (request.nvmeRequestKind) {
-    case kNvmeRequestStorageQuery:
-      return StorageQuery(request);
-    case kNvmeRequestProtocolCommand:
-      return StorageProtocolCommand(request);
-    case kNvmeRequestRstMiniport:
-      return RstMiniportRequest(request);
-    default:
-      return ReportError(request, CMD_ERR_NVME_KIND, 0);
+    case kNvmeRequestStorageQuery: return StorageQuery(request);
+    case kNvmeRequestProtocolCommand: return StorageProtocolCommand(request);
+    case kNvmeRequestRstMiniport: return RstMiniportRequest(request);
+    default: return ReportError(request, CMD_ERR_NVME_KIND, 0);
   }
 }
 
@@ -146,8 +135,7 @@ std::int32_t CIOCTLWin32::AtaPassThrough(CCMD_Param& request) {
 
   wire::AtaPassThroughDirect& record = *request.ataRecord;
   const OverlappedOutcome outcome =
-      IssueAndWait(drive.Get(), platform::ioctl::kAtaPassThroughDirect, &record, sizeof(record),
-                   record.TimeOutValue);
+      IssueAndWait(drive.Get(), platform::ioctl::kAtaPassThroughDirect, &record, sizeof(record), record.TimeOutValue);
   drive.Close();
   request.bytesReturned = outcome.bytesReturned;
 
@@ -167,8 +155,7 @@ std::int32_t CIOCTLWin32::SatPassThrough(CCMD_Param& request) {
   wire::AtaPassThroughDirect& record = *request.ataRecord;
   wire::ScsiPassThroughDirectWithSense sat = sat::BuildSatRequest(record);
   const OverlappedOutcome outcome =
-      IssueAndWait(drive.Get(), platform::ioctl::kScsiPassThroughDirect, &sat, sizeof(sat),
-                   record.TimeOutValue);
+      IssueAndWait(drive.Get(), platform::ioctl::kScsiPassThroughDirect, &sat, sizeof(sat), record.TimeOutValue);
   drive.Close();
   request.bytesReturned = outcome.bytesReturned;
   if (outcome.code != CMD_OK) return outcome.code;
@@ -186,9 +173,8 @@ std::int32_t CIOCTLWin32::SendCsmiStpPassThrough(CCMD_Param& request) {
   if (!frame.IsAllocated() || !csmi::FillStpFrame(record, request.sasAddress.data(), frame.Span())) {
     return ReportError(request, CMD_ERR_NOMEM, 0);
   }
-  const platform::IoResult io =
-      SendDeviceControl(port.Get(), platform::ioctl::kScsiMiniport, frame.bytes.get(), frame.size,
-                        frame.bytes.get(), frame.size, nullptr);
+  const platform::IoResult io = SendDeviceControl(port.Get(), platform::ioctl::kScsiMiniport, frame.bytes.get(),
+                                                  frame.size, frame.bytes.get(), frame.size, nullptr);
   port.Close();
   request.bytesReturned = io.bytesReturned;
   // The miniport's own error code is not kept: the RAID search only tells routes apart.
@@ -204,10 +190,10 @@ std::int32_t CIOCTLWin32::StorageQuery(CCMD_Param& request) {
   }
   DeviceHandle device(OpenForNvmeRequest(request, request.useScsiPort == 1));
   if (!device.IsValid()) return ReportError(request, CMD_ERR_OPEN, 0);
-  const platform::IoResult io = SendDeviceControl(
-      device.Get(), platform::ioctl::kStorageQueryProperty, request.inBuffer,
-      static_cast<std::uint32_t>(request.inBufferSize), request.outBuffer,
-      static_cast<std::uint32_t>(request.outBufferSize), nullptr);
+  const platform::IoResult io =
+      SendDeviceControl(device.Get(), platform::ioctl::kStorageQueryProperty, request.inBuffer,
+                        static_cast<std::uint32_t>(request.inBufferSize), request.outBuffer,
+                        static_cast<std::uint32_t>(request.outBufferSize), nullptr);
   device.Close();
   request.bytesReturned = io.bytesReturned;
   if (!io.ok) return ReportError(request, CMD_ERR_IOCTL, static_cast<std::int32_t>(io.lastError));
@@ -215,16 +201,16 @@ std::int32_t CIOCTLWin32::StorageQuery(CCMD_Param& request) {
 }
 
 std::int32_t CIOCTLWin32::StorageProtocolCommand(CCMD_Param& request) {
-  return SendNvmeCommand(request, platform::ioctl::kStorageProtocolCommand,
-                         kProtocolCommandStatusOffset, request.useScsiPort == 1);
+  return SendNvmeCommand(request, platform::ioctl::kStorageProtocolCommand, kProtocolCommandStatusOffset,
+                         request.useScsiPort == 1);
 }
 
 std::int32_t CIOCTLWin32::RstMiniportRequest(CCMD_Param& request) {
   return SendNvmeCommand(request, platform::ioctl::kScsiMiniport, kRstCompletionStatusOffset, true);
 }
 
-std::int32_t CIOCTLWin32::SendNvmeCommand(CCMD_Param& request, std::uint32_t controlCode,
-                                          std::size_t statusOffset, bool onScsiPort) {
+std::int32_t CIOCTLWin32::SendNvmeCommand(CCMD_Param& request, std::uint32_t controlCode, std::size_t statusOffset,
+                                          bool onScsiPort) {
   // A buffer too short to hold the status has nothing to judge.
   if (request.inBuffer == nullptr ||
       request.inBufferSize < static_cast<std::int32_t>(statusOffset + sizeof(std::uint16_t))) {
@@ -233,8 +219,8 @@ std::int32_t CIOCTLWin32::SendNvmeCommand(CCMD_Param& request, std::uint32_t con
   DeviceHandle device(OpenForNvmeRequest(request, onScsiPort));
   if (!device.IsValid()) return ReportError(request, CMD_ERR_OPEN, 0);
   const auto size = static_cast<std::uint32_t>(request.inBufferSize);
-  const platform::IoResult io = SendDeviceControl(
-      device.Get(), controlCode, request.inBuffer, size, request.inBuffer, size, nullptr);
+  const platform::IoResult io =
+      SendDeviceControl(device.Get(), controlCode, request.inBuffer, size, request.inBuffer, size, nullptr);
   device.Close();
   request.bytesReturned = io.bytesReturned;
   if (!io.ok) return ReportError(request, CMD_ERR_IOCTL, static_cast<std::int32_t>(io.lastError));
@@ -259,7 +245,7 @@ std::int32_t CIOCTLWin32::RstIdentifyController(CCMD_Param& request) {
   rst.Version = wire::kRstRequestVersion;
   rst.PathId = static_cast<std::uint8_t>(request.scsiBus & 0xFF);
   rst.Command[0] = wire::kNvmeOpIdentify;  // dword 0: opcode in its low byte
-  rst.Command[1] = 0;                    // namespace
+  rst.Command[1] = 0;                      // namespace
   rst.Command[10] = wire::kNvmeIdentifyControllerData;
   rst.DataOffset = kRstDataOffset;
   rst.DataLength = kRstDataLength;
@@ -268,13 +254,9 @@ std::int32_t CIOCTLWin32::RstIdentifyController(CCMD_Param& request) {
   return RstMiniportRequest(request);
 }
 
-std::int32_t CIOCTLWin32::IdentifyByAta(CCMD_Param& request) {
-  return Identify(request, &CIOCTLWin32::AtaPassThrough);
-}
+std::int32_t CIOCTLWin32::IdentifyByAta(CCMD_Param& request) { return Identify(request, &CIOCTLWin32::AtaPassThrough); }
 
-std::int32_t CIOCTLWin32::IdentifyBySat(CCMD_Param& request) {
-  return Identify(request, &CIOCTLWin32::SatPassThrough);
-}
+std::int32_t CIOCTLWin32::IdentifyBySat(CCMD_Param& request) { return Identify(request, &CIOCTLWin32::SatPassThrough); }
 
 std::int32_t CIOCTLWin32::IdentifyByCsmi(CCMD_Param& request) {
   return Identify(request, &CIOCTLWin32::SendCsmiStpPassThrough);

@@ -16,8 +16,7 @@ class IDeviceIOCtl {
   // Marks the request cancelled (25) and releases its buffers.
   virtual std::int32_t CancelRequest(CCMD_Param& request) = 0;
   // Stores code and operating-system error in the request; returns code.
-  virtual std::int32_t ReportError(CCMD_Param& request, std::int32_t code,
-                                   std::int32_t win32Error) = 0;
+  virtual std::int32_t ReportError(CCMD_Param& request, std::int32_t code, std::int32_t win32Error) = 0;
   // Sends the request by its transport (and, for NVMe transports, its request kind).
   virtual std::int32_t SendRequest(CCMD_Param& request) = 0;
 };
@@ -28,8 +27,7 @@ class CIOCTLWin32 : public IOCTLBase {
  public:
   ~CIOCTLWin32() override = default;
   std::int32_t CancelRequest(CCMD_Param& request) override;
-  std::int32_t ReportError(CCMD_Param& request, std::int32_t code,
-                           std::int32_t win32Error) override;
+  std::int32_t ReportError(CCMD_Param& request, std::int32_t code, std::int32_t win32Error) override;
   std::int32_t SendRequest(CCMD_Param& request) override;
 
   // The request's ATA record through ATA pass-through on the physical drive.
@@ -62,8 +60,8 @@ class CIOCTLWin32 : public IOCTLBase {
   std::int32_t SendNvmeRequest(CCMD_Param& request);
   // An NVMe command carried in the in-buffer both ways, judged by the status half-word
   // the driver writes back at statusOffset.
-  std::int32_t SendNvmeCommand(CCMD_Param& request, std::uint32_t controlCode,
-                               std::size_t statusOffset, bool onScsiPort);
+  std::int32_t SendNvmeCommand(CCMD_Param& request, std::uint32_t controlCode, std::size_t statusOffset,
+                               bool onScsiPort);
 };
 
 // Layout of the Intel RST NVMe pass-through request that RstIdentifyController builds.

@@ -30,8 +30,7 @@ Direction DirectionOf(const AtaPassThroughDirect& record) {
 }
 
 std::array<std::uint8_t, 16> BuildAtaPassThrough16(const AtaPassThroughDirect& record) {
-  return BuildAtaPassThrough16(record, {DirectionOf(record), record.DataTransferLength != 0},
-                               kScsiPassThroughRoute);
+  return BuildAtaPassThrough16(record, {DirectionOf(record), record.DataTransferLength != 0}, kScsiPassThroughRoute);
 }
 
 ScsiPassThroughDirectWithSense BuildSatRequest(const AtaPassThroughDirect& record) {
@@ -57,15 +56,13 @@ ScsiPassThroughDirectWithSense BuildSatRequest(const AtaPassThroughDirect& recor
 }
 
 std::int32_t JudgeSatAnswer(const ScsiPassThroughDirectWithSense& request, AtaPassThroughDirect& record) {
-  const SatAnswer answer =
-      ReadSatAnswer(request.Sptd.ScsiStatus, std::span<const std::uint8_t>(request.Sense),
-                    request.Sptd.SenseInfoLength);
+  const SatAnswer answer = ReadSatAnswer(request.Sptd.ScsiStatus, std::span<const std::uint8_t>(request.Sense),
+                                         request.Sptd.SenseInfoLength);
   const std::optional<ReturnedRegisters>& registers = answer.sense.registers;
   if (registers) WriteRegisters(*registers, record);
 
   switch (answer.verdict) {
-    case Verdict::SenseError:
-      return CMD_ERR_SENSE;
+    case Verdict::SenseError: return CMD_ERR_SENSE;
     case Verdict::NoAnswer:
       // BUSY, RESERVATION CONFLICT, TASK SET FULL, TASK ABORTED or a CHECK CONDITION
       // without sense: the device or the controller turned the request away, which is a
@@ -73,8 +70,7 @@ std::int32_t JudgeSatAnswer(const ScsiPassThroughDirectWithSense& request, AtaPa
       // that came along (even an ATA Status Return showing success) is not the drive's
       // answer to this command.
       return CMD_ERR_DEVICE;
-    case Verdict::Completed:
-      break;
+    case Verdict::Completed: break;
   }
   if (registers) return JudgeAtaStatus(record.CurrentTaskFile[wire::kTfCommand]);
   // Without registers the status byte is still the command code that was sent.

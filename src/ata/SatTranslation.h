@@ -22,8 +22,7 @@ std::array<std::uint8_t, 16> BuildAtaPassThrough16(const platform::wire::AtaPass
 
 // The SCSI pass-through request with its 64-byte sense area; the data buffer is the
 // record's own.
-platform::wire::ScsiPassThroughDirectWithSense BuildSatRequest(
-    const platform::wire::AtaPassThroughDirect& record);
+platform::wire::ScsiPassThroughDirectWithSense BuildSatRequest(const platform::wire::AtaPassThroughDirect& record);
 
 // Judges a SAT request that the storage stack completed: returns CMD_OK, CMD_ERR_SENSE or
 // CMD_ERR_DEVICE, and leaves the device's registers in the record. When no registers came

@@ -14,8 +14,8 @@ constexpr std::uint32_t kDefaultTimeoutSeconds = 10;
 
 // A register setter never writes a zero byte; a high-order byte that is written makes
 // the command a 48-bit one.
-void SetRegisterPair(wire::AtaPassThroughDirect& record, std::int32_t& is48Bit, std::size_t index,
-                     std::uint8_t low, std::uint8_t high) {
+void SetRegisterPair(wire::AtaPassThroughDirect& record, std::int32_t& is48Bit, std::size_t index, std::uint8_t low,
+                     std::uint8_t high) {
   if (low != 0) record.CurrentTaskFile[index] = low;
   if (high != 0) {
     record.PreviousTaskFile[index] = high;
@@ -23,9 +23,7 @@ void SetRegisterPair(wire::AtaPassThroughDirect& record, std::int32_t& is48Bit, 
   }
 }
 
-std::uint8_t ByteOf(std::uint64_t value, unsigned shift) {
-  return static_cast<std::uint8_t>(value >> shift);
-}
+std::uint8_t ByteOf(std::uint64_t value, unsigned shift) { return static_cast<std::uint8_t>(value >> shift); }
 
 }  // namespace
 
@@ -46,8 +44,8 @@ std::uint8_t* CSataCmd::GetDataBuffer(std::uint32_t& length) {
   return static_cast<std::uint8_t*>(record_.DataBuffer);
 }
 
-void CSataCmd::SetTarget(std::int32_t driveNumber, std::int32_t transport, std::int32_t scsiBus,
-                         std::int32_t scsiPort, const std::uint8_t* sasAddress) {
+void CSataCmd::SetTarget(std::int32_t driveNumber, std::int32_t transport, std::int32_t scsiBus, std::int32_t scsiPort,
+                         const std::uint8_t* sasAddress) {
   physicalDriveNo_ = driveNumber;
   transport_ = transport;
   scsiBus_ = scsiBus;
@@ -141,8 +139,7 @@ void CSataCmd::SetTimeout(std::uint32_t seconds) { record_.TimeOutValue = second
 void CSataCmd::AllocDataBuffer(std::int64_t size) {
   FreeDataBuffer();
   if (size <= 0) return;
-  const std::uint64_t blocks =
-      static_cast<std::uint64_t>(size) / kBlockSize + (size % kBlockSize != 0 ? 1 : 0);
+  const std::uint64_t blocks = static_cast<std::uint64_t>(size) / kBlockSize + (size % kBlockSize != 0 ? 1 : 0);
   // DataTransferLength is 32 bits wide; a larger buffer could never be described.
   if (blocks > std::numeric_limits<std::uint32_t>::max() / kBlockSize) return;
   const auto bytes = static_cast<std::uint32_t>(blocks * kBlockSize);

@@ -18,8 +18,8 @@ class CSataCmd : public CStorageCmd {
   std::int32_t Execute() override;
   std::uint8_t* GetDataBuffer(std::uint32_t& length) override;
 
-  virtual void SetTarget(std::int32_t driveNumber, std::int32_t transport, std::int32_t scsiBus,
-                         std::int32_t scsiPort, const std::uint8_t* sasAddress);
+  virtual void SetTarget(std::int32_t driveNumber, std::int32_t transport, std::int32_t scsiBus, std::int32_t scsiPort,
+                         const std::uint8_t* sasAddress);
   virtual void CopySasAddress(const std::uint8_t* sasAddress);
   virtual void SetAtaFlags(std::uint16_t flags);
   virtual void SetFeatures(std::uint16_t features);

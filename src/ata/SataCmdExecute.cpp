@@ -3,8 +3,8 @@
 #include "ata/DeviceControl.h"
 #include "ata/DeviceOpen.h"
 #include "ata/DeviceStatus.h"
-#include "ata/SataCmd.h"
 #include "ata/SatTranslation.h"
+#include "ata/SataCmd.h"
 #include "log/LogFile.h"
 #include "platform/wire/Ata.h"
 #include "platform/wire/Scsi.h"
@@ -33,18 +33,10 @@ std::int32_t CSataCmd::Execute() {
   const unsigned command = record_.CurrentTaskFile[wire::kTfCommand];
 
   switch (transport_) {
-    case TRANSPORT_ATA_PT:
-      ExecuteAtaPassThrough();
-      break;
-    case TRANSPORT_SCSI_SAT:
-      ExecuteScsiSat();
-      break;
-    case TRANSPORT_CSMI:
-      ExecuteCsmi();
-      break;
-    default:
-      errorCode_ = CMD_ERR_TRANSPORT;
-      break;
+    case TRANSPORT_ATA_PT: ExecuteAtaPassThrough(); break;
+    case TRANSPORT_SCSI_SAT: ExecuteScsiSat(); break;
+    case TRANSPORT_CSMI: ExecuteCsmi(); break;
+    default: errorCode_ = CMD_ERR_TRANSPORT; break;
   }
   if (errorCode_ != CMD_OK) result_ = 0;
 

@@ -4,9 +4,7 @@
 
 namespace flox {
 
-void CStorageCmd::GetSasAddress(std::uint8_t out[8]) const {
-  std::copy(sasAddress_.begin(), sasAddress_.end(), out);
-}
+void CStorageCmd::GetSasAddress(std::uint8_t out[8]) const { std::copy(sasAddress_.begin(), sasAddress_.end(), out); }
 
 void CStorageCmd::SetSasAddress(const std::uint8_t* address) {
   if (address == nullptr) {

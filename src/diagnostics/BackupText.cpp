@@ -174,7 +174,8 @@ class Reader {
                ", which is not printable ASCII and would not be stored as it is";
       }
     }
-    if (text.find_first_not_of(' ') == std::string_view::npos) return "is only blanks, which the drive would store as none";
+    if (text.find_first_not_of(' ') == std::string_view::npos)
+      return "is only blanks, which the drive would store as none";
     if (text.front() == ' ' || text.back() == ' ') {
       return "begins or ends with a blank, which the drive would not give back";
     }
@@ -190,8 +191,8 @@ class Reader {
       if (seen) continue;
       index_ = lines_.size() - 1;
       while (index_ > 0 && lines_[index_].find_first_not_of(" \t") == std::string_view::npos) --index_;
-      return Fail(BackupFault::Malformed, "the file ends here, without the " + std::string(kind) +
-                                              " line that every backup holds");
+      return Fail(BackupFault::Malformed,
+                  "the file ends here, without the " + std::string(kind) + " line that every backup holds");
     }
   }
 

@@ -23,11 +23,11 @@ struct DiskBackup {
 // Why a backup text was refused.
 enum class BackupFault {
   None,
-  Empty,          // nothing in the file
-  ItemType,       // a line inside the erase counts that is no "EC" line
-  SerialEmpty,    // a restore without a serial number (MissingIdentity)
-  ModelEmpty,     // a restore without a model name (MissingIdentity)
-  Malformed,      // anything else; the detail says what
+  Empty,        // nothing in the file
+  ItemType,     // a line inside the erase counts that is no "EC" line
+  SerialEmpty,  // a restore without a serial number (MissingIdentity)
+  ModelEmpty,   // a restore without a model name (MissingIdentity)
+  Malformed,    // anything else; the detail says what
 };
 
 struct BackupReading {

@@ -48,8 +48,7 @@ std::int32_t BackupDiskInfo(CDiskSataVarnexBase& disk, std::wstring& path) {
   const std::optional<std::string> model = IdentityLine("ModelName", "model name", disk.GetModelName());
   const std::optional<std::string> serial = IdentityLine("SerialNumber", "serial number", disk.GetSerialNumber());
   if (!model || !serial) return 0;
-  const std::wstring file =
-      path.empty() ? DefaultExportPath(FormatText(L"%d_Backup.csv", disk.PhysicalDriveNo)) : path;
+  const std::wstring file = path.empty() ? DefaultExportPath(FormatText(L"%d_Backup.csv", disk.PhysicalDriveNo)) : path;
   std::string text = Row(L"PhyDiskNum,%d\n", disk.PhysicalDriveNo);
   text += *model;
   text += *serial;

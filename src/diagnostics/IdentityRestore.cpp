@@ -32,7 +32,9 @@ std::string HeldText(std::span<const std::uint8_t> page, std::size_t offset, std
 }
 
 // The text as the drive lists it (up to a zero byte, without white space at either end).
-std::wstring Shown(const std::string& text) { return TrimWhiteSpace(platform::AnsiToWide(text.substr(0, text.find('\0')))); }
+std::wstring Shown(const std::string& text) {
+  return TrimWhiteSpace(platform::AnsiToWide(text.substr(0, text.find('\0'))));
+}
 
 // One identity field the restore writes.
 struct IdentityField {
@@ -135,9 +137,10 @@ std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup
                         &CDiskModel::SetModelName,
                         HeldText(page, wire::kIdentifyModelOffset, wire::kIdentifyModelLength), backup.ModelName});
     if (parts.eraseCounts && disk.GetPECount(counts.before) == 0) {
-      WriteLog(L"[ERROR][%S] Reading the drive's erase counts failed: nothing was written, since nothing could be "
-               L"put back",
-               kRestore);
+      WriteLog(
+          L"[ERROR][%S] Reading the drive's erase counts failed: nothing was written, since nothing could be "
+          L"put back",
+          kRestore);
       return refuse("the drive's erase counts could not be read first");
     }
   }
@@ -161,7 +164,8 @@ std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup
   }
   if (failed.empty()) {
     std::wstring taken;
-    if (parts.eraseCounts) taken = FormatText(L"%u erase counts", static_cast<std::uint32_t>(backup.EraseCounts.size()));
+    if (parts.eraseCounts)
+      taken = FormatText(L"%u erase counts", static_cast<std::uint32_t>(backup.EraseCounts.size()));
     if (parts.identity) {
       taken += FormatText(L"%sserial number (%S), model name (%S)", taken.empty() ? L"" : L", ", backup.SerialNumber,
                           backup.ModelName);
@@ -173,7 +177,8 @@ std::int32_t RestoreDiskInfo(CDiskSataVarnexBase& disk, const DiskBackup& backup
   // Put back, last write first, what the drive had taken and is not what it held.
   bool anyNew = counts.New(backup.EraseCounts);
   for (const IdentityField& field : identity) anyNew = anyNew || field.New();
-  if (anyNew) WriteLog(L"[WARNING][%S] Writing the %S failed: putting back what this restore changed", kRestore, failed);
+  if (anyNew)
+    WriteLog(L"[WARNING][%S] Writing the %S failed: putting back what this restore changed", kRestore, failed);
   for (auto field = identity.rbegin(); field != identity.rend(); ++field) {
     if (!field->New()) continue;
     if (field->Write(disk, field->before)) {

@@ -84,8 +84,8 @@ std::int32_t Write_SATA_STD_PECounts(CDiskSataVarnexBase& disk, const std::wstri
 
 }  // namespace
 
-std::int32_t GetSTDFALog_DefectList(CDiskSataVarnexBase& disk, std::int32_t defectType,
-                                    const std::wstring& filePath, std::int32_t& count) {
+std::int32_t GetSTDFALog_DefectList(CDiskSataVarnexBase& disk, std::int32_t defectType, const std::wstring& filePath,
+                                    std::int32_t& count) {
   WriteLog(L"START GetSTDFALog_DefectList : DefectType(%d), FilePath(%s)", defectType, filePath);
   std::vector<std::uint32_t> entries;
   if (disk.GetDefectList(defectType, entries) == 0) return 0;

@@ -66,7 +66,9 @@ std::int32_t GetFWDeviceInfoAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& p
       case DeviceInfoRowKind::Text:
         text += Row(L"%d,%s,%S\n", index, row.name, QuoteLeft(TextUpToZero(bytes, row.size)));
         break;
-      case DeviceInfoRowKind::CustomerCode: text += Row(L"%d,%s,%s\n", index, row.name, disk.GetCustomerCodeName()); break;
+      case DeviceInfoRowKind::CustomerCode:
+        text += Row(L"%d,%s,%s\n", index, row.name, disk.GetCustomerCodeName());
+        break;
       case DeviceInfoRowKind::Password: text += Row(L"%d,%s,\n", index, row.name); break;
       case DeviceInfoRowKind::WideText:
         text += Row(L"%d,%s,%S\n", index, row.name, QuoteLeft(LowBytesText(bytes)));

@@ -1,11 +1,11 @@
 // The SMART CSV, and the vendor SMART record as CSV and as its raw bytes.
 #include <vector>
 
-#include "log/Decimal128.h"
 #include "diagnostics/ExportFile.h"
 #include "diagnostics/VarnexDiagnostics.h"
 #include "health/SmartAttributeNames.h"
 #include "health/SmartInfo.h"
+#include "log/Decimal128.h"
 #include "log/LogFile.h"
 #include "platform/wire/LittleEndian.h"
 
@@ -30,8 +30,8 @@ std::int32_t Write_SATA_STD_SMART(const CSataSMARTInfo& info, std::int32_t custo
     const std::uint8_t* a = info.Data.data() + 2 + kAttributeSize * i;
     const std::int32_t normalized = a[3], worst = a[4], flag = a[2];
     const std::int32_t threshold = info.Thresholds[2 + kAttributeSize * i + 1];
-    text += Row(L"%d,%s,%I64u,%d,%d,%d,%d\n", static_cast<std::int32_t>(a[0]), GetSmartAttributeName(a[0], customerCode),
-                Le(a + 5, 6), normalized, worst, flag, threshold);
+    text += Row(L"%d,%s,%I64u,%d,%d,%d,%d\n", static_cast<std::int32_t>(a[0]),
+                GetSmartAttributeName(a[0], customerCode), Le(a + 5, 6), normalized, worst, flag, threshold);
     if (a[0] == kTemperatureId) {
       const std::uint8_t* raw = a + 5;
       text += Row(L"260,Temperature (Current),%d,%d,%d,%d,%d\n", static_cast<std::int32_t>(Le(raw, 2)), normalized,
@@ -62,30 +62,54 @@ struct Field {
 // the two temperature sensors lie at 206 and 208.
 std::vector<Field> ExtensionFields() {
   std::vector<Field> fields {
-      {L"critical_warning", 4, 1}, {L"temp_cur", 5, 2}, {L"available_spare", 7, 1},
+      {L"critical_warning", 4, 1},          {L"temp_cur", 5, 2},        {L"available_spare", 7, 1},
       {L"available_spare_threshold", 8, 1}, {L"percentage_used", 9, 1},
   };
-  const wchar_t* counters[] = {L"data_units_read", L"data_units_written", L"host_read_commands",
-                               L"host_write_commands", L"controller_busy_time", L"power_cycles", L"power_on_hours",
-                               L"unsafe_shutdowns", L"media_errors", L"num_err_log_entries"};
+  const wchar_t* counters[] = {
+      L"data_units_read", L"data_units_written", L"host_read_commands", L"host_write_commands", L"controller_busy_time",
+      L"power_cycles",    L"power_on_hours",     L"unsafe_shutdowns",   L"media_errors",        L"num_err_log_entries"};
   for (std::size_t i = 0; i < 10; ++i) fields.push_back({counters[i], 36 + 16 * i, 16, Print::Decimal128});
   fields.push_back({L"warning_temp_time", 196, 4});
   fields.push_back({L"critical_comp_time", 200, 4});
   fields.push_back({L"temp_sensor_1", 206, 2});
   fields.push_back({L"temp_sensor_2", 208, 2});
-  const wchar_t* words[] = {L"core_vdd_idx", L"core_vdd_value", L"interface_error_bcrc", L"interface_error_lcrc",
-                            L"internal_temperature_cur", L"internal_temperature_min", L"internal_temperature_max",
-                            L"external_temperature_cur", L"external_temperature_min", L"external_temperature_max",
-                            L"thermal_throttling_0", L"thermal_throttling_1", L"thermal_throttling_2",
-                            L"thermal_throttling_3", L"bad_block_numbers_mbb", L"bad_block_numbers_gbb_read",
-                            L"bad_block_numbers_gbb_program", L"bad_block_numbers_gbb_erase"};
+  const wchar_t* words[] = {L"core_vdd_idx",
+                            L"core_vdd_value",
+                            L"interface_error_bcrc",
+                            L"interface_error_lcrc",
+                            L"internal_temperature_cur",
+                            L"internal_temperature_min",
+                            L"internal_temperature_max",
+                            L"external_temperature_cur",
+                            L"external_temperature_min",
+                            L"external_temperature_max",
+                            L"thermal_throttling_0",
+                            L"thermal_throttling_1",
+                            L"thermal_throttling_2",
+                            L"thermal_throttling_3",
+                            L"bad_block_numbers_mbb",
+                            L"bad_block_numbers_gbb_read",
+                            L"bad_block_numbers_gbb_program",
+                            L"bad_block_numbers_gbb_erase"};
   for (std::size_t i = 0; i < 18; ++i) fields.push_back({words[i], 516 + 4 * i, 4});
-  const wchar_t* wide[] = {L"chipkill_recovery", L"chipkill_recovery_pass", L"chipkill_recovery_fail", L"error_lbas",
-                           L"write_from_host", L"written_to_tlc_user", L"written_to_slc_buf", L"read_from_host",
-                           L"dummy_write", L"data_gc_num", L"data_gc_write", L"valid_num", L"invalid_num",
-                           L"sb_valid", L"wl_num", L"wl_write"};
+  const wchar_t* wide[] = {L"chipkill_recovery",
+                           L"chipkill_recovery_pass",
+                           L"chipkill_recovery_fail",
+                           L"error_lbas",
+                           L"write_from_host",
+                           L"written_to_tlc_user",
+                           L"written_to_slc_buf",
+                           L"read_from_host",
+                           L"dummy_write",
+                           L"data_gc_num",
+                           L"data_gc_write",
+                           L"valid_num",
+                           L"invalid_num",
+                           L"sb_valid",
+                           L"wl_num",
+                           L"wl_write"};
   for (std::size_t i = 0; i < 16; ++i) fields.push_back({wide[i], 588 + 8 * i, 8, Print::Unsigned64});
-  const wchar_t* erase[] = {L"ec_map_min", L"ec_map_avg", L"ec_map_max", L"ec_slc_min", L"ec_slc_avg", L"ec_slc_max",
+  const wchar_t* erase[] = {L"ec_map_min",   L"ec_map_avg", L"ec_map_max", L"ec_slc_min", L"ec_slc_avg",  L"ec_slc_max",
                             L"ec_slc_total", L"ec_tlc_min", L"ec_tlc_avg", L"ec_tlc_max", L"ec_tlc_total"};
   for (std::size_t i = 0; i < 11; ++i) fields.push_back({erase[i], 716 + 4 * i, 4});
   fields.push_back({L"free_blks_num", 760, 2});

@@ -23,10 +23,9 @@ constexpr ExportMessages kDefectListMessages {
     L"[ERROR] GetSTDFALog_DefectList : Interface is NULL !!!! ",
     L"[ERROR] GetSTDFALog_DefectList : GetNVMeControlHandle INVALUD_HOBJET!!!! "};
 // The erase counts share the error log's messages.
-constexpr ExportMessages kErrLogsMessages {
-    L"[ERROR] GetSTDFALog_ErrLogs : Opening the file(%s) failed!!",
-    L"[ERROR] GetSTDFALog_ErrLogs : Interface is NULL !!!! ",
-    L"[ERROR] GetSTDFALog_ErrLogs : GetNVMeControlHandle INVALUD_HOBJET!!!! "};
+constexpr ExportMessages kErrLogsMessages {L"[ERROR] GetSTDFALog_ErrLogs : Opening the file(%s) failed!!",
+                                           L"[ERROR] GetSTDFALog_ErrLogs : Interface is NULL !!!! ",
+                                           L"[ERROR] GetSTDFALog_ErrLogs : GetNVMeControlHandle INVALUD_HOBJET!!!! "};
 
 struct CoreAndDies {
   std::uint32_t lastCore = 0;
@@ -35,15 +34,15 @@ struct CoreAndDies {
 
 // The cores and dies of the controller; a layout no controller has is refused (logged)
 // before any loop runs over it.
-std::uint32_t ReadCoreAndDies(CHostDiskInterface& host, platform::Handle handle, std::int32_t port,
-                              CoreAndDies& out) {
+std::uint32_t ReadCoreAndDies(CHostDiskInterface& host, platform::Handle handle, std::int32_t port, CoreAndDies& out) {
   std::uint32_t firstCore = 0;
   std::uint32_t unused = 0;
-  const std::uint32_t error = host.NVMe_GetCoreAndDieInfo(handle, &firstCore, &out.lastCore, &unused, &out.lastDie, port);
+  const std::uint32_t error =
+      host.NVMe_GetCoreAndDieInfo(handle, &firstCore, &out.lastCore, &unused, &out.lastDie, port);
   if (error != 0) return error;
   if (out.lastCore >= kMaxControllerCores || out.lastDie >= kMaxDiesPerCore) {
     WriteLog(L"[ERROR] NVMe_GetCoreAndDieInfo : implausible controller of %u cores and %u dies per core",
-             std::uint64_t{out.lastCore} + 1, std::uint64_t{out.lastDie} + 1);
+             std::uint64_t {out.lastCore} + 1, std::uint64_t {out.lastDie} + 1);
     return platform::win32::kInvalidParameter;
   }
   return 0;
@@ -119,10 +118,9 @@ std::int32_t CDiskNVMeVarnexTalvex::GetSTDFALog_DefectList(std::int32_t defectTy
     }
     return 0;
   }
-  const DefectReadMessages messages {
-      L"[ERROR][NVMe][Talvex]NVMe_GetDefectMap core(%d) GetDfectMap return Error(%d)",
-      L"[ERROR]GetDefectMap failed - SCT=0x%X, SC=0x%X, %s",
-      L"[ERROR]GetSTDFALog_DefectList NVMe_GetFwParameter(%d) return ERRRO"};
+  const DefectReadMessages messages {L"[ERROR][NVMe][Talvex]NVMe_GetDefectMap core(%d) GetDfectMap return Error(%d)",
+                                     L"[ERROR]GetDefectMap failed - SCT=0x%X, SC=0x%X, %s",
+                                     L"[ERROR]GetSTDFALog_DefectList NVMe_GetFwParameter(%d) return ERRRO"};
   std::int32_t row = 0;
   std::vector<DefectEntry> entries;
   for (std::uint32_t core = 0; core <= layout.lastCore; ++core) {

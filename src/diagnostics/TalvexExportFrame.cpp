@@ -5,8 +5,7 @@
 
 namespace flox {
 
-bool CheckExportInterface(const ExportMessages& messages, const CHostDiskInterface* host,
-                          const DeviceHandle& handle) {
+bool CheckExportInterface(const ExportMessages& messages, const CHostDiskInterface* host, const DeviceHandle& handle) {
   if (host == nullptr) {
     WriteLog(messages.noInterface);
     return false;

@@ -24,8 +24,7 @@ struct ExportMessages {
 };
 
 // Checks the interface and the handle, logging the matching message.
-bool CheckExportInterface(const ExportMessages& messages, const CHostDiskInterface* host,
-                          const DeviceHandle& handle);
+bool CheckExportInterface(const ExportMessages& messages, const CHostDiskInterface* host, const DeviceHandle& handle);
 
 class CsvExport {
  public:

@@ -29,8 +29,8 @@ constexpr ExportMessages kExtensionBinMessages {
 
 // One vendor page as read: nothing when the drive refused it (the failure is logged; a
 // failing NVMe status in its own form).
-std::optional<std::vector<std::uint8_t>> ReadPage(CHostDiskInterface& host, platform::Handle handle,
-                                                  std::int32_t port, std::uint8_t page, const wchar_t* warning) {
+std::optional<std::vector<std::uint8_t>> ReadPage(CHostDiskInterface& host, platform::Handle handle, std::int32_t port,
+                                                  std::uint8_t page, const wchar_t* warning) {
   std::vector<std::uint8_t> data(kNvmeDataBytes, 0);
   if (const std::uint32_t error = host.NVMe_GetLogPage(handle, page, data.data(), kNvmeDataBytes, port); error != 0) {
     if (platform::win32::IsNvmeStatusError(error)) {
@@ -50,7 +50,8 @@ std::int32_t CDiskNVMeVarnexTalvex::GetSTDFALog_SMART(const std::wstring& filePa
   if (!CheckExportInterface(kSmartMessages, HostInterface.get(), handle)) return 0;
   std::map<std::uint8_t, std::vector<std::uint8_t>> pages;
   for (const std::uint8_t page : kSmartReportPages) {
-    if (auto read = ReadPage(*HostInterface, handle.Get(), ScsiBus, page, L"[WARNING] NVMe_GetLogPage(%d) return ERROR(%d)")) {
+    if (auto read =
+            ReadPage(*HostInterface, handle.Get(), ScsiBus, page, L"[WARNING] NVMe_GetLogPage(%d) return ERROR(%d)")) {
       pages[page] = std::move(*read);
     }
   }

@@ -37,14 +37,10 @@ struct Field {
 
 std::string ValueText(std::span<const std::uint8_t> page, const Field& field) {
   switch (field.value) {
-    case Value::Signed:
-      return std::to_string(static_cast<std::int32_t>(PageValue(page, field.offset, field.width)));
-    case Value::Unsigned:
-      return std::to_string(static_cast<std::uint32_t>(PageValue(page, field.offset, field.width)));
-    case Value::Decimal128:
-      return Decimal128(PageValue(page, field.offset, 8), PageValue(page, field.offset + 8, 8));
-    case Value::Int64:
-      return std::to_string(static_cast<std::int64_t>(PageValue(page, field.offset, field.width)));
+    case Value::Signed: return std::to_string(static_cast<std::int32_t>(PageValue(page, field.offset, field.width)));
+    case Value::Unsigned: return std::to_string(static_cast<std::uint32_t>(PageValue(page, field.offset, field.width)));
+    case Value::Decimal128: return Decimal128(PageValue(page, field.offset, 8), PageValue(page, field.offset + 8, 8));
+    case Value::Int64: return std::to_string(static_cast<std::int64_t>(PageValue(page, field.offset, field.width)));
     case Value::Text: {
       if (field.offset + field.width > page.size()) return diagnostics::QuoteLeft("");
       const auto first = page.begin() + static_cast<std::ptrdiff_t>(field.offset);
@@ -65,9 +61,15 @@ std::vector<Field> SmartFields() {
       {"Available Spare Threshold", kPageSmart, 4, 1, Value::Signed},
       {"Percentage Used", kPageSmart, 5, 1, Value::Signed},
   };
-  const char* counters[] = {"Data Units Read",     "Data Units Written",   "Host Read Commands",
-                            "Host Write Commands", "Controller Busy Time", "Power Cycles",
-                            "Power On Hours",      "Unsafe Shutdowns",     "Media & Data Integrity Errors",
+  const char* counters[] = {"Data Units Read",
+                            "Data Units Written",
+                            "Host Read Commands",
+                            "Host Write Commands",
+                            "Controller Busy Time",
+                            "Power Cycles",
+                            "Power On Hours",
+                            "Unsafe Shutdowns",
+                            "Media & Data Integrity Errors",
                             "Number of Error Information Log Entries"};
   for (std::size_t i = 0; i < std::size(counters); ++i) {
     fields.push_back({counters[i], kPageSmart, 32 + 16 * i, 16, Value::Decimal128});
@@ -161,8 +163,8 @@ std::vector<Field> ExtensionFields() {
        "written_to_tlc_user", "written_to_slc_buf", "read_from_host", "dummy_write", "data_gc_num", "data_gc_write",
        "valid_num", "invalid_num", "sb_valid", "wl_num", "wl_write"},
       584, 8, Value::Int64);
-  run({"ec_map_min", "ec_map_avg", "ec_map_max", "ec_slc_min", "ec_slc_avg", "ec_slc_max", "ec_slc_total",
-       "ec_tlc_min", "ec_tlc_avg", "ec_tlc_max", "ec_tlc_total"},
+  run({"ec_map_min", "ec_map_avg", "ec_map_max", "ec_slc_min", "ec_slc_avg", "ec_slc_max", "ec_slc_total", "ec_tlc_min",
+       "ec_tlc_avg", "ec_tlc_max", "ec_tlc_total"},
       712, 4, Value::Signed);
   run({"free_blks_num"}, 756, 2, Value::Signed);
   run({"da_eboos_slc", "da_idec_slc", "da_rdec_slc", "da_reopt_slc", "da_hrr", "da_eboos_tlc", "da_idec_tlc",

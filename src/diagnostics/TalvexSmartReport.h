@@ -16,7 +16,7 @@ namespace flox {
 
 // The pages of the SMART report, in the order they are read, and of the extended report.
 inline constexpr std::uint8_t kSmartReportPages[] = {platform::wire::kNvmeLogSmartHealth, platform::wire::kVuLogSmartC0,
-                                                      platform::wire::kVuLogSmartDF, platform::wire::kVuLogSmartCA};
+                                                     platform::wire::kVuLogSmartDF, platform::wire::kVuLogSmartCA};
 inline constexpr std::uint8_t kExtensionReportPage = platform::wire::kVuLogSmartExtension;
 
 struct SmartReportRows {

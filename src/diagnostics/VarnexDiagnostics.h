@@ -26,8 +26,8 @@ std::int32_t GetFWParameterAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& pa
 std::int32_t GetFWDeviceInfoAsCSVFile(CDiskSataVarnexBase& disk, std::wstring& path);
 
 // The defects of one type; count receives their number.
-std::int32_t GetSTDFALog_DefectList(CDiskSataVarnexBase& disk, std::int32_t defectType,
-                                    const std::wstring& filePath, std::int32_t& count);
+std::int32_t GetSTDFALog_DefectList(CDiskSataVarnexBase& disk, std::int32_t defectType, const std::wstring& filePath,
+                                    std::int32_t& count);
 // Program, read and erase errors of the two error logs; 0 when either log could not be
 // read (the file then holds what could).
 std::int32_t GetSTDFALog_ErrLogs(CDiskSataVarnexBase& disk, const std::wstring& filePath);

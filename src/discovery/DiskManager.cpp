@@ -36,12 +36,12 @@ bool QueryBusType(std::int32_t driveNumber, std::int32_t& busType) {
   if (!drive.IsValid()) return false;
   wire::StoragePropertyQuery query {};  // StorageDeviceProperty, PropertyStandardQuery
   std::array<std::uint8_t, 256> descriptor {};
-  const platform::IoResult io = SendDeviceControl(
-      drive.Get(), platform::ioctl::kStorageQueryProperty, &query, sizeof(query),
-      descriptor.data(), static_cast<std::uint32_t>(descriptor.size()), nullptr);
+  const platform::IoResult io =
+      SendDeviceControl(drive.Get(), platform::ioctl::kStorageQueryProperty, &query, sizeof(query), descriptor.data(),
+                        static_cast<std::uint32_t>(descriptor.size()), nullptr);
   if (!io.ok) return false;
-  busType = static_cast<std::int32_t>(
-      wire::ReadLe32(descriptor.data() + offsetof(wire::StorageDeviceDescriptor, BusType)));
+  busType =
+      static_cast<std::int32_t>(wire::ReadLe32(descriptor.data() + offsetof(wire::StorageDeviceDescriptor, BusType)));
   return true;
 }
 
@@ -112,17 +112,19 @@ void CDiskManager::ScanSataDrive(CIOCTLWin32& io, CCMD_Param& request, std::int3
         const std::int32_t search =
             SearchingCSMIConnectionDisks(request.physicalDriveNo, request.scsiPort, request.scsiBus);
         if (search != 0) {
-          WriteLog(L"[WARNING][%S] drive %d is not listed: a RAID drive that answers no IDENTIFY DEVICE, and the "
-                   L"search of its adapter (SCSI port %d) found no drive (%S, error %d)",
-                   kScanDisks, request.physicalDriveNo, request.scsiPort,
-                   search == kNoRaidSet ? "no RAID set" : "the adapter's RAID sets could not be read", search);
+          WriteLog(
+              L"[WARNING][%S] drive %d is not listed: a RAID drive that answers no IDENTIFY DEVICE, and the "
+              L"search of its adapter (SCSI port %d) found no drive (%S, error %d)",
+              kScanDisks, request.physicalDriveNo, request.scsiPort,
+              search == kNoRaidSet ? "no RAID set" : "the adapter's RAID sets could not be read", search);
         }
         return;
       }
       // Not an ATA drive, or one that does not answer: nothing is known to list it by.
-      WriteLog(L"[INFO][%S] drive %d is not listed: it answers no IDENTIFY DEVICE (ATA pass-through error %d, SAT "
-               L"error %d)",
-               kScanDisks, request.physicalDriveNo, ata, sat);
+      WriteLog(
+          L"[INFO][%S] drive %d is not listed: it answers no IDENTIFY DEVICE (ATA pass-through error %d, SAT "
+          L"error %d)",
+          kScanDisks, request.physicalDriveNo, ata, sat);
       return;
     }
   }
@@ -148,9 +150,10 @@ std::int32_t CDiskManager::ScanNvmeDrive(CIOCTLWin32& io, CCMD_Param& request) {
   std::int32_t transport = TRANSPORT_NVME_INBOX;
   const std::uint8_t* identify = IdentifyNvmeByEitherRoute(io, request, transport);
   if (identify == nullptr) {
-    WriteLog(L"[WARNING][%S] drive %d is not listed: an NVMe drive that answers Identify neither through the "
-             L"in-box driver nor through the RST driver",
-             kScanDisks, request.physicalDriveNo);
+    WriteLog(
+        L"[WARNING][%S] drive %d is not listed: an NVMe drive that answers Identify neither through the "
+        L"in-box driver nor through the RST driver",
+        kScanDisks, request.physicalDriveNo);
     return CMD_OK;
   }
   DiskScanInfo info;

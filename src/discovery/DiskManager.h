@@ -36,8 +36,7 @@ class CDiskManager {
   // member that is not a product drive or at a full list; 2 the port cannot be opened;
   // 3 a buffer cannot be allocated; 6 (or what the RAID request returned) GET RAID INFO
   // failed, or GET RAID CONFIG of the last set did; 20 the adapter reports no RAID set.
-  std::int32_t SearchingCSMIConnectionDisks(std::int32_t driveNumber, std::int32_t scsiPort,
-                                            std::int32_t scsiBus);
+  std::int32_t SearchingCSMIConnectionDisks(std::int32_t driveNumber, std::int32_t scsiPort, std::int32_t scsiBus);
 
   std::int32_t GetCount() const { return count_; }
 
@@ -66,8 +65,7 @@ class CDiskManager {
   std::int32_t ScanNvmeDrive(CIOCTLWin32& io, CCMD_Param& request);
   // Identify through the in-box driver, else through RST; transport names the route that
   // answered. Null when neither did.
-  static const std::uint8_t* IdentifyNvmeByEitherRoute(CIOCTLWin32& io, CCMD_Param& request,
-                                                       std::int32_t& transport);
+  static const std::uint8_t* IdentifyNvmeByEitherRoute(CIOCTLWin32& io, CCMD_Param& request, std::int32_t& transport);
   // Keeps a disk the slots do not take aside when that was asked for; destroys it otherwise.
   void SetAside(std::unique_ptr<CDisk> disk);
   // The RST attempt on a RAID member before its STP pass-through: kNvmeMemberAbsent when
@@ -81,8 +79,7 @@ class CDiskManager {
   // The CSMI part of the RAID search: the member drives of every RAID set of the adapter.
   // kNoRaidSet when the adapter reports none.
   static constexpr std::int32_t kNoRaidSet = 20;
-  std::int32_t SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNumber, std::int32_t scsiPort,
-                               std::int32_t scsiBus);
+  std::int32_t SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNumber, std::int32_t scsiPort, std::int32_t scsiBus);
   // Puts a product drive into the next free slot; any other drive is set aside, and a
   // product drive that finds all slots taken is destroyed. True when a slot took the disk.
   bool Retain(std::unique_ptr<CDisk> disk);

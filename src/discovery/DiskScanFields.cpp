@@ -8,14 +8,11 @@ std::int32_t ProtocolFamilyOf(std::int32_t transport) {
   switch (transport) {
     case TRANSPORT_ATA_PT:
     case TRANSPORT_SCSI_SAT:
-    case TRANSPORT_CSMI:
-      return 0;
+    case TRANSPORT_CSMI: return 0;
     case TRANSPORT_NVME_INBOX:
     case TRANSPORT_NVME_IRST:
-    case TRANSPORT_NVME_RAID:
-      return 1;
-    default:
-      return -1;
+    case TRANSPORT_NVME_RAID: return 1;
+    default: return -1;
   }
 }
 

@@ -42,27 +42,29 @@ constexpr std::uint32_t kNvmeVendor = family::kNvmeBasic | family::kNvmeVendorDi
 // bus, class, class name, kind shown by flox-service, model-type name, product id, vendor id, known, families
 constexpr DriveKind kSataUnknown {kSata, S::SataBase, L"CDiskSataBase", L"unknown", L"UNKNOWN", kNoId, kNoId, false, 0};
 constexpr DriveKind kBreltPlus {kSata, S::VarnexBase, L"CDiskSataVarnexBase", L"BreltPlus", L"BreltPlus", kNoId, kNoId,
-                                true, kMakerSata};
-constexpr DriveKind kBootstrap {kSata, S::VarnexBootMode, L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId,
-                                kNoId, true, kMakerSata};
-constexpr DriveKind kSataQX211 {kSata, S::VarnexQX211, L"CDiskSataVarnexQX211", L"QX211", L"QX211", kNoId, kNoId, true,
-                                kMakerSata};
-constexpr DriveKind kSataQX213 {kSata, S::VarnexQX213, L"CDiskSataVarnexQX213", L"QX213", L"QX213", kNoId, kNoId, true,
-                                kMakerSata};
-constexpr DriveKind kSataQX301 {kSata, S::VarnexQX301, L"CDiskSataVarnexQX301", L"QX301", L"QX301", kNoId, kNoId, true,
-                                kQx301Sata};
+                                true,  kMakerSata};
+constexpr DriveKind kBootstrap {
+    kSata, S::VarnexBootMode, L"CDiskSataVarnexBootMode", L"Bootstrap", L"Bootstrap", kNoId, kNoId, true, kMakerSata};
+constexpr DriveKind kSataQX211 {kSata, S::VarnexQX211, L"CDiskSataVarnexQX211", L"QX211", L"QX211", kNoId, kNoId,
+                                true,  kMakerSata};
+constexpr DriveKind kSataQX213 {kSata, S::VarnexQX213, L"CDiskSataVarnexQX213", L"QX213", L"QX213", kNoId, kNoId,
+                                true,  kMakerSata};
+constexpr DriveKind kSataQX301 {kSata, S::VarnexQX301, L"CDiskSataVarnexQX301", L"QX301", L"QX301", kNoId, kNoId,
+                                true,  kQx301Sata};
 // The same firmware family as the QX301, and its type name, under a name of its own.
-constexpr DriveKind kSataQB301 {kSata, S::VarnexQB301, L"CDiskSataVarnexQB301", L"QB301", L"QX301", kNoId, kNoId, true,
-                                kQx301Sata};
+constexpr DriveKind kSataQB301 {kSata, S::VarnexQB301, L"CDiskSataVarnexQB301", L"QB301", L"QX301", kNoId, kNoId,
+                                true,  kQx301Sata};
 
-constexpr DriveKind kNvmeUnknown {kNvme, N::Base, L"CDiskNVMeBase", L"unknown", L"UNKNOWN", kNoId, kNoId, false,
-                                  kNvmeOnly};
+constexpr DriveKind kNvmeUnknown {kNvme, N::Base, L"CDiskNVMeBase", L"unknown", L"UNKNOWN", kNoId,
+                                  kNoId, false,   kNvmeOnly};
 constexpr std::wstring_view kQuillonClass = L"CDiskNVMeVarnexQuillon";
 constexpr DriveKind kQuillon {kNvme, N::Quillon, kQuillonClass, L"Quillon", L"Quillon", kNoId, kNoId, true, kNvmeOnly};
-constexpr DriveKind kQuillonQP100 {kNvme, N::Quillon, kQuillonClass, L"Quillon", L"QP100", kNoId, kNoId, true, kNvmeOnly};
-constexpr DriveKind kQuillonQP105 {kNvme, N::Quillon, kQuillonClass, L"Quillon", L"QP105", kNoId, kNoId, true, kNvmeOnly};
-constexpr DriveKind kTalvex {kNvme, N::Talvex, L"CDiskNVMeVarnexTalvex", L"Talvex", L"QP301", kTalvexId, kVendor, true,
-                             kNvmeVendor};
+constexpr DriveKind kQuillonQP100 {kNvme, N::Quillon, kQuillonClass, L"Quillon", L"QP100",
+                                   kNoId, kNoId,      true,          kNvmeOnly};
+constexpr DriveKind kQuillonQP105 {kNvme, N::Quillon, kQuillonClass, L"Quillon", L"QP105",
+                                   kNoId, kNoId,      true,          kNvmeOnly};
+constexpr DriveKind kTalvex {kNvme, N::Talvex,  L"CDiskNVMeVarnexTalvex", L"Talvex", L"QP301", kTalvexId, kVendor,
+                             true,  kNvmeVendor};
 
 // A model of a Morvin-family class: the family's kind, the model's type name and product id.
 constexpr DriveKind MorvinModel(N diskClass, std::wstring_view className, std::wstring_view kind,
@@ -83,8 +85,10 @@ constexpr DriveKind kMorvinPlusQC501 =
     MorvinModel(N::MorvinPlus, kMorvinPlusClass, L"MorvinPlus", L"QC501", kMorvinPlusFirst);
 constexpr DriveKind kMorvinPlusQP501 =
     MorvinModel(N::MorvinPlus, kMorvinPlusClass, L"MorvinPlus", L"QP501", kMorvinPlusFirst);
-constexpr DriveKind kQP511QC511 = MorvinModel(N::MorvinPlusQP511, kQP511Class, L"MorvinPlus", L"QC511", kMorvinPlusSecond);
-constexpr DriveKind kQP511QP511 = MorvinModel(N::MorvinPlusQP511, kQP511Class, L"MorvinPlus", L"QP511", kMorvinPlusSecond);
+constexpr DriveKind kQP511QC511 =
+    MorvinModel(N::MorvinPlusQP511, kQP511Class, L"MorvinPlus", L"QC511", kMorvinPlusSecond);
+constexpr DriveKind kQP511QP511 =
+    MorvinModel(N::MorvinPlusQP511, kQP511Class, L"MorvinPlus", L"QP511", kMorvinPlusSecond);
 constexpr DriveKind kMorvin2QC601 = MorvinModel(N::Morvin2, kMorvin2Class, L"Morvin2", L"QC601", kMorvin2First);
 constexpr DriveKind kMorvin2QP601 = MorvinModel(N::Morvin2, kMorvin2Class, L"Morvin2", L"QP601", kMorvin2First);
 constexpr DriveKind kMorvin2QP611 = MorvinModel(N::Morvin2, kMorvin2Class, L"Morvin2", L"QP611", kMorvin2Second);
@@ -193,19 +197,18 @@ constexpr NvmeController kNvmeControllers[] = {
 // Every row a bus's rules can give holds a class of that bus, so that a factory never
 // meets a row of the other bus.
 constexpr bool OnBus(const DriveKind* row, DriveBus bus) {
-  return row == nullptr ||
-         (row->bus == bus && (bus == kSata) == std::holds_alternative<SataDiskClass>(row->diskClass));
+  return row == nullptr || (row->bus == bus && (bus == kSata) == std::holds_alternative<SataDiskClass>(row->diskClass));
 }
 template <typename Rows>
 constexpr bool AllOnBus(const Rows& rows, DriveBus bus) {
   return std::all_of(std::begin(rows), std::end(rows), [bus](const auto& rule) { return OnBus(rule.row, bus); });
 }
 static_assert(OnBus(&kSataUnknown, kSata) && AllOnBus(kSataRules, kSata) && AllOnBus(kSataControllers, kSata));
-static_assert(std::all_of(std::begin(kSataRows), std::end(kSataRows), [](const DriveKind* row) { return OnBus(row, kSata); }));
+static_assert(std::all_of(std::begin(kSataRows), std::end(kSataRows),
+                          [](const DriveKind* row) { return OnBus(row, kSata); }));
 static_assert(OnBus(&kNvmeUnknown, kNvme) && AllOnBus(kNvmeRules, kNvme) &&
-              std::all_of(std::begin(kNvmeControllers), std::end(kNvmeControllers), [](const NvmeController& c) {
-                return OnBus(c.client, kNvme) && OnBus(c.other, kNvme);
-              }));
+              std::all_of(std::begin(kNvmeControllers), std::end(kNvmeControllers),
+                          [](const NvmeController& c) { return OnBus(c.client, kNvme) && OnBus(c.other, kNvme); }));
 
 // ---- What flox updates ---------------------------------------------------------------
 

@@ -16,9 +16,9 @@ class CDiskModel;
 
 // Families of service commands, as bits of DriveKind::families.
 namespace service_family {
-inline constexpr std::uint32_t kSataVendor = 1u << 0;         // the maker's SATA diagnostics
-inline constexpr std::uint32_t kQx301Diagnostics = 1u << 1;   // UART log and Vth distribution
-inline constexpr std::uint32_t kNvmeBasic = 1u << 2;          // identify, SMART, slots, update, APST
+inline constexpr std::uint32_t kSataVendor = 1u << 0;             // the maker's SATA diagnostics
+inline constexpr std::uint32_t kQx301Diagnostics = 1u << 1;       // UART log and Vth distribution
+inline constexpr std::uint32_t kNvmeBasic = 1u << 2;              // identify, SMART, slots, update, APST
 inline constexpr std::uint32_t kNvmeVendorDiagnostics = 1u << 3;  // Talvex and Morvin exports
 }  // namespace service_family
 

@@ -50,7 +50,8 @@ std::unique_ptr<CDisk> CreateNVMeDisk(const DiskScanInfo& info) {
   std::unique_ptr<CDiskNVMeBase> disk = NewDisk(row);
   disk->StampCatalogRow(row);
   disk->SetModelName(modelNumber);
-  disk->SetFirmwareRev(text(offsetof(IdentifyController, FirmwareRevision), sizeof(IdentifyController::FirmwareRevision)));
+  disk->SetFirmwareRev(
+      text(offsetof(IdentifyController, FirmwareRevision), sizeof(IdentifyController::FirmwareRevision)));
   disk->SetSerialNumber(text(offsetof(IdentifyController, SerialNumber), sizeof(IdentifyController::SerialNumber)));
   CopyScanFields(info, *disk);
   disk->FormFactor = kNvmeFormFactor;

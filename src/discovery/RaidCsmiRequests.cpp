@@ -44,13 +44,12 @@ std::int32_t Raid_CSMI_ioctl(platform::Handle port, std::uint32_t controlCode, s
   header.Length = size - kHeaderLength;
   std::memcpy(buffer, &header, sizeof(header));
 
-  const platform::IoResult io = SendDeviceControl(
-      port, platform::ioctl::kScsiMiniport, buffer, size, buffer, size, nullptr);
+  const platform::IoResult io =
+      SendDeviceControl(port, platform::ioctl::kScsiMiniport, buffer, size, buffer, size, nullptr);
   if (io.ok) return 0;
   const auto* last = std::end(kRaidIoctlErrors);
   if (std::find(std::begin(kRaidIoctlErrors), last, io.lastError) == last) return 0;
-  WriteLog(L"[ERROR][%S-%d]Raid_CSMI_ioctl error(%d)", "Raid_CSMI_ioctl", 72,
-           static_cast<std::int32_t>(io.lastError));
+  WriteLog(L"[ERROR][%S-%d]Raid_CSMI_ioctl error(%d)", "Raid_CSMI_ioctl", 72, static_cast<std::int32_t>(io.lastError));
   return kRaidIoctlFailed;
 }
 

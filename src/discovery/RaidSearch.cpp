@@ -16,9 +16,9 @@
 #include "discovery/IdentifiedDisk.h"
 #include "discovery/NvmeIdentifyRoutes.h"
 #include "discovery/RaidCsmiRequests.h"
+#include "discovery/WindowsStyleLookups.h"
 #include "disk/Disk.h"
 #include "log/LogFile.h"
-#include "discovery/WindowsStyleLookups.h"
 #include "platform/Platform.h"
 #include "platform/wire/StorageQuery.h"
 
@@ -90,8 +90,8 @@ std::int32_t CDiskManager::SearchingCSMIConnectionDisks(std::int32_t driveNumber
   std::int32_t transport = TRANSPORT_ATA_PT;
   std::int32_t code = io.IdentifyByAta(request);
   if (code != CMD_OK) {
-    WriteLog(L"[INFO][%S-%d] RAID ATAPassthrough error(%d) - Scsiport(%d), ScsiBus(%d)", kSearch, 336, code,
-             scsiPort, scsiBus);
+    WriteLog(L"[INFO][%S-%d] RAID ATAPassthrough error(%d) - Scsiport(%d), ScsiBus(%d)", kSearch, 336, code, scsiPort,
+             scsiBus);
     request.Release();
     transport = TRANSPORT_SCSI_SAT;
     code = io.IdentifyBySat(request);
@@ -178,9 +178,10 @@ std::int32_t CDiskManager::SearchRaidSets(CIOCTLWin32& io, std::int32_t driveNum
       request.scsiBus = scsiBus;
       request.transport = TRANSPORT_CSMI;
       if (const std::int32_t code = io.IdentifyByCsmi(request); code != CMD_OK) {
-        WriteLog(L"[WARNING][%S] RAID member %S of SCSI port %d is not listed: it answers no IDENTIFY DEVICE "
-                 L"(error %d)",
-                 kSearch, SasAddressText(request.sasAddress), scsiPort, code);
+        WriteLog(
+            L"[WARNING][%S] RAID member %S of SCSI port %d is not listed: it answers no IDENTIFY DEVICE "
+            L"(error %d)",
+            kSearch, SasAddressText(request.sasAddress), scsiPort, code);
         continue;
       }
 

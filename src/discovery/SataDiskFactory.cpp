@@ -33,20 +33,13 @@ constexpr std::int32_t kMakerCustomerCode = 1;
 std::unique_ptr<CDisk> NewDisk(const DriveKind& row) {
   const auto* diskClass = std::get_if<SataDiskClass>(&row.diskClass);
   switch (diskClass != nullptr ? *diskClass : SataDiskClass::SataBase) {
-    case SataDiskClass::VarnexBase:
-      return std::make_unique<CDiskSataVarnexBase>();
-    case SataDiskClass::VarnexBootMode:
-      return std::make_unique<CDiskSataVarnexBootMode>();
-    case SataDiskClass::VarnexQX211:
-      return std::make_unique<CDiskSataVarnexQX211>();
-    case SataDiskClass::VarnexQX213:
-      return std::make_unique<CDiskSataVarnexQX213>();
-    case SataDiskClass::VarnexQX301:
-      return std::make_unique<CDiskSataVarnexQX301>();
-    case SataDiskClass::VarnexQB301:
-      return std::make_unique<CDiskSataVarnexQB301>();
-    case SataDiskClass::SataBase:
-      break;
+    case SataDiskClass::VarnexBase: return std::make_unique<CDiskSataVarnexBase>();
+    case SataDiskClass::VarnexBootMode: return std::make_unique<CDiskSataVarnexBootMode>();
+    case SataDiskClass::VarnexQX211: return std::make_unique<CDiskSataVarnexQX211>();
+    case SataDiskClass::VarnexQX213: return std::make_unique<CDiskSataVarnexQX213>();
+    case SataDiskClass::VarnexQX301: return std::make_unique<CDiskSataVarnexQX301>();
+    case SataDiskClass::VarnexQB301: return std::make_unique<CDiskSataVarnexQB301>();
+    case SataDiskClass::SataBase: break;
   }
   return std::make_unique<CDiskSataBase>();
 }
@@ -73,8 +66,7 @@ std::unique_ptr<CDisk> CreateStampedDisk(const DiskScanInfo& info, const Identif
   disk->SetFirmwareRev(TextField(page, wire::kIdentifyFirmwareOffset, wire::kIdentifyFirmwareLength));
   disk->SetSerialNumber(TextField(page, wire::kIdentifySerialOffset, wire::kIdentifySerialLength));
   disk->FormFactor = wire::ReadLe16(page.data() + wire::kIdentifyFormFactorOffset);
-  disk->CapacityGB =
-      static_cast<std::uint32_t>(wire::IdentifySectors48(page.data()) / kSectorsPerGigabyte);
+  disk->CapacityGB = static_cast<std::uint32_t>(wire::IdentifySectors48(page.data()) / kSectorsPerGigabyte);
   if (disk->OemFlag != 0) disk->SetCustomerCode(kMakerCustomerCode);
   return disk;
 }

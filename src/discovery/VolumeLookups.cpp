@@ -22,9 +22,8 @@ std::int32_t GetVolumeDiskNumber(wchar_t driveLetter) {
   // Room for one extent only: a volume spread over several drives does not fit, the call
   // fails and the volume belongs to none of them.
   platform::wire::VolumeDiskExtents extents {};
-  const platform::IoResult io = SendDeviceControl(
-      volume.Get(), platform::ioctl::kVolumeGetVolumeDiskExtents, nullptr, 0, &extents,
-      sizeof(extents), nullptr);
+  const platform::IoResult io = SendDeviceControl(volume.Get(), platform::ioctl::kVolumeGetVolumeDiskExtents, nullptr,
+                                                  0, &extents, sizeof(extents), nullptr);
   volume.Close();
   if (!io.ok || extents.NumberOfDiskExtents < 1) return -1;
   return static_cast<std::int32_t>(extents.DiskNumber);
@@ -48,9 +47,8 @@ std::int32_t GetDiskCapacityGB(std::int32_t driveNumber) {
   if (!drive.IsValid()) return 0;
 
   platform::wire::DiskGeometryEx geometry {};
-  const platform::IoResult io = SendDeviceControl(
-      drive.Get(), platform::ioctl::kDiskGetDriveGeometryEx, nullptr, 0, &geometry,
-      sizeof(geometry), nullptr);
+  const platform::IoResult io = SendDeviceControl(drive.Get(), platform::ioctl::kDiskGetDriveGeometryEx, nullptr, 0,
+                                                  &geometry, sizeof(geometry), nullptr);
   drive.Close();
   if (!io.ok) return 0;
   return static_cast<std::int32_t>(geometry.DiskSize / 1'000'000'000);

@@ -6,16 +6,11 @@
 
 namespace flox {
 
-std::wstring WindowsStyleLookups::GetVolumeText(int driveNumber) {
-  return flox::GetVolumeText(driveNumber);
-}
+std::wstring WindowsStyleLookups::GetVolumeText(int driveNumber) { return flox::GetVolumeText(driveNumber); }
 
-std::int32_t WindowsStyleLookups::GetDiskCapacityGB(int driveNumber) {
-  return flox::GetDiskCapacityGB(driveNumber);
-}
+std::int32_t WindowsStyleLookups::GetDiskCapacityGB(int driveNumber) { return flox::GetDiskCapacityGB(driveNumber); }
 
-bool WindowsStyleLookups::QueryScsiAddress(int driveNumber, std::int32_t& port,
-                                           std::int32_t& bus) {
+bool WindowsStyleLookups::QueryScsiAddress(int driveNumber, std::int32_t& port, std::int32_t& bus) {
   // One lookup object per question; it holds its connection only for this call.
   CVarnex_WMI_Win32_DiskDrive wmi;
   if (wmi.QueryScsiAddress(driveNumber, port, bus)) return true;

@@ -11,8 +11,7 @@ namespace {
 constexpr std::wstring_view kNamespace = L"ROOT\\CIMV2";
 // In WQL a pair of backslashes stands for one, so the value compared is
 // \\.\PHYSICALDRIVE and the number.
-constexpr std::wstring_view kQueryPattern =
-    LR"(SELECT * FROM Win32_DiskDrive WHERE DeviceID="\\\\.\\PHYSICALDRIVE%d")";
+constexpr std::wstring_view kQueryPattern = LR"(SELECT * FROM Win32_DiskDrive WHERE DeviceID="\\\\.\\PHYSICALDRIVE%d")";
 
 // Reads one integer property; false when the object does not carry it.
 bool ReadProperty(const platform::WmiObject& object, const wchar_t* name, std::int32_t& value) {
@@ -26,8 +25,7 @@ bool ReadProperty(const platform::WmiObject& object, const wchar_t* name, std::i
 
 CVarnex_WMI_Win32_DiskDrive::~CVarnex_WMI_Win32_DiskDrive() { CloseQuery(); }
 
-bool CVarnex_WMI_Win32_DiskDrive::QueryScsiAddress(std::int32_t driveNumber, std::int32_t& port,
-                                                    std::int32_t& bus) {
+bool CVarnex_WMI_Win32_DiskDrive::QueryScsiAddress(std::int32_t driveNumber, std::int32_t& port, std::int32_t& bus) {
   CloseQuery();
   const std::wstring query = FormatText(kQueryPattern, driveNumber);
   lastQueryResult_ = OpenQuery(kNamespace, query);
@@ -45,8 +43,7 @@ bool CVarnex_WMI_Win32_DiskDrive::QueryScsiAddress(std::int32_t driveNumber, std
   return returned > 0;
 }
 
-std::int32_t CVarnex_WMI_Win32_DiskDrive::OpenQuery(std::wstring_view nameSpace,
-                                                     std::wstring_view query) {
+std::int32_t CVarnex_WMI_Win32_DiskDrive::OpenQuery(std::wstring_view nameSpace, std::wstring_view query) {
   if (nameSpace.empty() || query.empty()) return kFalse;
   std::vector<platform::WmiObject> objects;
   const std::int32_t result = platform::Wmi().ExecQuery(nameSpace, query, objects);

@@ -13,8 +13,8 @@ namespace flox {
 
 class CVarnex_WMI_Win32_DiskDrive {
  public:
-  static constexpr std::int32_t kOk = 0;      // S_OK
-  static constexpr std::int32_t kFalse = 1;   // S_FALSE
+  static constexpr std::int32_t kOk = 0;     // S_OK
+  static constexpr std::int32_t kFalse = 1;  // S_FALSE
 
   CVarnex_WMI_Win32_DiskDrive() = default;
   virtual ~CVarnex_WMI_Win32_DiskDrive();

@@ -6,8 +6,7 @@
 namespace flox {
 
 void CDisk::LogUnsupported(const char* qualifiedName) {
-  WriteLog(L"[ERROR][%s] This disk doesn't support this feature!!!",
-           platform::AnsiToWide(qualifiedName));
+  WriteLog(L"[ERROR][%s] This disk doesn't support this feature!!!", platform::AnsiToWide(qualifiedName));
 }
 
 std::wstring CDisk::GetModelTypeName() {
@@ -55,8 +54,7 @@ bool CDisk::GetLogPage_BIN(std::int32_t, const std::wstring&) {
   return false;
 }
 
-std::int32_t CDisk::GetUARTLog(const std::wstring&, std::int32_t, std::int32_t, ProgressFunction,
-                               void*) {
+std::int32_t CDisk::GetUARTLog(const std::wstring&, std::int32_t, std::int32_t, ProgressFunction, void*) {
   LogUnsupported("CDisk::GetUARTLog");
   return 0;
 }
@@ -76,8 +74,7 @@ bool CDisk::ReadFirmwareRevision(std::wstring&) {
   return false;
 }
 
-bool CDisk::GetSMARTData(std::vector<std::uint8_t>&, std::int32_t&, std::vector<std::uint8_t>&,
-                         std::int32_t&) {
+bool CDisk::GetSMARTData(std::vector<std::uint8_t>&, std::int32_t&, std::vector<std::uint8_t>&, std::int32_t&) {
   LogUnsupported("CDisk::GetSMARTData");
   return false;
 }

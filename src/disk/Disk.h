@@ -47,8 +47,8 @@ class CDisk : public CDiskModel {
   virtual std::int32_t GetSTDFALog_SMART_EXTENSION(const std::wstring& filePath);
   virtual std::int32_t GetSTDFALog_SMART_EXTENSION_BIN(const std::wstring& filePath);
   virtual bool GetLogPage_BIN(std::int32_t logId, const std::wstring& filePath);
-  virtual std::int32_t GetUARTLog(const std::wstring& filePath, std::int32_t firstPage,
-                                  std::int32_t lastPage, ProgressFunction progress, void* context);
+  virtual std::int32_t GetUARTLog(const std::wstring& filePath, std::int32_t firstPage, std::int32_t lastPage,
+                                  ProgressFunction progress, void* context);
   virtual bool CreateInterface();
 
   // Raw identify data; the buffer and its length are handed out only on success.
@@ -66,8 +66,7 @@ class CDisk : public CDiskModel {
   virtual std::int32_t UpdateCustomerCode();
   // Firmware update from a file. The progress function (may be null) is called with the
   // image size in 512-byte blocks and the blocks done.
-  virtual std::int32_t UpdateFW(void* progressContext, const std::wstring& firmwarePath,
-                                ProgressFunction progress);
+  virtual std::int32_t UpdateFW(void* progressContext, const std::wstring& firmwarePath, ProgressFunction progress);
   virtual std::int32_t BackupDiskInfo(std::wstring& path);
   virtual std::int32_t RestoreDiskInfo(const std::wstring& backupPath);
   virtual std::int32_t ChangeSerialNumber(const std::wstring& serialNumber);

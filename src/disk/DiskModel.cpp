@@ -11,8 +11,7 @@ namespace flox {
 namespace {
 
 constexpr std::array<const wchar_t*, 10> kCustomerCodeNames = {
-    L"UNKNOWN", L"NORDA", L"KESTO", L"OSTRA", L"PELIX",
-    L"MAREN",   L"COMMON", L"ULVEN", L"TAVIR", L"QUELM",
+    L"UNKNOWN", L"NORDA", L"KESTO", L"OSTRA", L"PELIX", L"MAREN", L"COMMON", L"ULVEN", L"TAVIR", L"QUELM",
 };
 
 }  // namespace
@@ -36,8 +35,7 @@ platform::Handle CDiskModel::OpenScsiPortHandle() const {
 
 bool CDiskModel::IsNVMe() const {
   // One unsigned comparison: -1 and the ATA transports wrap around to large values.
-  return static_cast<std::uint32_t>(Transport) - static_cast<std::uint32_t>(TRANSPORT_NVME_INBOX) <=
-         2u;
+  return static_cast<std::uint32_t>(Transport) - static_cast<std::uint32_t>(TRANSPORT_NVME_INBOX) <= 2u;
 }
 
 std::wstring CDiskModel::GetCapacityText() const { return FormatText(L"%u GB", CapacityGB); }

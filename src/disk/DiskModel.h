@@ -53,19 +53,19 @@ class CDiskModel {
   void StampCatalogRow(const DriveKind& row);
 
   // The numeric fields are plain data: the factory fills them, everyone reads them.
-  std::int32_t OemFlag = 0;           // 1 for a drive of the maker
-  std::int32_t PhysicalDriveNo = -1;  // N of "\\.\PhysicalDrive%d"
-  std::int32_t ScsiPort = -1;         // N of "\\.\Scsi%d:"
-  std::int32_t ScsiBus = -1;          // path number on that adapter
-  std::uint32_t CapacityGB = 0;       // decimal gigabytes, truncated
-  std::int32_t BusType = 0;           // storage bus type the property query reported
-  std::int32_t Transport = -1;        // TransportKind
-  std::int32_t FormFactor = 0;        // IDENTIFY word 168
-  std::int32_t ProtocolFamily = -1;   // 0 for the ATA transports, 1 for the NVMe ones
-  std::int32_t ProductId = 0xFFFF;    // controller product id, maker NVMe drives only
-  std::int32_t VendorId = 0xFFFF;     // vendor id, maker NVMe drives only
+  std::int32_t OemFlag = 0;                   // 1 for a drive of the maker
+  std::int32_t PhysicalDriveNo = -1;          // N of "\\.\PhysicalDrive%d"
+  std::int32_t ScsiPort = -1;                 // N of "\\.\Scsi%d:"
+  std::int32_t ScsiBus = -1;                  // path number on that adapter
+  std::uint32_t CapacityGB = 0;               // decimal gigabytes, truncated
+  std::int32_t BusType = 0;                   // storage bus type the property query reported
+  std::int32_t Transport = -1;                // TransportKind
+  std::int32_t FormFactor = 0;                // IDENTIFY word 168
+  std::int32_t ProtocolFamily = -1;           // 0 for the ATA transports, 1 for the NVMe ones
+  std::int32_t ProductId = 0xFFFF;            // controller product id, maker NVMe drives only
+  std::int32_t VendorId = 0xFFFF;             // vendor id, maker NVMe drives only
   std::array<std::uint8_t, 8> SasAddress {};  // drive behind a CSMI RAID controller
-  std::int32_t RaidType = -1;         // RAID type of its RAID set, -1 for other drives
+  std::int32_t RaidType = -1;                 // RAID type of its RAID set, -1 for other drives
   std::int32_t CustomerCode = 0;
 
  protected:

@@ -62,8 +62,7 @@ bool CDiskSataBase::ReadFirmwareRevision(std::wstring& revision) {
 }
 
 bool CDiskSataBase::GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength,
-                                 std::vector<std::uint8_t>& thresholds,
-                                 std::int32_t& thresholdsLength) {
+                                 std::vector<std::uint8_t>& thresholds, std::int32_t& thresholdsLength) {
   std::vector<std::uint8_t> data(kSmartPageSize);
   CSataAtaSMARTReadData readData;
   if (!ReadInto(readData, *this, data)) return false;
@@ -108,9 +107,7 @@ bool CDiskSataBase::ReadAndParseSMART(CSataSMARTInfo& info, std::int32_t custome
   return true;
 }
 
-bool CDiskSataBase::GetSMARTInfo(CSataSMARTInfo& info) {
-  return ReadAndParseSMART(info, kCommonCustomerCode);
-}
+bool CDiskSataBase::GetSMARTInfo(CSataSMARTInfo& info) { return ReadAndParseSMART(info, kCommonCustomerCode); }
 
 bool CDiskSataBase::SendStandByImmediate() {
   CSataStandbyImmediate command;
@@ -156,8 +153,8 @@ std::int32_t CDiskSataBase::UpdateFW(void* progressContext, const std::wstring& 
   // overwrite its own beginning, and an empty one has nothing to send. The size is checked
   // before the file is read, so that a huge file is refused without being held in memory.
   std::vector<std::uint8_t> file;
-  const platform::BoundedReadResult read = platform::ReadFileOfAtMost(
-      firmwarePath, std::uint64_t {kMicrocodeMaxBlocks} * kMicrocodeBlockSize, file);
+  const platform::BoundedReadResult read =
+      platform::ReadFileOfAtMost(firmwarePath, std::uint64_t {kMicrocodeMaxBlocks} * kMicrocodeBlockSize, file);
   if (read == platform::BoundedReadResult::CannotOpen) {
     WriteLog(L"[ERROR][CDiskSataBase] %s file open failed !!", firmwarePath);
     return 0;
@@ -166,8 +163,7 @@ std::int32_t CDiskSataBase::UpdateFW(void* progressContext, const std::wstring& 
                                    ? kMicrocodeMaxBlocks + 1
                                    : MicrocodeBlockCount(static_cast<std::uint32_t>(file.size()));
   if (!IsSendableMicrocodeBlockCount(blocks)) {
-    WriteLog(L"[ERROR][CDiskSataBase] %s file size is not valid for a firmware download !!",
-             firmwarePath);
+    WriteLog(L"[ERROR][CDiskSataBase] %s file size is not valid for a firmware download !!", firmwarePath);
     return 0;
   }
   std::unique_ptr<std::uint8_t[]> staging = AllocateMicrocodeStaging(blocks);
@@ -183,8 +179,8 @@ std::int32_t CDiskSataBase::UpdateFW(void* progressContext, const std::wstring& 
       *this, {staging.get(), static_cast<std::size_t>(blocks) * kMicrocodeBlockSize},
       [&](const MicrocodeSegmentOutcome& segment) {
         if (segment.Result == 0) {
-          WriteLog(L"[ERROR] DMC RunCommand Error, Name(%s),Serial(%s),Bin Offset(%d),ErrorCode(%d)",
-                   GetModelName(), GetSerialNumber(), segment.Offset, segment.ErrorCode);
+          WriteLog(L"[ERROR] DMC RunCommand Error, Name(%s),Serial(%s),Bin Offset(%d),ErrorCode(%d)", GetModelName(),
+                   GetSerialNumber(), segment.Offset, segment.ErrorCode);
         }
         if (progress != nullptr) {
           progress(progressContext, total, static_cast<std::int32_t>(segment.Offset));
@@ -194,11 +190,9 @@ std::int32_t CDiskSataBase::UpdateFW(void* progressContext, const std::wstring& 
   if (progress != nullptr) progress(progressContext, total, total);
 
   if (result != 0) {
-    WriteLog(L"[info] FFU Success Name:%s , Serial:%s , FW:%s ", GetModelName(), GetSerialNumber(),
-             firmwarePath);
+    WriteLog(L"[info] FFU Success Name:%s , Serial:%s , FW:%s ", GetModelName(), GetSerialNumber(), firmwarePath);
   } else {
-    WriteLog(L"[info] FFU FAILE Name:%s , Serial:%s , FW:%s ", GetModelName(), GetSerialNumber(),
-             firmwarePath);
+    WriteLog(L"[info] FFU FAILE Name:%s , Serial:%s , FW:%s ", GetModelName(), GetSerialNumber(), firmwarePath);
   }
   return result;
 }

@@ -22,12 +22,11 @@ class CDiskSataBase : public CDisk {
   bool ReadFirmwareRevision(std::wstring& revision) override;
   // SMART READ DATA (with the words of SwapSmartDataWords exchanged) and SMART READ
   // THRESHOLDS, 512 bytes each; nothing is handed out unless both reads succeed.
-  bool GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength,
-                    std::vector<std::uint8_t>& thresholds, std::int32_t& thresholdsLength) override;
+  bool GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength, std::vector<std::uint8_t>& thresholds,
+                    std::int32_t& thresholdsLength) override;
   // Logs "[info] FFU Success ..." or "[info] FFU FAILE ..." and returns the last command's
   // result; files that are empty or above 65,535 blocks are refused before anything is sent.
-  std::int32_t UpdateFW(void* progressContext, const std::wstring& firmwarePath,
-                        ProgressFunction progress) override;
+  std::int32_t UpdateFW(void* progressContext, const std::wstring& firmwarePath, ProgressFunction progress) override;
   bool SendStandByImmediate() override;
   // Not supported on a plain SATA drive.
   bool SetSecureErase(std::int32_t flag) override;

@@ -64,9 +64,7 @@ std::int32_t CDiskSataVarnexBase::UpdateCustomerCode() {
   return 1;
 }
 
-bool CDiskSataVarnexBase::GetSMARTInfo(CSataSMARTInfo& info) {
-  return ReadAndParseSMART(info, GetCustomerCode());
-}
+bool CDiskSataVarnexBase::GetSMARTInfo(CSataSMARTInfo& info) { return ReadAndParseSMART(info, GetCustomerCode()); }
 
 bool CDiskSataVarnexBase::EnableVendorMode() {
   if (VarnexVendorExchange(*this).EnableVendorMode(enableCode_, vendorModeKey_)) return true;
@@ -99,14 +97,12 @@ std::int32_t CDiskSataVarnexBase::PrintDistribution(VthRequest&, std::span<const
   return 0;
 }
 
-std::int32_t CDiskSataVarnexBase::GetReadBiasOfCellVth(const VthRequest&, std::int32_t,
-                                                       std::int32_t&) {
+std::int32_t CDiskSataVarnexBase::GetReadBiasOfCellVth(const VthRequest&, std::int32_t, std::int32_t&) {
   LogUnsupported("CDiskSataVarnexBase::GetReadBiasOfCellVth");
   return 0;
 }
 
-std::int32_t CDiskSataVarnexBase::GetCellCountsOfVth(const VthRequest&, std::int32_t,
-                                                     std::vector<std::uint32_t>&) {
+std::int32_t CDiskSataVarnexBase::GetCellCountsOfVth(const VthRequest&, std::int32_t, std::vector<std::uint32_t>&) {
   LogUnsupported("CDiskSataVarnexBase::GetCellCountsOfVth");
   return 0;
 }
@@ -188,8 +184,8 @@ std::int32_t CDiskSataVarnexBase::ChangeSerialNumber(const std::wstring& serialN
 }
 
 std::int32_t CDiskSataVarnexBase::ChangeModelNumber(const std::wstring& modelNumber) {
-  return ChangeIdentityText("CDiskSataVarnexBase::ChangeModelNumber", 2373, "ModelName", GetModelName(),
-                            modelNumber, kModelNumberLength, wire::kVuChangeModel.code);
+  return ChangeIdentityText("CDiskSataVarnexBase::ChangeModelNumber", 2373, "ModelName", GetModelName(), modelNumber,
+                            kModelNumberLength, wire::kVuChangeModel.code);
 }
 
 std::int32_t CDiskSataVarnexBase::ChangeIdentityText(const char* qualifiedName, std::int32_t line, const char* what,
@@ -199,8 +195,8 @@ std::int32_t CDiskSataVarnexBase::ChangeIdentityText(const char* qualifiedName, 
   if (!EnableVendorMode()) return 0;
   const std::string text = AtaIdentityText(platform::WideToAnsi(newText), length);
   const std::array<std::uint32_t, 1> arguments {kNoArgument};
-  return VarnexVendorExchange(*this).Run(
-             code, arguments, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
+  return VarnexVendorExchange(*this).Run(code, arguments,
+                                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
              ? 1
              : 0;
 }
@@ -280,9 +276,8 @@ std::int32_t CDiskSataVarnexQX301::GetVthVoltage(std::int32_t step, std::int32_t
 // before any vendor command goes to the drive.
 std::int32_t CDiskSataVarnexQX301::GetVarnexSMARTLog(std::vector<std::uint8_t>& record) {
   if (!EnableVendorMode()) return 0;
-  return VarnexVendorExchange(*this).ReadRecord(wire::kVuSmartRecord.code, wire::kVarnexSmartRecordSize, record)
-             ? 1
-             : 0;
+  return VarnexVendorExchange(*this).ReadRecord(wire::kVuSmartRecord.code, wire::kVarnexSmartRecordSize, record) ? 1
+                                                                                                                 : 0;
 }
 
 }  // namespace flox

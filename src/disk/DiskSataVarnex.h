@@ -36,8 +36,7 @@ class CDiskSataVarnexBase : public CDiskSataBase {
   virtual std::int32_t GetUartLogNandConfig(std::vector<std::uint8_t>& config);
   virtual std::int32_t ReadPage(std::int32_t page, std::vector<std::uint8_t>& data);
   virtual std::int32_t PrintDistribution(VthRequest& request, std::span<const std::uint32_t> counts);
-  virtual std::int32_t GetReadBiasOfCellVth(const VthRequest& request, std::int32_t step,
-                                            std::int32_t& bias);
+  virtual std::int32_t GetReadBiasOfCellVth(const VthRequest& request, std::int32_t step, std::int32_t& bias);
   virtual std::int32_t GetCellCountsOfVth(const VthRequest& request, std::int32_t step,
                                           std::vector<std::uint32_t>& counts);
   virtual std::int32_t GetMaxVth(const VthRequest& request, std::int32_t& maxVth);

@@ -34,13 +34,13 @@ enum class NvmeDiskClass {
 struct DriveKind {
   DriveBus bus;
   std::variant<SataDiskClass, NvmeDiskClass> diskClass;  // of the bus
-  std::wstring_view className;  // the name of the disk class that serves the drive
-  std::wstring_view name;       // the kind flox-service lists: a model or family, or "unknown"
-  std::wstring_view typeName;   // what GetModelTypeName answers; "UNKNOWN" for no model
-  std::int32_t productId;       // what GetProductId answers
-  std::int32_t vendorId;        // what GetVendorId answers
-  bool known;                   // a kind of the maker's own drives
-  std::uint32_t families;       // service_family bits (DriveCatalog.h)
+  std::wstring_view className;                           // the name of the disk class that serves the drive
+  std::wstring_view name;                                // the kind flox-service lists: a model or family, or "unknown"
+  std::wstring_view typeName;                            // what GetModelTypeName answers; "UNKNOWN" for no model
+  std::int32_t productId;                                // what GetProductId answers
+  std::int32_t vendorId;                                 // what GetVendorId answers
+  bool known;                                            // a kind of the maker's own drives
+  std::uint32_t families;                                // service_family bits (DriveCatalog.h)
 };
 
 }  // namespace flox

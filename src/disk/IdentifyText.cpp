@@ -9,9 +9,7 @@ namespace {
 
 // White space as the C locale knows it; the identity fields are 8-bit texts, so the
 // program's locale must not decide what is trimmed.
-bool IsWhiteSpace(wchar_t c) {
-  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
-}
+bool IsWhiteSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r'; }
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 namespace flox {
 namespace {
 
-MicrocodeSegmentOutcome SendSegment(const CDiskModel& disk, const std::uint8_t* blocks,
-                                    std::uint32_t offset, std::uint32_t count) {
+MicrocodeSegmentOutcome SendSegment(const CDiskModel& disk, const std::uint8_t* blocks, std::uint32_t offset,
+                                    std::uint32_t count) {
   CSataAtaDownloadMicrocode command;
   command.SetFeatures(platform::wire::kAtaDownloadOffsetsSave);
   // Count holds the segment's blocks (bits 7:0; bits 15:8 would go to LBA low and are 0
@@ -40,11 +40,9 @@ std::unique_ptr<std::uint8_t[]> AllocateMicrocodeStaging(std::uint32_t blocks) {
   return staging;
 }
 
-std::int32_t SendMicrocodeSegments(
-    const CDiskModel& disk, std::span<const std::uint8_t> stagedImage,
-    const std::function<void(const MicrocodeSegmentOutcome&)>& afterSegment) {
-  if (stagedImage.size() % kMicrocodeBlockSize != 0 ||
-      stagedImage.size() / kMicrocodeBlockSize > kMicrocodeMaxBlocks) {
+std::int32_t SendMicrocodeSegments(const CDiskModel& disk, std::span<const std::uint8_t> stagedImage,
+                                   const std::function<void(const MicrocodeSegmentOutcome&)>& afterSegment) {
+  if (stagedImage.size() % kMicrocodeBlockSize != 0 || stagedImage.size() / kMicrocodeBlockSize > kMicrocodeMaxBlocks) {
     return 0;
   }
   const auto totalBlocks = static_cast<std::uint32_t>(stagedImage.size() / kMicrocodeBlockSize);
@@ -54,9 +52,8 @@ std::int32_t SendMicrocodeSegments(
   std::uint32_t offset = 0;
   do {
     const std::uint32_t count = std::min(kMicrocodeSegmentBlocks, totalBlocks - offset);
-    const MicrocodeSegmentOutcome outcome = SendSegment(
-        disk, stagedImage.data() + static_cast<std::size_t>(offset) * kMicrocodeBlockSize, offset,
-        count);
+    const MicrocodeSegmentOutcome outcome =
+        SendSegment(disk, stagedImage.data() + static_cast<std::size_t>(offset) * kMicrocodeBlockSize, offset, count);
     if (afterSegment) afterSegment(outcome);
     result = outcome.Result;
     if (result != 0) offset += count;

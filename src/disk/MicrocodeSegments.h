@@ -31,7 +31,7 @@ std::unique_ptr<std::uint8_t[]> AllocateMicrocodeStaging(std::uint32_t blocks);
 struct MicrocodeSegmentOutcome {
   std::uint32_t Offset = 0;  // first block of the segment
   std::uint32_t Blocks = 0;
-  std::int32_t Result = 0;   // Execute's result; 0 when the segment failed or was not sent
+  std::int32_t Result = 0;  // Execute's result; 0 when the segment failed or was not sent
   std::int32_t ErrorCode = 0;
 };
 
@@ -40,8 +40,7 @@ struct MicrocodeSegmentOutcome {
 // every segment that was attempted. Returns the last result: nonzero when every segment
 // was taken, 0 otherwise. An image that is empty, not a whole number of blocks or above
 // 65,535 blocks is refused with 0 before anything is sent.
-std::int32_t SendMicrocodeSegments(
-    const CDiskModel& disk, std::span<const std::uint8_t> stagedImage,
-    const std::function<void(const MicrocodeSegmentOutcome&)>& afterSegment);
+std::int32_t SendMicrocodeSegments(const CDiskModel& disk, std::span<const std::uint8_t> stagedImage,
+                                   const std::function<void(const MicrocodeSegmentOutcome&)>& afterSegment);
 
 }  // namespace flox

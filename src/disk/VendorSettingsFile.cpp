@@ -52,8 +52,7 @@ void Take(const std::string& text, std::string_view name, const VendorSettingGro
 void LoadVendorSettings(const std::wstring& configurationFile, const char* (*getEnvironment)(const char*),
                         const VendorSettingGroup& group, std::span<const VendorSetting> settings) {
   std::vector<std::uint8_t> bytes;
-  const platform::BoundedReadResult read =
-      platform::ReadFileOfAtMost(configurationFile, kMaxSettingsFileBytes, bytes);
+  const platform::BoundedReadResult read = platform::ReadFileOfAtMost(configurationFile, kMaxSettingsFileBytes, bytes);
   // No file is the usual case; one that is there but cannot be taken is worth a line.
   if (read == platform::BoundedReadResult::NotAFile || read == platform::BoundedReadResult::TooLarge) {
     WriteLog(L"[WARNING] %s %s; its settings are ignored", configurationFile,
@@ -74,7 +73,8 @@ void LoadVendorSettings(const std::wstring& configurationFile, const char* (*get
   }
   if (getEnvironment == nullptr) return;
   for (const VendorSetting& setting : settings) {
-    if (const char* value = getEnvironment(setting.variable)) Take(Trim(value), setting.variable, group, *setting.value);
+    if (const char* value = getEnvironment(setting.variable))
+      Take(Trim(value), setting.variable, group, *setting.value);
   }
 }
 

@@ -16,8 +16,8 @@ void ShowProgress(platform::IProgressBar* progressBar, std::uint32_t position) {
 
 }  // namespace
 
-std::int32_t DownloadMicrocodeSegmented(CDisk* disk, std::unique_ptr<std::uint8_t[]> image,
-                                        std::uint32_t length, platform::IProgressBar* progressBar) {
+std::int32_t DownloadMicrocodeSegmented(CDisk* disk, std::unique_ptr<std::uint8_t[]> image, std::uint32_t length,
+                                        platform::IProgressBar* progressBar) {
   const std::uint32_t blocks = MicrocodeBlockCount(length);
   if (disk == nullptr || image == nullptr || !IsSendableMicrocodeBlockCount(blocks)) return 0;
 
@@ -29,9 +29,7 @@ std::int32_t DownloadMicrocodeSegmented(CDisk* disk, std::unique_ptr<std::uint8_
 
   const std::int32_t result = SendMicrocodeSegments(
       *disk, {staging.get(), static_cast<std::size_t>(blocks) * kMicrocodeBlockSize},
-      [progressBar](const MicrocodeSegmentOutcome& segment) {
-        ShowProgress(progressBar, segment.Offset);
-      });
+      [progressBar](const MicrocodeSegmentOutcome& segment) { ShowProgress(progressBar, segment.Offset); });
   staging.reset();
   if (result != 0) ShowProgress(progressBar, blocks);
   return result;

@@ -17,7 +17,7 @@ class CDisk;
 // staging buffer could not be had. An empty image, one above 65,535 blocks, or a null disk
 // is refused with 0 before anything is sent and the bar is left untouched. A null bar is
 // allowed.
-std::int32_t DownloadMicrocodeSegmented(CDisk* disk, std::unique_ptr<std::uint8_t[]> image,
-                                        std::uint32_t length, platform::IProgressBar* progressBar);
+std::int32_t DownloadMicrocodeSegmented(CDisk* disk, std::unique_ptr<std::uint8_t[]> image, std::uint32_t length,
+                                        platform::IProgressBar* progressBar);
 
 }  // namespace flox

@@ -30,8 +30,7 @@ std::int32_t CSataSMARTInfo::Parse(std::int32_t customerCode) {
     entry.FlagsText = FormatText(L"%04X", flags);
     entry.Name = GetSmartAttributeName(id, customerCode);
     entry.UpdateText = (flags & kFlagUpdatedOnline) != 0 ? L"Always" : L"Offline";
-    entry.RawText = FormatText(L"%02x %02x %02x %02x %02x %02x", raw[5], raw[4], raw[3], raw[2],
-                               raw[1], raw[0]);
+    entry.RawText = FormatText(L"%02x %02x %02x %02x %02x %02x", raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
     ++Count;
   }
   return 1;

@@ -25,8 +25,8 @@ struct SmartAttributeEntry {
   std::wstring ThresholdText;  // "%d"
   std::wstring FlagsText;      // low byte of the flag word, "%04X"
   std::wstring Name;
-  std::wstring UpdateText;     // "Always" or "Offline"
-  std::wstring RawText;        // six raw bytes, most significant first
+  std::wstring UpdateText;  // "Always" or "Offline"
+  std::wstring RawText;     // six raw bytes, most significant first
 };
 
 class CSataSMARTInfo {

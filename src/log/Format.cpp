@@ -44,8 +44,7 @@ bool ParseConversion(std::wstring_view pattern, std::size_t& pos, Conversion& co
     conv.hasPrecision = true;
     ++i;
     while (i < pattern.size() && IsDigit(pattern[i])) {
-      conv.precision =
-          std::min(kMaxWidth, conv.precision * 10 + static_cast<std::size_t>(pattern[i] - L'0'));
+      conv.precision = std::min(kMaxWidth, conv.precision * 10 + static_cast<std::size_t>(pattern[i] - L'0'));
       ++i;
     }
   }
@@ -75,13 +74,19 @@ bool ParseConversion(std::wstring_view pattern, std::size_t& pos, Conversion& co
   if (i >= pattern.size()) return false;
   const wchar_t c = pattern[i];
   switch (c) {
-    case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
-    case L'c': case L's': case L'S':
+    case L'd':
+    case L'i':
+    case L'u':
+    case L'x':
+    case L'X':
+    case L'o':
+    case L'c':
+    case L's':
+    case L'S':
       conv.conversion = c;
       pos = i + 1;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -113,8 +118,8 @@ void Pad(std::wstring& out, std::wstring body, const Conversion& conv, std::size
   } else if (conv.leftAlign) {
     out += body;
     out.append(conv.width - body.size(), L' ');
-  } else if (conv.zeroPad && !conv.hasPrecision && conv.conversion != L's' &&
-             conv.conversion != L'S' && conv.conversion != L'c') {
+  } else if (conv.zeroPad && !conv.hasPrecision && conv.conversion != L's' && conv.conversion != L'S' &&
+             conv.conversion != L'c') {
     body.insert(signLength, conv.width - body.size(), L'0');
     out += body;
   } else {
@@ -132,10 +137,9 @@ void FormatInteger(std::wstring& out, const FormatArg& arg, const Conversion& co
       sign = L"-";
       digits = Digits(0 - static_cast<std::uint64_t>(arg.signedValue()), 10, false);
     } else {
-      digits = Digits(arg.kind() == FormatArg::Kind::Signed
-                          ? static_cast<std::uint64_t>(arg.signedValue())
-                          : arg.unsignedValue(),
-                      10, false);
+      digits = Digits(
+          arg.kind() == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(arg.signedValue()) : arg.unsignedValue(),
+          10, false);
       if (conv.plusSign) sign = L"+";
       else if (conv.spaceSign) sign = L" ";
     }
@@ -211,9 +215,8 @@ std::wstring FormatTextArgs(std::wstring_view pattern, std::span<const FormatArg
       if (IsText(arg)) {
         FormatTextValue(out, TextOf(arg), conv);
       } else {
-        const std::uint64_t code = arg.kind() == FormatArg::Kind::Signed
-                                       ? static_cast<std::uint64_t>(arg.signedValue())
-                                       : arg.unsignedValue();
+        const std::uint64_t code =
+            arg.kind() == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(arg.signedValue()) : arg.unsignedValue();
         FormatTextValue(out, std::wstring(1, static_cast<wchar_t>(code & 0x10FFFF)), conv);
       }
     } else if (IsText(arg)) {

@@ -38,8 +38,7 @@ class FormatArg {
     }
   }
   template <typename E>
-    requires std::is_enum_v<E>
-  FormatArg(E value) : FormatArg(static_cast<std::underlying_type_t<E>>(value)) {}
+  requires std::is_enum_v<E> FormatArg(E value) : FormatArg(static_cast<std::underlying_type_t<E>>(value)) {}
   FormatArg(const wchar_t* text) : kind_(Kind::WideText), wide_(text ? text : L"(null)") {}
   FormatArg(const std::wstring& text) : kind_(Kind::WideText), wide_(text) {}
   FormatArg(std::wstring_view text) : kind_(Kind::WideText), wide_(text) {}

@@ -48,7 +48,8 @@ void WriteLogLine(std::wstring_view message) {
   std::string text = platform::WideToAnsi(message);
   // One call is one line: a line break inside the message (a drive may answer anything in
   // its serial number) would start a line without a timestamp that no reader can place.
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
   line += text;
   line += "\r\n";
   // Drives updated side by side log their failures from threads of their own: one writer
@@ -65,8 +66,6 @@ std::wstring DirectoryOfPath(std::wstring_view path, wchar_t separator) {
   return std::wstring(path.substr(0, last));
 }
 
-std::wstring GetModuleDirectory() {
-  return DirectoryOfPath(platform::ModuleFilePath(), platform::kPathSeparator);
-}
+std::wstring GetModuleDirectory() { return DirectoryOfPath(platform::ModuleFilePath(), platform::kPathSeparator); }
 
 }  // namespace flox

@@ -8,8 +8,8 @@ namespace flox {
 
 DefectAddressLayout MakeDefectAddressLayout(std::uint32_t lastDie, std::uint32_t blockBitsParameter) {
   DefectAddressLayout layout;
-  const std::uint64_t dies = std::uint64_t{lastDie} + 1;
-  while ((std::uint64_t{2} << layout.indexBits) <= dies) ++layout.indexBits;
+  const std::uint64_t dies = std::uint64_t {lastDie} + 1;
+  while ((std::uint64_t {2} << layout.indexBits) <= dies) ++layout.indexBits;
   layout.wideBlocks = blockBitsParameter != 0;
   return layout;
 }

@@ -92,24 +92,24 @@ bool CDiskNVMeBase::ReadBuffer(std::vector<std::uint8_t>& buffer, std::int32_t& 
 bool CDiskNVMeBase::GetIdentify(std::vector<std::uint8_t>& buffer, std::int32_t& length) {
   return ReadBuffer(buffer, length, kNvmeDataBytes, L"NVMe_IdentifyController",
                     [&](platform::Handle handle, std::uint8_t* data) {
-    return HostInterface->NVMe_IdentifyController(handle, data, ScsiBus);
-  });
+                      return HostInterface->NVMe_IdentifyController(handle, data, ScsiBus);
+                    });
 }
 
 bool CDiskNVMeBase::GetNamespaceIdentify(std::vector<std::uint8_t>& buffer, std::int32_t& length) {
   return ReadBuffer(buffer, length, kNvmeDataBytes, L"NVMe_IdentifyNamespace",
                     [&](platform::Handle handle, std::uint8_t* data) {
-    return HostInterface->NVMe_IdentifyNamespace(handle, kNamespaceOne, data, ScsiBus);
-  });
+                      return HostInterface->NVMe_IdentifyNamespace(handle, kNamespaceOne, data, ScsiBus);
+                    });
 }
 
 bool CDiskNVMeBase::GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength,
                                  std::vector<std::uint8_t>& thresholds, std::int32_t& thresholdsLength) {
   const bool read = ReadBuffer(smart, smartLength, wire::kNvmeSmartHealthBytes, L"NVMe_GetLogPage",
                                [&](platform::Handle handle, std::uint8_t* data) {
-    return HostInterface->NVMe_GetLogPage(handle, wire::kNvmeLogSmartHealth, data, wire::kNvmeSmartHealthBytes,
-                                          ScsiBus);
-  });
+                                 return HostInterface->NVMe_GetLogPage(handle, wire::kNvmeLogSmartHealth, data,
+                                                                       wire::kNvmeSmartHealthBytes, ScsiBus);
+                               });
   if (read) {
     thresholds.clear();
     thresholdsLength = 0;
@@ -164,8 +164,8 @@ bool CDiskNVMeBase::SetAPSTIdleTimes(std::uint32_t t0, std::uint32_t t1, std::ui
   const std::uint32_t times[4] = {t0, t1, t2, t3};
   for (std::size_t entry = 0; entry < 4; ++entry) {
     // The entry keeps its idle transition power state; only the idle time changes.
-    std::uint8_t* idleTime = table.data() + wire::NvmeApstEntryOffset(entry) +
-                             offsetof(wire::NvmeApstEntry, IdleTimePriorToTransition);
+    std::uint8_t* idleTime =
+        table.data() + wire::NvmeApstEntryOffset(entry) + offsetof(wire::NvmeApstEntry, IdleTimePriorToTransition);
     wire::WriteLe(idleTime, wire::kNvmeApstIdleTimeBytes, times[entry]);
   }
   return SendApstFeature(kApstEnabled, table.data(), 0, "CDiskNVMeBase::SetAPSTIdleTimes");
@@ -224,7 +224,8 @@ std::int32_t CDiskNVMeBase::UpdateFW(void* progressContext, const std::wstring& 
   std::uint32_t returnCode = 0;
   if (HostInterface->NVMe_DownloadFWFile(handle.Get(), firmwarePath, &returnCode, message, ScsiBus,
                                          {progress, progressContext}) == 0) {
-    WriteLog(L"[ERROR][%S] NVMe_DownloadFWFile failed - %s", std::string(kName), FirmwareFailureText(returnCode, message));
+    WriteLog(L"[ERROR][%S] NVMe_DownloadFWFile failed - %s", std::string(kName),
+             FirmwareFailureText(returnCode, message));
     return 0;
   }
   returnCode = 0;

@@ -28,8 +28,8 @@ class CDiskNVMeBase : public CDisk {
   // Identify controller data, 4096 bytes.
   bool GetIdentify(std::vector<std::uint8_t>& buffer, std::int32_t& length) override;
   // SMART / Health Information (log 0x02), 512 bytes; an NVMe drive has no thresholds page.
-  bool GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength,
-                    std::vector<std::uint8_t>& thresholds, std::int32_t& thresholdsLength) override;
+  bool GetSMARTData(std::vector<std::uint8_t>& smart, std::int32_t& smartLength, std::vector<std::uint8_t>& thresholds,
+                    std::int32_t& thresholdsLength) override;
   // Downloads the file and commits it into the slot the running firmware came from; fails
   // (logged) when the controller refuses a piece or the commit.
   std::int32_t UpdateFW(void* progressContext, const std::wstring& firmwarePath, ProgressFunction progress) override;
@@ -66,8 +66,7 @@ class CDiskNVMeBase : public CDisk {
                   std::wstring_view operation, Request request);
   // Set Features of APST through the family's NVMe_SetFeature; false, logged, when the
   // request fails, the controller refuses it or the disk's host interface has none.
-  bool SendApstFeature(std::uint32_t value, const std::uint8_t* table, std::int32_t vendorForm,
-                       const char* operation);
+  bool SendApstFeature(std::uint32_t value, const std::uint8_t* table, std::int32_t vendorForm, const char* operation);
 
   std::unique_ptr<CHostDiskInterface> HostInterface;
 };

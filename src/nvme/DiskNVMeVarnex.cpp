@@ -42,8 +42,8 @@ bool CDiskNVMeVarnexTalvex::ReadVuLog(std::uint32_t selectorA, std::uint32_t sel
   }
   std::vector<std::uint8_t> data(length, 0);
   NVMeStatusWord status = 0;
-  const std::uint32_t error =
-      HostInterface->NVMe_ReadVuLog(handle.Get(), &status, selectorA, selectorB, length, data.data(), progress, ScsiBus);
+  const std::uint32_t error = HostInterface->NVMe_ReadVuLog(handle.Get(), &status, selectorA, selectorB, length,
+                                                            data.data(), progress, ScsiBus);
   if (error != 0) {
     LogHostFailure(L"NVMe_ReadVuLog", error);
     return false;

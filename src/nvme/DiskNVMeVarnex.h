@@ -28,8 +28,8 @@ class CDiskNVMeVarnexTalvex : public CDiskNVMeBase {
   // The vendor log of selectors a and b: length bytes, read in 4096-byte pieces, every
   // piece judged; progress hears the bytes read after each piece. False, logged, when the
   // drive cannot be reached or refuses a piece; log is then left as it was.
-  bool ReadVuLog(std::uint32_t selectorA, std::uint32_t selectorB, std::uint32_t length,
-                 std::vector<std::uint8_t>& log, VuLogProgress progress = {});
+  bool ReadVuLog(std::uint32_t selectorA, std::uint32_t selectorB, std::uint32_t length, std::vector<std::uint8_t>& log,
+                 VuLogProgress progress = {});
 
  protected:
   std::unique_ptr<CHostDiskInterface> MakeInterface(bool inBox) const override;

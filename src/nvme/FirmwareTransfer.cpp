@@ -26,8 +26,8 @@ std::int32_t Blocks(std::uint64_t bytes) { return static_cast<std::int32_t>((byt
 std::uint32_t SendFirmwareRequest(platform::Handle handle, std::vector<std::uint8_t>& buffer,
                                   std::uint32_t& returnCode) {
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kScsiMiniport, buffer.data(), size,
-                                                  buffer.data(), size, nullptr);
+  const platform::IoResult io =
+      SendDeviceControl(handle, platform::ioctl::kScsiMiniport, buffer.data(), size, buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   returnCode = wire::ReadLe32(buffer.data() + offsetof(wire::CsmiIoctlHeader, ReturnCode));
   return 0;
@@ -39,9 +39,8 @@ bool AdapterTransferLimit(platform::Handle handle, std::uint32_t& limit, std::ws
   wire::StoragePropertyQuery query {};
   query.PropertyId = wire::kStorageAdapterProperty;
   wire::StorageAdapterDescriptor descriptor {};
-  const platform::IoResult io = SendDeviceControl(
-      handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query), &descriptor, sizeof(descriptor),
-      nullptr);
+  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query),
+                                                  &descriptor, sizeof(descriptor), nullptr);
   limit = io.ok ? descriptor.MaximumTransferLength : 0;
   if (limit == 0) message = L"Can not get STORAGE_ADAPTER_DESCRIPTOR";
   return limit != 0;
@@ -53,14 +52,10 @@ bool ReadFirmwareFile(const std::wstring& filePath, std::vector<std::uint8_t>& i
     return false;
   }
   switch (platform::ReadFileOfAtMost(filePath, kMaxFirmwareFileBytes, image)) {
-    case platform::BoundedReadResult::Read:
-      return true;
+    case platform::BoundedReadResult::Read: return true;
     case platform::BoundedReadResult::CannotOpen:
-    case platform::BoundedReadResult::NotAFile:
-      message = L"Unable to open file for read";
-      return false;
-    case platform::BoundedReadResult::TooLarge:
-      break;
+    case platform::BoundedReadResult::NotAFile: message = L"Unable to open file for read"; return false;
+    case platform::BoundedReadResult::TooLarge: break;
   }
   message = FormatText(L"Firmware file larger than the limit of %u MiB", kMaxFirmwareFileBytes >> 20);
   return false;
@@ -76,7 +71,7 @@ std::uint32_t DownloadFirmwareFile(CHostDiskInterface& driver, platform::Handle 
 }
 
 platform::wire::CsmiIoctlHeader MiniportHeader(const char (&signature)[8], std::uint32_t timeoutSeconds,
-                                                std::uint32_t controlCode, std::uint32_t length) {
+                                               std::uint32_t controlCode, std::uint32_t length) {
   wire::CsmiIoctlHeader header {};
   header.HeaderLength = sizeof(header);
   std::memcpy(header.Signature, signature, sizeof(header.Signature));
@@ -110,9 +105,8 @@ std::uint32_t DownloadImage(platform::Handle handle, std::uint32_t length, const
     const std::uint32_t piece = std::min(length - offset, limit);
     std::vector<std::uint8_t> buffer;
     std::uint32_t driverCode = 0;
-    const std::uint32_t error = build(offset, piece, limit, buffer)
-                                    ? SendFirmwareRequest(handle, buffer, driverCode)
-                                    : platform::win32::kNotEnoughMemory;
+    const std::uint32_t error = build(offset, piece, limit, buffer) ? SendFirmwareRequest(handle, buffer, driverCode)
+                                                                    : platform::win32::kNotEnoughMemory;
     if (error != 0) {
       message = error == platform::win32::kNotEnoughMemory ? AllocateFailedMessage(error) : IoctlFailedMessage(error);
       return 0;

@@ -29,7 +29,7 @@ std::uint32_t DownloadFirmwareFile(CHostDiskInterface& driver, platform::Handle 
 
 // The header of a miniport request; length counts the bytes after it.
 platform::wire::CsmiIoctlHeader MiniportHeader(const char (&signature)[8], std::uint32_t timeoutSeconds,
-                                                std::uint32_t controlCode, std::uint32_t length);
+                                               std::uint32_t controlCode, std::uint32_t length);
 
 // The request block of a firmware request for the controller, whose data (a download or
 // an activate structure) lies at dataOffset from the start of the request.

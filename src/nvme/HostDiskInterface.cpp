@@ -18,8 +18,7 @@ namespace wire = platform::wire;
 std::uint32_t CHostDiskInterface::NVMe_IdentifyController(platform::Handle, std::uint8_t*, std::int32_t) {
   return kNotSupported;
 }
-std::uint32_t CHostDiskInterface::NVMe_IdentifyNamespace(platform::Handle, std::uint32_t, std::uint8_t*,
-                                                         std::int32_t) {
+std::uint32_t CHostDiskInterface::NVMe_IdentifyNamespace(platform::Handle, std::uint32_t, std::uint8_t*, std::int32_t) {
   return kNotSupported;
 }
 std::uint32_t CHostDiskInterface::NVMe_GetLogPage(platform::Handle, std::uint8_t, std::uint8_t*, std::uint32_t,
@@ -42,9 +41,8 @@ std::uint32_t CHostDiskInterface::NVMe_GetInternalFWVersion(platform::Handle, NV
 std::uint32_t CHostDiskInterface::NVMe_SetFwMode(platform::Handle, NVMeStatusWord*, std::uint32_t, std::int32_t) {
   return kNotSupported;
 }
-std::uint32_t CHostDiskInterface::NVMe_DownloadFWFile(platform::Handle, const std::wstring&,
-                                                      std::uint32_t* returnCode, std::wstring& message,
-                                                      std::int32_t, DownloadProgress) {
+std::uint32_t CHostDiskInterface::NVMe_DownloadFWFile(platform::Handle, const std::wstring&, std::uint32_t* returnCode,
+                                                      std::wstring& message, std::int32_t, DownloadProgress) {
   return RefuseFirmware(returnCode, message);
 }
 std::uint32_t CHostDiskInterface::NVMe_DownloadFW(platform::Handle, const std::uint8_t*, std::uint32_t,

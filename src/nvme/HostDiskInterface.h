@@ -50,8 +50,8 @@ class CHostDiskInterface {
 
   // Identify controller and namespace data into 4096 bytes.
   virtual std::uint32_t NVMe_IdentifyController(platform::Handle handle, std::uint8_t* buffer, std::int32_t port);
-  virtual std::uint32_t NVMe_IdentifyNamespace(platform::Handle handle, std::uint32_t namespaceId,
-                                               std::uint8_t* buffer, std::int32_t port);
+  virtual std::uint32_t NVMe_IdentifyNamespace(platform::Handle handle, std::uint32_t namespaceId, std::uint8_t* buffer,
+                                               std::int32_t port);
   virtual std::uint32_t NVMe_GetLogPage(platform::Handle handle, std::uint8_t logId, std::uint8_t* buffer,
                                         std::uint32_t length, std::int32_t port);
   // Only bits 2:0 of select count. The table (up to 4096 bytes) lands in buffer.
@@ -92,8 +92,8 @@ class CHostDiskInterface {
                                           std::uint32_t length, std::int32_t port);
   // The last core and the last die per core; firstCore and unused are never written.
   virtual std::uint32_t NVMe_GetCoreAndDieInfo(platform::Handle handle, std::uint32_t* firstCore,
-                                               std::uint32_t* lastCore, std::uint32_t* unused,
-                                               std::uint32_t* lastDie, std::int32_t port);
+                                               std::uint32_t* lastCore, std::uint32_t* unused, std::uint32_t* lastDie,
+                                               std::int32_t port);
   // Reads the whole file and downloads it with NVMe_DownloadFW.
   virtual std::uint32_t NVMe_DownloadFWFile(platform::Handle handle, const std::wstring& filePath,
                                             std::uint32_t* returnCode, std::wstring& message, std::int32_t port,
@@ -107,14 +107,13 @@ class CHostDiskInterface {
                                         std::wstring& message, std::int32_t port);
   // One admin command; the in-box driver ignores the port. status and dword0 may be null.
   virtual std::uint32_t NVMe_PassThrough(platform::Handle handle, std::int32_t port, NvmeDirection direction,
-                                         const NvmeCommandDwords& command, std::uint8_t* data,
-                                         std::uint32_t length, NVMeStatusWord* status, std::uint32_t* dword0);
+                                         const NvmeCommandDwords& command, std::uint8_t* data, std::uint32_t length,
+                                         NVMeStatusWord* status, std::uint32_t* dword0);
   // Puts the controller into the firmware mode its vendor commands need.
   virtual std::uint32_t NVMe_ChangeFWEngineerMode(platform::Handle handle, std::int32_t port);
   virtual std::uint32_t NVMe_SetVuMode(platform::Handle handle, std::int32_t port, bool on, std::uint32_t* value);
   // Whether the controller's vendor mode is on (on, when given), with the value it reports.
-  virtual std::uint32_t NVMe_GetVuModeState(platform::Handle handle, std::int32_t port, std::uint32_t* value,
-                                            bool* on);
+  virtual std::uint32_t NVMe_GetVuModeState(platform::Handle handle, std::int32_t port, std::uint32_t* value, bool* on);
 
  protected:
   // The admin commands of the standard operations, for the pass-through.
@@ -132,8 +131,8 @@ class CHostNVMeDiskInterfaceWinInbox : public CHostDiskInterface {
   std::uint32_t NVMe_IdentifyController(platform::Handle handle, std::uint8_t* buffer, std::int32_t port) override;
   std::uint32_t NVMe_IdentifyNamespace(platform::Handle handle, std::uint32_t namespaceId, std::uint8_t* buffer,
                                        std::int32_t port) override;
-  std::uint32_t NVMe_GetLogPage(platform::Handle handle, std::uint8_t logId, std::uint8_t* buffer,
-                                std::uint32_t length, std::int32_t port) override;
+  std::uint32_t NVMe_GetLogPage(platform::Handle handle, std::uint8_t logId, std::uint8_t* buffer, std::uint32_t length,
+                                std::int32_t port) override;
   std::uint32_t NVMe_GetFeature(platform::Handle handle, std::uint8_t featureId, std::uint8_t select,
                                 std::uint32_t* dword0, std::uint8_t* buffer, std::int32_t port) override;
   std::uint32_t NVMe_DownloadFWFile(platform::Handle handle, const std::wstring& filePath, std::uint32_t* returnCode,
@@ -160,8 +159,8 @@ class CHostNVMeDiskInterfaceWinIRST : public CHostDiskInterface {
   std::uint32_t NVMe_IdentifyController(platform::Handle handle, std::uint8_t* buffer, std::int32_t port) override;
   std::uint32_t NVMe_IdentifyNamespace(platform::Handle handle, std::uint32_t namespaceId, std::uint8_t* buffer,
                                        std::int32_t port) override;
-  std::uint32_t NVMe_GetLogPage(platform::Handle handle, std::uint8_t logId, std::uint8_t* buffer,
-                                std::uint32_t length, std::int32_t port) override;
+  std::uint32_t NVMe_GetLogPage(platform::Handle handle, std::uint8_t logId, std::uint8_t* buffer, std::uint32_t length,
+                                std::int32_t port) override;
   std::uint32_t NVMe_GetFeature(platform::Handle handle, std::uint8_t featureId, std::uint8_t select,
                                 std::uint32_t* dword0, std::uint8_t* buffer, std::int32_t port) override;
   std::uint32_t NVMe_DownloadFW(platform::Handle handle, const std::uint8_t* image, std::uint32_t length,

@@ -8,8 +8,8 @@ constexpr std::uint32_t kNotSupported = platform::win32::kNotSupported;
 
 }  // namespace
 
-std::uint32_t CHostDiskInterface::NVMe_GetFwParameter(platform::Handle, NVMeStatusWord*, std::uint32_t,
-                                                      std::uint32_t*, std::int32_t) {
+std::uint32_t CHostDiskInterface::NVMe_GetFwParameter(platform::Handle, NVMeStatusWord*, std::uint32_t, std::uint32_t*,
+                                                      std::int32_t) {
   return kNotSupported;
 }
 std::uint32_t CHostDiskInterface::NVMe_GetVuValue(platform::Handle, NVMeStatusWord*, std::uint32_t*, std::int32_t) {

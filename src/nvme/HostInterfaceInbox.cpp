@@ -21,7 +21,7 @@ constexpr std::uint32_t kProtocolCommandTimeoutSeconds = 30;
 // Every in-box firmware request, download or activate, has room for a piece of limit
 // bytes: a fresh zeroed buffer with its head filled, or false when it cannot be had.
 bool FirmwareRequest(std::vector<std::uint8_t>& buffer, std::uint32_t limit, std::uint32_t function) {
-  if (!AllocateRequest(std::uint64_t{limit} + wire::kInboxFirmwareImageOffset, buffer)) return false;
+  if (!AllocateRequest(std::uint64_t {limit} + wire::kInboxFirmwareImageOffset, buffer)) return false;
   wire::InboxFirmwareRequest head {};
   head.Header = MiniportHeader(
       wire::kFirmwareSignature, kFirmwareTimeoutSeconds, wire::kFirmwareControlCode,
@@ -46,12 +46,11 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::ProtocolQuery(platform::Handle han
   query.Protocol.ProtocolDataOffset = wire::kProtocolDataOffsetInBlock;
   query.Protocol.ProtocolDataLength = length;
   std::vector<std::uint8_t> out;
-  if (!AllocateRequest(std::uint64_t{length} + wire::kProtocolQueryDataOffset, out)) {
+  if (!AllocateRequest(std::uint64_t {length} + wire::kProtocolQueryDataOffset, out)) {
     return platform::win32::kNotEnoughMemory;
   }
-  const platform::IoResult io = SendDeviceControl(
-      handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query), out.data(),
-      static_cast<std::uint32_t>(out.size()), nullptr);
+  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kStorageQueryProperty, &query, sizeof(query),
+                                                  out.data(), static_cast<std::uint32_t>(out.size()), nullptr);
   if (!io.ok) return io.lastError;
   std::memcpy(buffer, out.data() + wire::kProtocolQueryDataOffset, length);
   if (dword0 != nullptr) {
@@ -96,7 +95,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_PassThrough(platform::Handle 
                                                                std::uint32_t* dword0) {
   if (direction == NvmeDirection::None) length = 0;
   std::vector<std::uint8_t> buffer;
-  if (!AllocateRequest(std::uint64_t{length} + wire::kProtocolCommandDataOffset, buffer)) {
+  if (!AllocateRequest(std::uint64_t {length} + wire::kProtocolCommandDataOffset, buffer)) {
     return platform::win32::kNotEnoughMemory;
   }
   wire::StorageProtocolCommand head {};
@@ -119,8 +118,8 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_PassThrough(platform::Handle 
     std::memcpy(buffer.data() + wire::kProtocolCommandDataOffset, data, length);
   }
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = SendDeviceControl(
-      handle, platform::ioctl::kStorageProtocolCommand, buffer.data(), size, buffer.data(), size, nullptr);
+  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kStorageProtocolCommand, buffer.data(), size,
+                                                  buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   if (direction == NvmeDirection::FromDevice && length != 0) {
     std::memcpy(data, buffer.data() + head.DataFromDeviceBufferOffset, length);
@@ -134,8 +133,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_PassThrough(platform::Handle 
   return 0;
 }
 
-std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_DownloadFWFile(platform::Handle handle,
-                                                                  const std::wstring& filePath,
+std::uint32_t CHostNVMeDiskInterfaceWinInbox::NVMe_DownloadFWFile(platform::Handle handle, const std::wstring& filePath,
                                                                   std::uint32_t* returnCode, std::wstring& message,
                                                                   std::int32_t port, DownloadProgress progress) {
   return DownloadFirmwareFile(*this, handle, filePath, returnCode, message, port, progress);

@@ -22,7 +22,7 @@ std::uint8_t PathNumber(std::int32_t port) { return static_cast<std::uint8_t>(po
 // the request, with its head filled; false when the buffer cannot be had.
 bool FirmwareRequest(std::vector<std::uint8_t>& buffer, std::int32_t port, std::uint32_t function,
                      std::uint32_t dataLength) {
-  if (!AllocateRequest(std::uint64_t{dataLength} + wire::kRstFirmwareDataOffset, buffer)) return false;
+  if (!AllocateRequest(std::uint64_t {dataLength} + wire::kRstFirmwareDataOffset, buffer)) return false;
   wire::RstFirmwareRequest head {};
   head.Header = MiniportHeader(wire::kRstFirmwareSignature, kRstTimeoutSeconds, wire::kRstFirmwareControlCode,
                                static_cast<std::uint32_t>(buffer.size() - sizeof(wire::CsmiIoctlHeader)));
@@ -36,10 +36,9 @@ bool FirmwareRequest(std::vector<std::uint8_t>& buffer, std::int32_t port, std::
 }  // namespace
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_PassThrough(platform::Handle handle, std::int32_t port,
-                                                              NvmeDirection direction,
-                                                              const NvmeCommandDwords& command, std::uint8_t* data,
-                                                              std::uint32_t length, NVMeStatusWord* status,
-                                                              std::uint32_t* dword0) {
+                                                              NvmeDirection direction, const NvmeCommandDwords& command,
+                                                              std::uint8_t* data, std::uint32_t length,
+                                                              NVMeStatusWord* status, std::uint32_t* dword0) {
   if (direction == NvmeDirection::None) length = 0;
   return Exchange(handle, port, command, data, length, direction == NvmeDirection::ToDevice,
                   direction == NvmeDirection::FromDevice, status, dword0);
@@ -56,7 +55,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::Exchange(platform::Handle handle, s
                                                       std::uint32_t length, bool copyIn, bool copyOut,
                                                       NVMeStatusWord* status, std::uint32_t* dword0) {
   std::vector<std::uint8_t> buffer;
-  if (!AllocateRequest(std::uint64_t{length} + wire::kRstNvmeHeaderSize, buffer)) {
+  if (!AllocateRequest(std::uint64_t {length} + wire::kRstNvmeHeaderSize, buffer)) {
     return platform::win32::kNotEnoughMemory;
   }
   const wire::CsmiIoctlHeader header =
@@ -71,8 +70,8 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::Exchange(platform::Handle handle, s
   wire::WriteLe32(buffer.data() + offsetof(wire::RstNvmePassThrough, DataLength), length);
   if (copyIn && length != 0) std::memcpy(buffer.data() + wire::kRstNvmeHeaderSize, data, length);
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kScsiMiniport, buffer.data(), size,
-                                                  buffer.data(), size, nullptr);
+  const platform::IoResult io =
+      SendDeviceControl(handle, platform::ioctl::kScsiMiniport, buffer.data(), size, buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   if (copyOut && length != 0) std::memcpy(data, buffer.data() + wire::kRstNvmeHeaderSize, length);
   if (status != nullptr) *status = wire::ReadLe16(buffer.data() + wire::kRstCompletionStatusOffset);
@@ -96,14 +95,14 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::ReadCommand(platform::Handle handle
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_IdentifyController(platform::Handle handle, std::uint8_t* buffer,
                                                                      std::int32_t port) {
-  return ReadCommand(handle, port, IdentifyCommand(0, wire::kNvmeIdentifyControllerData), buffer, kNvmeDataBytes, nullptr);
+  return ReadCommand(handle, port, IdentifyCommand(0, wire::kNvmeIdentifyControllerData), buffer, kNvmeDataBytes,
+                     nullptr);
 }
 
-std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_IdentifyNamespace(platform::Handle handle,
-                                                                    std::uint32_t namespaceId, std::uint8_t* buffer,
-                                                                    std::int32_t port) {
-  return ReadCommand(handle, port, IdentifyCommand(namespaceId, wire::kNvmeIdentifyNamespaceData), buffer, kNvmeDataBytes,
-                     nullptr);
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_IdentifyNamespace(platform::Handle handle, std::uint32_t namespaceId,
+                                                                    std::uint8_t* buffer, std::int32_t port) {
+  return ReadCommand(handle, port, IdentifyCommand(namespaceId, wire::kNvmeIdentifyNamespaceData), buffer,
+                     kNvmeDataBytes, nullptr);
 }
 
 std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_GetLogPage(platform::Handle handle, std::uint8_t logId,
@@ -118,8 +117,7 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_GetFeature(platform::Handle ha
   return ReadCommand(handle, port, GetFeatureCommand(featureId, select), buffer, kNvmeDataBytes, dword0);
 }
 
-std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFWFile(platform::Handle handle,
-                                                                 const std::wstring& filePath,
+std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFWFile(platform::Handle handle, const std::wstring& filePath,
                                                                  std::uint32_t* returnCode, std::wstring& message,
                                                                  std::int32_t port, DownloadProgress progress) {
   return DownloadFirmwareFile(*this, handle, filePath, returnCode, message, port, progress);
@@ -132,8 +130,8 @@ std::uint32_t CHostNVMeDiskInterfaceWinIRST::NVMe_DownloadFW(platform::Handle ha
   // Each request is as long as its piece needs.
   const auto build = [image, port](std::uint32_t offset, std::uint32_t piece, std::uint32_t,
                                    std::vector<std::uint8_t>& buffer) {
-    const wire::FirmwareDownloadV2 download {wire::kFirmwareDownloadV2Version, sizeof(download), offset, piece,
-                                             wire::kRstFirmwareAnySlot, {}};
+    const wire::FirmwareDownloadV2 download {
+        wire::kFirmwareDownloadV2Version, sizeof(download), offset, piece, wire::kRstFirmwareAnySlot, {}};
     if (!FirmwareRequest(buffer, port, wire::kFirmwareFunctionDownload,
                          piece + static_cast<std::uint32_t>(sizeof(download)))) {
       return false;

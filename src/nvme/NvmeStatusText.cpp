@@ -107,8 +107,7 @@ std::wstring NvmeStatusToText(std::uint32_t statusCodeType, std::uint32_t status
     return name.type == statusCodeType && name.code == statusCode;
   });
   if (row != std::end(kStatusNames)) return row->text;
-  return FormatText(L"UNKNOWN SCT=0x%X(%d), SC=0x%X(%d)", statusCodeType, statusCodeType, statusCode,
-                    statusCode);
+  return FormatText(L"UNKNOWN SCT=0x%X(%d), SC=0x%X(%d)", statusCodeType, statusCodeType, statusCode, statusCode);
 }
 
 std::wstring SystemErrorToText(std::uint32_t code) {

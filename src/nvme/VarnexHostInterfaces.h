@@ -27,8 +27,8 @@ class VarnexTalvexCommands : public Driver {
   explicit VarnexTalvexCommands(NvmeFwModeAccess access) : access_(access) {}
 
   std::uint32_t NVMe_SetFeature(platform::Handle handle, NVMeStatusWord* status, std::uint8_t featureId,
-                                std::uint8_t save, std::uint32_t value, const std::uint8_t* data,
-                                std::uint32_t* dword0, std::int32_t port, std::int32_t vendorForm) override;
+                                std::uint8_t save, std::uint32_t value, const std::uint8_t* data, std::uint32_t* dword0,
+                                std::int32_t port, std::int32_t vendorForm) override;
   // Fails with 1117 (I/O device error) when the command completed with a failed status.
   std::uint32_t NVMe_GetFwParameter(platform::Handle handle, NVMeStatusWord* status, std::uint32_t index,
                                     std::uint32_t* value, std::int32_t port) override;
@@ -49,8 +49,7 @@ class VarnexTalvexCommands : public Driver {
   // At most 4096 bytes go out, zero-filled to 4096.
   std::uint32_t NVMe_WriteVuData(platform::Handle handle, NVMeStatusWord* status, std::uint32_t subCode,
                                  const std::uint8_t* data, std::uint32_t length, std::int32_t port) override;
-  std::uint32_t NVMe_GetVuParameter59(platform::Handle handle, NVMeStatusWord* status,
-                                      std::uint32_t* value) override;
+  std::uint32_t NVMe_GetVuParameter59(platform::Handle handle, NVMeStatusWord* status, std::uint32_t* value) override;
   // The read stops at the first piece that fails, with its system error or its failing
   // status (platform::win32::NvmeStatusError); the destination receives at most total bytes.
   std::uint32_t NVMe_ReadVuLog(platform::Handle handle, NVMeStatusWord* status, std::uint32_t selectorA,
@@ -89,8 +88,8 @@ class VarnexMorvinCommands : public Talvex {
   using Talvex::Talvex;
 
   std::uint32_t NVMe_SetFeature(platform::Handle handle, NVMeStatusWord* status, std::uint8_t featureId,
-                                std::uint8_t save, std::uint32_t value, const std::uint8_t* data,
-                                std::uint32_t* dword0, std::int32_t port, std::int32_t vendorForm) override;
+                                std::uint8_t save, std::uint32_t value, const std::uint8_t* data, std::uint32_t* dword0,
+                                std::int32_t port, std::int32_t vendorForm) override;
   std::uint32_t NVMe_GetVuValue(platform::Handle handle, NVMeStatusWord* status, std::uint32_t* value,
                                 std::int32_t port) override;
   std::uint32_t NVMe_SetFwMode(platform::Handle handle, NVMeStatusWord* status, std::uint32_t mode,
@@ -110,8 +109,8 @@ template <class Driver>
 class VarnexQuillonCommands : public Driver {
  public:
   std::uint32_t NVMe_SetFeature(platform::Handle handle, NVMeStatusWord* status, std::uint8_t featureId,
-                                std::uint8_t save, std::uint32_t value, const std::uint8_t* data,
-                                std::uint32_t* dword0, std::int32_t port, std::int32_t vendorForm) override;
+                                std::uint8_t save, std::uint32_t value, const std::uint8_t* data, std::uint32_t* dword0,
+                                std::int32_t port, std::int32_t vendorForm) override;
   std::uint32_t NVMe_GetInternalFWVersion(platform::Handle handle, NVMeStatusWord* status, std::uint8_t* version,
                                           std::int32_t port) override;
   // The sub-code, then at most 4092 of the caller's bytes, zero-filled to 4096.
@@ -121,13 +120,11 @@ class VarnexQuillonCommands : public Driver {
 
 class CNVMeVarnexTalvexWinInBox : public VarnexTalvexCommands<CHostNVMeDiskInterfaceWinInbox> {
  public:
-  explicit CNVMeVarnexTalvexWinInBox(NvmeFwModeAccess access = LoadNvmeFwModeAccess())
-      : VarnexTalvexCommands(access) {}
+  explicit CNVMeVarnexTalvexWinInBox(NvmeFwModeAccess access = LoadNvmeFwModeAccess()) : VarnexTalvexCommands(access) {}
 };
 class CNVMeVarnexTalvexWinIRST : public VarnexTalvexCommands<CHostNVMeDiskInterfaceWinIRST> {
  public:
-  explicit CNVMeVarnexTalvexWinIRST(NvmeFwModeAccess access = LoadNvmeFwModeAccess())
-      : VarnexTalvexCommands(access) {}
+  explicit CNVMeVarnexTalvexWinIRST(NvmeFwModeAccess access = LoadNvmeFwModeAccess()) : VarnexTalvexCommands(access) {}
 };
 class CNVMeVarnexMorvinInBox : public VarnexMorvinCommands<CNVMeVarnexTalvexWinInBox> {
  public:

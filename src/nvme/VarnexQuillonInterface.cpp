@@ -52,8 +52,8 @@ std::uint32_t InboxVersionRead(platform::Handle handle, NVMeStatusWord* status, 
   wire::WriteLe32(buffer.data() + kToDeviceOffset, wire::kQuillonInternalVersion);
   wire::WriteLe32(buffer.data() + kFromDeviceOffset, wire::kQuillonInternalVersion);
   const auto size = static_cast<std::uint32_t>(buffer.size());
-  const platform::IoResult io = SendDeviceControl(
-      handle, platform::ioctl::kStorageProtocolCommand, buffer.data(), size, buffer.data(), size, nullptr);
+  const platform::IoResult io = SendDeviceControl(handle, platform::ioctl::kStorageProtocolCommand, buffer.data(), size,
+                                                  buffer.data(), size, nullptr);
   if (!io.ok) return io.lastError;
   if (status != nullptr) *status = wire::ReadLe16(buffer.data() + offsetof(wire::StorageProtocolCommand, ErrorCode));
   std::memcpy(version, buffer.data() + kFromDeviceOffset, kVersionBytes);
@@ -80,8 +80,7 @@ std::uint32_t VarnexQuillonCommands<Driver>::NVMe_SetFeature(platform::Handle ha
 }
 
 template <class Driver>
-std::uint32_t VarnexQuillonCommands<Driver>::NVMe_GetInternalFWVersion(platform::Handle handle,
-                                                                       NVMeStatusWord* status,
+std::uint32_t VarnexQuillonCommands<Driver>::NVMe_GetInternalFWVersion(platform::Handle handle, NVMeStatusWord* status,
                                                                        std::uint8_t* version, std::int32_t port) {
   NVMeStatusWord completion = 0;
   std::uint32_t error = 0;

@@ -42,9 +42,8 @@ void LogParameterFailure(const wchar_t* systemErrorLine, std::uint32_t error) {
 template <class Driver>
 std::uint32_t VarnexTalvexCommands<Driver>::SendVendor(platform::Handle handle, std::int32_t port,
                                                        NvmeDirection direction, const NvmeCommandDwords& command,
-                                                       std::uint8_t* data, std::uint32_t length,
-                                                       NVMeStatusWord* status, bool engineerMode, bool bracket,
-                                                       std::uint32_t* dword0) {
+                                                       std::uint8_t* data, std::uint32_t length, NVMeStatusWord* status,
+                                                       bool engineerMode, bool bracket, std::uint32_t* dword0) {
   if (engineerMode) this->NVMe_ChangeFWEngineerMode(handle, port);
   bracket = bracket && HasVendorMode();
   if (bracket) {
@@ -86,7 +85,8 @@ std::uint32_t VarnexTalvexCommands<Driver>::NVMe_SetFeature(platform::Handle han
   if (!kRst || vendorForm == 1) {
     // The in-box driver lets only the vendor form through, and without data.
     const bool withData = kRst && data != nullptr;
-    command = VendorCommand(withData ? wire::kVuOpcodeWrite : wire::kVuOpcodeNoData, 0, wire::kVuSetFeature, value, static_cast<std::uint32_t>(save) << 16 | featureId);
+    command = VendorCommand(withData ? wire::kVuOpcodeWrite : wire::kVuOpcodeNoData, 0, wire::kVuSetFeature, value,
+                            static_cast<std::uint32_t>(save) << 16 | featureId);
     direction = withData ? NvmeDirection::ToDevice : NvmeDirection::None;
   } else {
     command[0] = wire::kNvmeOpSetFeatures;
@@ -110,15 +110,14 @@ std::uint32_t VarnexTalvexCommands<Driver>::NVMe_GetFwParameter(platform::Handle
 }
 
 template <class Driver>
-std::uint32_t VarnexTalvexCommands<Driver>::NVMe_GetInternalFWVersion(platform::Handle handle,
-                                                                      NVMeStatusWord* status, std::uint8_t* version,
-                                                                      std::int32_t port) {
+std::uint32_t VarnexTalvexCommands<Driver>::NVMe_GetInternalFWVersion(platform::Handle handle, NVMeStatusWord* status,
+                                                                      std::uint8_t* version, std::int32_t port) {
   std::vector<std::uint8_t> data(kNvmeDataBytes, 0);
   NVMeStatusWord completion = 0;
-  const std::uint32_t error = SendVendor(
-      handle, port, NvmeDirection::FromDevice,
-      VendorCommand(wire::kVuOpcodeRead, kDwordsPerPage, wire::kVuReadInternalVersion), data.data(), kNvmeDataBytes,
-      &completion, true, true);
+  const std::uint32_t error =
+      SendVendor(handle, port, NvmeDirection::FromDevice,
+                 VendorCommand(wire::kVuOpcodeRead, kDwordsPerPage, wire::kVuReadInternalVersion), data.data(),
+                 kNvmeDataBytes, &completion, true, true);
   if (status != nullptr) *status = completion;
   if (error != 0) return error;
   if (NvmeStatusFailed(completion)) return platform::win32::NvmeStatusError(completion);
@@ -136,8 +135,7 @@ template <class Driver>
 std::uint32_t VarnexTalvexCommands<Driver>::NVMe_SetFwMode(platform::Handle handle, NVMeStatusWord* status,
                                                            std::uint32_t, std::int32_t port) {
   return SendVendor(handle, port, NvmeDirection::None,
-                    VendorCommand(wire::kVuOpcodeNoData, 0, wire::kVuSetFwModeTalvex, access_.Dword13,
-                                  access_.Dword14),
+                    VendorCommand(wire::kVuOpcodeNoData, 0, wire::kVuSetFwModeTalvex, access_.Dword13, access_.Dword14),
                     nullptr, 0, status, false, true);
 }
 
@@ -167,9 +165,8 @@ std::uint32_t VarnexTalvexCommands<Driver>::NVMe_WriteVuData(platform::Handle ha
                                                              std::uint32_t length, std::int32_t port) {
   std::vector<std::uint8_t> page(kNvmeDataBytes, 0);
   if (data != nullptr) std::memcpy(page.data(), data, std::min(length, kNvmeDataBytes));
-  return SendVendor(handle, port, NvmeDirection::ToDevice,
-                    VendorCommand(wire::kVuOpcodeWrite, kDwordsPerPage, subCode), page.data(), kNvmeDataBytes,
-                    status, true, true);
+  return SendVendor(handle, port, NvmeDirection::ToDevice, VendorCommand(wire::kVuOpcodeWrite, kDwordsPerPage, subCode),
+                    page.data(), kNvmeDataBytes, status, true, true);
 }
 
 template <class Driver>

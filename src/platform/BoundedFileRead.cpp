@@ -34,14 +34,10 @@ BoundedReadResult ReadChunksOfAtMost(std::uint64_t sizeHint, std::uint64_t maxBy
 
 std::wstring BoundedReadProblem(BoundedReadResult result, std::uint64_t maxBytes) {
   switch (result) {
-    case BoundedReadResult::Read:
-      return {};
-    case BoundedReadResult::CannotOpen:
-      return L"cannot be read";
-    case BoundedReadResult::TooLarge:
-      return L"is larger than " + std::to_wstring(maxBytes) + L" bytes";
-    case BoundedReadResult::NotAFile:
-      break;
+    case BoundedReadResult::Read: return {};
+    case BoundedReadResult::CannotOpen: return L"cannot be read";
+    case BoundedReadResult::TooLarge: return L"is larger than " + std::to_wstring(maxBytes) + L" bytes";
+    case BoundedReadResult::NotAFile: break;
   }
   return L"is not a regular file";
 }

@@ -28,8 +28,7 @@ std::wstring BoundedReadProblem(BoundedReadResult result, std::uint64_t maxBytes
 // Reads the file at path into bytes when it holds at most maxBytes. A file that grows while
 // it is read, or one whose size the system does not tell, is still never read beyond
 // maxBytes + 1 bytes.
-BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes,
-                                   std::vector<std::uint8_t>& bytes);
+BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes, std::vector<std::uint8_t>& bytes);
 
 // The reading itself, the same on every system once the file is open and its size known
 // to be at most maxBytes: readChunk fills the buffer it is given with up to the count asked

@@ -17,8 +17,7 @@ class IConcurrency {
   // meanwhile waits for what the tasks hand back (it usually applies what they post); a
   // null one waits for nothing. A task whose thread cannot be started runs on the calling
   // thread, before meanwhile. Tasks must not throw.
-  virtual void RunTogether(std::vector<std::function<void()>> tasks,
-                           const std::function<void()>& meanwhile) = 0;
+  virtual void RunTogether(std::vector<std::function<void()>> tasks, const std::function<void()>& meanwhile) = 0;
 };
 
 // Plain operating-system threads: what a machine that provides none is served with.

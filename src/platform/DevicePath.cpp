@@ -29,17 +29,17 @@ std::optional<DevicePath> ParseDevicePath(std::wstring_view path) {
   if (StartsWithIgnoringCase(name, L"PhysicalDrive")) {
     const auto number = ParseNumber(name.substr(13));
     if (!number) return std::nullopt;
-    return DevicePath{DevicePath::Kind::PhysicalDrive, *number, L'\0'};
+    return DevicePath {DevicePath::Kind::PhysicalDrive, *number, L'\0'};
   }
   if (StartsWithIgnoringCase(name, L"Scsi") && name.size() > 5 && name.back() == L':') {
     const auto number = ParseNumber(name.substr(4, name.size() - 5));
     if (!number) return std::nullopt;
-    return DevicePath{DevicePath::Kind::ScsiPort, *number, L'\0'};
+    return DevicePath {DevicePath::Kind::ScsiPort, *number, L'\0'};
   }
   if (name.size() == 2 && name[1] == L':') {
     const wchar_t letter = static_cast<wchar_t>(std::towupper(name[0]));
     if (letter < L'A' || letter > L'Z') return std::nullopt;
-    return DevicePath{DevicePath::Kind::Volume, 0, letter};
+    return DevicePath {DevicePath::Kind::Volume, 0, letter};
   }
   return std::nullopt;
 }

@@ -10,7 +10,7 @@ namespace flox::platform {
 struct DevicePath {
   enum class Kind { PhysicalDrive, ScsiPort, Volume };
   Kind kind = Kind::PhysicalDrive;
-  int number = 0;         // drive or port number
+  int number = 0;          // drive or port number
   wchar_t letter = L'\0';  // volume letter, upper case
 
   bool operator==(const DevicePath&) const = default;

@@ -124,8 +124,7 @@ class IProgressBarControl : public IProgressBar {
 class IListView {
  public:
   virtual ~IListView() = default;
-  virtual void InsertColumn(int column, std::wstring_view header, int widthPixels,
-                            ColumnAlignment alignment) = 0;
+  virtual void InsertColumn(int column, std::wstring_view header, int widthPixels, ColumnAlignment alignment) = 0;
   virtual int GetItemCount() const = 0;
   // Appends or inserts a row whose first column holds text; returns its index.
   virtual int InsertItem(int row, std::wstring_view text) = 0;
@@ -218,8 +217,7 @@ class IDialogToolkit {
   // The about box: the application icon, a text and OK.
   virtual void ShowAbout(std::wstring_view text) = 0;
   // A file-open dialog; the chosen path, or nothing when the user cancels.
-  virtual std::optional<std::wstring> ChooseFileToOpen(std::wstring_view title,
-                                                       std::wstring_view filter) = 0;
+  virtual std::optional<std::wstring> ChooseFileToOpen(std::wstring_view title, std::wstring_view filter) = 0;
   // Ends the application at once: every modal run returns as soon as its current handler
   // has returned, and no further window is shown.
   virtual void RequestQuit() = 0;

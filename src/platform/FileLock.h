@@ -15,11 +15,11 @@ namespace flox::platform {
 class FileLock {
  public:
   enum class Outcome {
-    Held,          // this object holds the lock now
-    HeldElsewhere, // another process (or another FileLock) holds it
-    NotOurs,       // something else stands under the name (a link, a FIFO, a file of another
-                   // user), or, as root, the folder is not root's alone; nothing is held
-    CannotOpen,    // nothing is there and the file cannot be created; nothing is held
+    Held,           // this object holds the lock now
+    HeldElsewhere,  // another process (or another FileLock) holds it
+    NotOurs,        // something else stands under the name (a link, a FIFO, a file of another
+                    // user), or, as root, the folder is not root's alone; nothing is held
+    CannotOpen,     // nothing is there and the file cannot be created; nothing is held
   };
 
   FileLock() = default;

@@ -39,8 +39,7 @@ std::optional<NvmeAdminCommand> AdminCommandOfQuery(const wire::StorageProtocolQ
       command[0] = wire::kNvmeOpGetFeatures;
       command[10] = protocol.ProtocolDataRequestValue;
       return command;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -101,8 +100,9 @@ std::optional<FirmwareRequest> ParseFirmwareRequest(std::span<std::uint8_t> buff
     return std::nullopt;
   }
   wire::FirmwareRequestBlock block {};
-  std::memcpy(&block, buffer.data() + (rst ? offsetof(wire::RstFirmwareRequest, Request)
-                                           : offsetof(wire::InboxFirmwareRequest, Request)),
+  std::memcpy(&block,
+              buffer.data() +
+                  (rst ? offsetof(wire::RstFirmwareRequest, Request) : offsetof(wire::InboxFirmwareRequest, Request)),
               sizeof(block));
   const std::size_t dataOffset = rst ? wire::kRstFirmwareDataOffset : wire::kInboxFirmwareDataOffset;
   if (block.DataBufferOffset != dataOffset) return std::nullopt;

@@ -48,7 +48,7 @@ struct FirmwareRequest {
   std::uint32_t function = 0;  // wire::kFirmwareFunctionDownload or ...Activate
   std::uint64_t offset = 0;    // download: where the piece goes in the image
   std::span<std::uint8_t> piece;
-  std::uint8_t slot = 0;       // activate: the slot to commit into
+  std::uint8_t slot = 0;  // activate: the slot to commit into
 };
 
 // The firmware request in a miniport buffer of either driver; nothing when the buffer is

@@ -8,8 +8,7 @@ namespace {
 
 class StdThreads final : public IConcurrency {
  public:
-  void RunTogether(std::vector<std::function<void()>> tasks,
-                   const std::function<void()>& meanwhile) override {
+  void RunTogether(std::vector<std::function<void()>> tasks, const std::function<void()>& meanwhile) override {
     std::vector<std::thread> threads;
     threads.reserve(tasks.size());
     for (auto& task : tasks) {

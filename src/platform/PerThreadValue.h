@@ -12,7 +12,7 @@ namespace flox::platform {
 template <typename T>
 class PerThreadValue {
  public:
-  explicit PerThreadValue(T initial = T{}) : initial_(std::move(initial)) {}
+  explicit PerThreadValue(T initial = T {}) : initial_(std::move(initial)) {}
 
   T Get() const {
     const std::lock_guard lock(mutex_);

@@ -8,12 +8,10 @@ class EmptyStorageStack final : public IStorageStack {
  public:
   Handle Open(std::wstring_view, Access, bool) override { return kInvalidHandle; }
   void Close(Handle) override {}
-  IoResult DeviceIoControl(Handle, std::uint32_t, void*, std::uint32_t, void*, std::uint32_t,
-                           Overlapped*) override {
+  IoResult DeviceIoControl(Handle, std::uint32_t, void*, std::uint32_t, void*, std::uint32_t, Overlapped*) override {
     return {false, 0, win32::kInvalidHandle};
   }
-  WaitResult Wait(Handle, Overlapped&, std::uint32_t, std::uint32_t& bytes,
-                  std::uint32_t& lastError) override {
+  WaitResult Wait(Handle, Overlapped&, std::uint32_t, std::uint32_t& bytes, std::uint32_t& lastError) override {
     bytes = 0;
     lastError = win32::kInvalidHandle;
     return WaitResult::Failed;
@@ -49,17 +47,11 @@ IWmi& Wmi() {
   return Installed().wmi != nullptr ? *Installed().wmi : empty;
 }
 
-const IResources& Resources() {
-  return Installed().resources != nullptr ? *Installed().resources : BuiltInResources();
-}
+const IResources& Resources() { return Installed().resources != nullptr ? *Installed().resources : BuiltInResources(); }
 
-IConcurrency& Concurrency() {
-  return Installed().concurrency != nullptr ? *Installed().concurrency : OsThreads();
-}
+IConcurrency& Concurrency() { return Installed().concurrency != nullptr ? *Installed().concurrency : OsThreads(); }
 
-ScopedServices::ScopedServices(const Services& services) : previous_(Installed()) {
-  Installed() = services;
-}
+ScopedServices::ScopedServices(const Services& services) : previous_(Installed()) { Installed() = services; }
 
 ScopedServices::~ScopedServices() { Installed() = previous_; }
 

@@ -22,8 +22,8 @@ struct Services {
 
 // The installed services; members are null until installed. Storage() and Wmi() return
 // services that fail every request when none is installed; Resources() the built-in
-// ones; Concurrency() plain operating-system threads. Discovery asks the lookups through its own accessor (DriveLookups), which serves a
-// machine that installed none with the Windows-style lookups.
+// ones; Concurrency() plain operating-system threads. Discovery asks the lookups through its own accessor
+// (DriveLookups), which serves a machine that installed none with the Windows-style lookups.
 const Services& Current();
 IStorageStack& Storage();
 IWmi& Wmi();

@@ -82,9 +82,8 @@ class IStorageStack {
   // The same buffer may serve as input and output. With a null overlapped the call
   // completes (or fails) before it returns; with one on an overlapped handle it may answer
   // pending (ok false, lastError kIoPending).
-  virtual IoResult DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer,
-                                   std::uint32_t inSize, void* outBuffer, std::uint32_t outSize,
-                                   Overlapped* overlapped) = 0;
+  virtual IoResult DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t inSize,
+                                   void* outBuffer, std::uint32_t outSize, Overlapped* overlapped) = 0;
 
   // Waits for a pending request. Signalled fills bytesReturned; Failed sets lastError.
   virtual WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds,

@@ -43,8 +43,7 @@ TEST_P(AgreementSize, IsAtMost800By700WithinTheWorkAreaAndCentred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkAreas, AgreementSize,
-                         ::testing::Values(SizeCase {{1024, 600}, {800, 600}},
-                                           SizeCase {{1920, 1080}, {800, 700}},
+                         ::testing::Values(SizeCase {{1024, 600}, {800, 600}}, SizeCase {{1920, 1080}, {800, 700}},
                                            SizeCase {{640, 480}, {640, 480}}),
                          [](const auto& info) {
                            return "WorkArea" + std::to_string(info.param.workArea.width) + "x" +

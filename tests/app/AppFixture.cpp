@@ -18,8 +18,9 @@ std::wstring UpdatedPpid(int number) {
 
 std::string DriveJson(const DriveText& drive) {
   std::string text = "{\"number\": " + std::to_string(drive.number) + ", \"model\": \"" + drive.model +
-                     "\", \"serial\": \"" + drive.serial + "\", \"firmware\": \"N1550X07\", \"sectors\": " +
-                     std::to_string(drive.sectors) + ", \"form_factor\": " + std::to_string(drive.formFactor) +
+                     "\", \"serial\": \"" + drive.serial +
+                     "\", \"firmware\": \"N1550X07\", \"sectors\": " + std::to_string(drive.sectors) +
+                     ", \"form_factor\": " + std::to_string(drive.formFactor) +
                      ", \"scsi\": {\"port\": 0, \"bus\": " + std::to_string(drive.number) + "}";
   if (!drive.ppid.empty()) text += ", \"ppid_text\": \"" + drive.ppid + "\"";
   if (!drive.extra.empty()) text += ", " + drive.extra;
@@ -33,8 +34,9 @@ std::string MachineJson(const std::vector<DriveText>& drives) {
 }
 
 std::string RaidMemberJson(std::string_view sasAddress, std::string_view serial, std::string_view extra) {
-  std::string text = R"({"sas_address": ")" + std::string(sasAddress) + R"(", "model": "Varnex QX211 SATA 128GB", "serial": ")" +
-                     std::string(serial) + R"(", "firmware": "N1550X07", "sectors": 250069680, "form_factor": 3)";
+  std::string text = R"({"sas_address": ")" + std::string(sasAddress) +
+                     R"(", "model": "Varnex QX211 SATA 128GB", "serial": ")" + std::string(serial) +
+                     R"(", "firmware": "N1550X07", "sectors": 250069680, "form_factor": 3)";
   if (!extra.empty()) text += ", " + std::string(extra);
   return text + "}";
 }
@@ -62,9 +64,7 @@ AppTest::~AppTest() {
   ExitCode() = kExitNoneUpdated;
 }
 
-void AppTest::Load(const std::string& machineJson) {
-  services_ = std::make_unique<SimulatedServices>(machineJson);
-}
+void AppTest::Load(const std::string& machineJson) { services_ = std::make_unique<SimulatedServices>(machineJson); }
 
 void AppTest::StartUp(std::wstring_view options) {
   std::wstring commandLine = L"/log=" + log.path().wstring();

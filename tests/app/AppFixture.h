@@ -27,8 +27,12 @@ std::string PpidText(int number, std::string_view revision);
 struct DriveText {
   DriveText(int number, std::string serial, std::string model = "Varnex QX211 SATA 256GB",
             std::uint64_t sectors = 500118192, int formFactor = 3)
-      : number(number), serial(std::move(serial)), model(std::move(model)), sectors(sectors),
-        formFactor(formFactor), ppid(PpidText(number, "A00")) {}
+      : number(number),
+        serial(std::move(serial)),
+        model(std::move(model)),
+        sectors(sectors),
+        formFactor(formFactor),
+        ppid(PpidText(number, "A00")) {}
 
   int number;
   std::string serial;

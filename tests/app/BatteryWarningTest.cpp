@@ -49,7 +49,8 @@ TEST_P(BatteryWarning, StartWarnsBelowThirtyPercentAndRunsUnlessTheUserCancels) 
 
   window->OnCommand(IDC_START);
 
-  const bool warned = !toolkit.messages.empty() && toolkit.messages[0].text.find(L"runs on battery") != std::wstring::npos;
+  const bool warned =
+      !toolkit.messages.empty() && toolkit.messages[0].text.find(L"runs on battery") != std::wstring::npos;
   EXPECT_EQ(warned, power.warned);
   if (warned) {
     EXPECT_EQ(toolkit.messages[0].text, LowBatteryWarning(*power.battery));

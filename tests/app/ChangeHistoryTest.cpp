@@ -147,7 +147,8 @@ TEST_F(ChangeHistoryFile, ASpoiltLineInTheMiddleFailsTheReadNamingIt) {
     const ChangeHistoryRead read = ReadChangeHistory(Path());
     EXPECT_FALSE(read.ok) << spoilt;
     EXPECT_TRUE(read.records.empty());
-    EXPECT_NE(platform::WideToUtf8(read.error).find("line 2 of"), std::string::npos) << platform::WideToUtf8(read.error);
+    EXPECT_NE(platform::WideToUtf8(read.error).find("line 2 of"), std::string::npos)
+        << platform::WideToUtf8(read.error);
   }
 }
 

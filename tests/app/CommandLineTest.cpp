@@ -29,19 +29,14 @@ TEST_P(CommandLineRules, SilentModeAndLogPathFollowTheTokens) {
 INSTANTIATE_TEST_SUITE_P(
     Tokens, CommandLineRules,
     ::testing::Values(
-        CommandLineCase {L"", false, L"DEFAULT"},
-        CommandLineCase {L"/s", true, L"DEFAULT"},
+        CommandLineCase {L"", false, L"DEFAULT"}, CommandLineCase {L"/s", true, L"DEFAULT"},
         CommandLineCase {L"/S", true, L"DEFAULT"},
         CommandLineCase {L"/s/log=x", false, L"DEFAULT"},  // neither "/s" nor an option
-        CommandLineCase {L"x /s", true, L"DEFAULT"},
-        CommandLineCase {L"/silent", false, L"DEFAULT"},
+        CommandLineCase {L"x /s", true, L"DEFAULT"}, CommandLineCase {L"/silent", false, L"DEFAULT"},
         CommandLineCase {L"/log=D:\\logs\\a.txt", false, L"D:\\logs\\a.txt"},
-        CommandLineCase {L"/LOG=D:\\a.txt", false, L"DEFAULT"},
-        CommandLineCase {L"/l=D:\\a.txt", false, L"D:\\a.txt"},
-        CommandLineCase {L"/L=D:\\a.txt", false, L"DEFAULT"},
-        CommandLineCase {L"x/log=D:\\a.txt", false, L"DEFAULT"},
-        CommandLineCase {L"/log=\"D:\\x.txt\"", false, L"D:\\x.txt"},
-        CommandLineCase {L"/log=a=b", false, L"a"},
+        CommandLineCase {L"/LOG=D:\\a.txt", false, L"DEFAULT"}, CommandLineCase {L"/l=D:\\a.txt", false, L"D:\\a.txt"},
+        CommandLineCase {L"/L=D:\\a.txt", false, L"DEFAULT"}, CommandLineCase {L"x/log=D:\\a.txt", false, L"DEFAULT"},
+        CommandLineCase {L"/log=\"D:\\x.txt\"", false, L"D:\\x.txt"}, CommandLineCase {L"/log=a=b", false, L"a"},
         CommandLineCase {L"/log= /l=D:\\b.txt", false, L"D:\\b.txt"},
         CommandLineCase {L"/l=D:\\a.txt /log=D:\\b.txt", false, L"D:\\a.txt"},
         CommandLineCase {L"/log=D:\\a.txt /log=", false, L"D:\\a.txt"},
@@ -52,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParallelOption, IsTheWholeTokenInAnyLetterCase) {
   const std::pair<const wchar_t*, bool> cases[] = {
-      {L"/parallel", true},        {L"/PARALLEL", true},      {L"/s /Parallel /log=a.txt", true},
-      {L"/parallel=1", false},     {L"/parallel/s", false},   {L"x/parallel", false},
-      {L"/par", false},            {L"/p", false},            {L"", false},
+      {L"/parallel", true},    {L"/PARALLEL", true},    {L"/s /Parallel /log=a.txt", true},
+      {L"/parallel=1", false}, {L"/parallel/s", false}, {L"x/parallel", false},
+      {L"/par", false},        {L"/p", false},          {L"", false},
   };
   for (const auto& [line, parallel] : cases) EXPECT_EQ(HasParallelOption(line), parallel) << line;
   EXPECT_FALSE(HasSilentOption(L"/parallel"));  // it does not make a run unattended
@@ -85,8 +80,7 @@ TEST(CommandLine, AnInstalledProgramLogsIntoTheSystemLogFolderAnyOtherBesideItse
 }
 
 TEST(CommandLine, SplitArgumentsAreJoinedWithSingleSpaces) {
-  EXPECT_EQ(JoinArguments({L"/s", L"/log=a.txt", L"--simulate=m.json"}),
-            L"/s /log=a.txt --simulate=m.json");
+  EXPECT_EQ(JoinArguments({L"/s", L"/log=a.txt", L"--simulate=m.json"}), L"/s /log=a.txt --simulate=m.json");
   EXPECT_EQ(JoinArguments({}), L"");
   // Joined into one string, an argument holding a space is split again: the programs keep
   // their arguments as tokens instead (CommandLineTokens::FromArguments).
@@ -127,7 +121,7 @@ TEST(LaunchOptions, AnArgumentBeginningWithADashThatNoSideKnowsIsAnError) {
       {{L"--simulated-thing"}, L"--simulated-thing"},
       {{L"--HELP"}, L"--HELP"},
       {{L"--screenshots=shots"}, L"--screenshots=shots"},  // not a front end's option here
-      {{L"--frobnicate", L"--other"}, L"--frobnicate"},      // the first one is named
+      {{L"--frobnicate", L"--other"}, L"--frobnicate"},    // the first one is named
       {{L"/frobnicate", L"/S", L"/LOG=x", L"x-y"}, nullptr},
       {{L"-h"}, nullptr},
       {{L"--help", L"--version"}, nullptr},
@@ -207,8 +201,8 @@ TEST(LaunchOptions, HelpNamesTheExitCodesAndTheStatusAShellSees) {
   EXPECT_TRUE(ParseLaunchOptions({L"--help"}).Help);
   EXPECT_TRUE(ParseLaunchOptions({L"--version"}).Version);
   const std::wstring help = HelpText(L"flox");
-  for (const wchar_t* text : {L"3000", L"184", L"/log=FILE", L"/report=FILE", L"--simulate=FILE", L"--save-machine=FILE",
-                           L"--capture-machine=FILE", L"--anonymize"}) {
+  for (const wchar_t* text : {L"3000", L"184", L"/log=FILE", L"/report=FILE", L"--simulate=FILE",
+                              L"--save-machine=FILE", L"--capture-machine=FILE", L"--anonymize"}) {
     EXPECT_NE(help.find(text), std::wstring::npos) << text;
   }
   EXPECT_NE(VersionText(L"flox").find(L"V1.0.4"), std::wstring::npos);

@@ -11,8 +11,8 @@ using platform::CellStyle;
 TEST(DriveList, ElevenColumnsInTheirOrderWithTheFirstLeftAligned) {
   const auto columns = DriveListColumns();
   ASSERT_EQ(columns.size(), 11u);
-  const std::vector<std::wstring_view> headers {L"", L"No", L"Update", L"Volume", L"Name", L"Serial",
-                                                L"PPID", L"FW", L"Cap", L"Health Check", L"Progress"};
+  const std::vector<std::wstring_view> headers {L"",     L"No", L"Update", L"Volume",       L"Name",    L"Serial",
+                                                L"PPID", L"FW", L"Cap",    L"Health Check", L"Progress"};
   const std::vector<int> widths {25, 30, 60, 70, 150, 120, 120, 80, 60, 90, 120};
   for (std::size_t i = 0; i < columns.size(); ++i) {
     EXPECT_EQ(columns[i].header, headers[i]);
@@ -64,25 +64,24 @@ TEST_P(CellColours, FollowTheRowStatusTheColumnAndTheVerdict) {
       << cell.status << " column " << cell.column;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, CellColours,
-    ::testing::Values(
-        // A row that cannot be ticked is grey in every cell, the progress cell included.
-        StyleCase {L"Not support", kColumnName, L"Other SSD", NotSupported()},
-        StyleCase {L"Not support", kColumnUpdate, L"Not support", NotSupported()},
-        StyleCase {L"Not support", kColumnProgress, L"", NotSupported()},
-        StyleCase {L"Ready", kColumnUpdate, L"Ready", CellStyle {}},
-        StyleCase {L"Ready", kColumnProgress, L"", Covered()},
-        StyleCase {L"Fail", kColumnUpdate, L"Fail", Colours(std::nullopt, kRed)},
-        StyleCase {L"FAIL", kColumnUpdate, L"FAIL", Colours(std::nullopt, kRed)},
-        StyleCase {L"Fail", kColumnHealth, L"", CellStyle {}},
-        StyleCase {L"Success", kColumnUpdate, L"Success", Colours(std::nullopt, kGreen)},
-        StyleCase {L"Success", kColumnHealth, L"Healthy Drive", Colours(kWhite, kBlue)},
-        StyleCase {L"Success", kColumnHealth, L"Need to Replace", Colours(kWhite, kRed)},
-        StyleCase {L"Success", kColumnHealth, L"need to replace", Colours(kWhite, kRed)},
-        StyleCase {L"Success", kColumnFw, L"N1550X08", CellStyle {}},
-        StyleCase {L"Success", kColumnProgress, L"", Covered()}),
-    [](const auto& info) { return "Cell" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cells, CellColours,
+                         ::testing::Values(
+                             // A row that cannot be ticked is grey in every cell, the progress cell included.
+                             StyleCase {L"Not support", kColumnName, L"Other SSD", NotSupported()},
+                             StyleCase {L"Not support", kColumnUpdate, L"Not support", NotSupported()},
+                             StyleCase {L"Not support", kColumnProgress, L"", NotSupported()},
+                             StyleCase {L"Ready", kColumnUpdate, L"Ready", CellStyle {}},
+                             StyleCase {L"Ready", kColumnProgress, L"", Covered()},
+                             StyleCase {L"Fail", kColumnUpdate, L"Fail", Colours(std::nullopt, kRed)},
+                             StyleCase {L"FAIL", kColumnUpdate, L"FAIL", Colours(std::nullopt, kRed)},
+                             StyleCase {L"Fail", kColumnHealth, L"", CellStyle {}},
+                             StyleCase {L"Success", kColumnUpdate, L"Success", Colours(std::nullopt, kGreen)},
+                             StyleCase {L"Success", kColumnHealth, L"Healthy Drive", Colours(kWhite, kBlue)},
+                             StyleCase {L"Success", kColumnHealth, L"Need to Replace", Colours(kWhite, kRed)},
+                             StyleCase {L"Success", kColumnHealth, L"need to replace", Colours(kWhite, kRed)},
+                             StyleCase {L"Success", kColumnFw, L"N1550X08", CellStyle {}},
+                             StyleCase {L"Success", kColumnProgress, L"", Covered()}),
+                         [](const auto& info) { return "Cell" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace flox

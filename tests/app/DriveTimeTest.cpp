@@ -85,10 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Runs, TwentyDriveRun, ::testing::Bool(),
 TEST_F(DriveTime, MembersOfARaidSetNeverWorkAtTheSameTimeWhileOtherDrivesDo) {
   DriveText direct {0, "SN0"};
   direct.extra = Timings(54);
-  Load(R"({"drives": [{"number": 1, "bus_type": 8, "routes": [], "sectors": 250069680, "scsi": {"port": 2, "bus": 0}}, )" +
-       testing::DriveJson(direct) + R"(], "scsi_ports": [{"port": 2, "raid_type": 1, "drives": [)" +
-       testing::RaidMemberJson("5000c500a1b2c301", "M1", Timings(54)) + ", " +
-       testing::RaidMemberJson("5000c500a1b2c302", "M2", Timings(54)) + "]}]}");
+  Load(
+      R"({"drives": [{"number": 1, "bus_type": 8, "routes": [], "sectors": 250069680, "scsi": {"port": 2, "bus": 0}}, )" +
+      testing::DriveJson(direct) + R"(], "scsi_ports": [{"port": 2, "raid_type": 1, "drives": [)" +
+      testing::RaidMemberJson("5000c500a1b2c301", "M1", Timings(54)) + ", " +
+      testing::RaidMemberJson("5000c500a1b2c302", "M2", Timings(54)) + "]}]}");
   StartUp(L"/parallel");
   ASSERT_EQ(List().GetItemCount(), 3);
   const std::uint64_t wall = TimedRun();
@@ -97,7 +98,8 @@ TEST_F(DriveTime, MembersOfARaidSetNeverWorkAtTheSameTimeWhileOtherDrivesDo) {
   const Span first = SpanOf(*members[0].drive);
   const Span second = SpanOf(*members[1].drive);
   const Span alone = SpanOf(*Machine().Drive(0));
-  EXPECT_FALSE(first.Overlaps(second)) << first.start << "-" << first.end << " and " << second.start << "-" << second.end;
+  EXPECT_FALSE(first.Overlaps(second)) << first.start << "-" << first.end << " and " << second.start << "-"
+                                       << second.end;
   EXPECT_LE(first.end, second.start);  // in row order
   EXPECT_TRUE(alone.Overlaps(first));
   EXPECT_EQ(wall, second.end - since_);  // the set, one member after the other, is the longest work

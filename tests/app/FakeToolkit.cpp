@@ -57,8 +57,7 @@ platform::MessageBoxAnswer FakeToolkit::ShowMessageBox(const platform::MessageBo
   return messageBoxAnswer;
 }
 
-std::optional<std::wstring> FakeToolkit::ChooseFileToOpen(std::wstring_view title,
-                                                          std::wstring_view filter) {
+std::optional<std::wstring> FakeToolkit::ChooseFileToOpen(std::wstring_view title, std::wstring_view filter) {
   fileDialogs.emplace_back(title, filter);
   return chosenFile;
 }

@@ -20,20 +20,22 @@ constexpr int kSegments = 38;  // the 2.5-inch image: 4,772 blocks in segments o
 
 struct FaultRow {
   const char* name;
-  std::string drive;    // members added to the drive's description
-  std::string machine;  // members added to the machine's description
-  const wchar_t* status;  // the row's "Update" text; empty: the drive is not listed
-  const char* resultLine; // the run's line for it; empty: none
+  std::string drive;       // members added to the drive's description
+  std::string machine;     // members added to the machine's description
+  const wchar_t* status;   // the row's "Update" text; empty: the drive is not listed
+  const char* resultLine;  // the run's line for it; empty: none
   int exitCode;
-  const char* firmware;   // what the saved drive holds
-  int segments;           // DOWNLOAD MICROCODE commands it received
+  const char* firmware;  // what the saved drive holds
+  int segments;          // DOWNLOAD MICROCODE commands it received
   int standbys;
   int ppidWrites;
 };
 
 std::string Abort(const char* command) { return "\"faults\": {\"abort\": [\"" + std::string(command) + "\"]}"; }
 std::string Timeout(const char* command) { return "\"faults\": {\"timeout\": [\"" + std::string(command) + "\"]}"; }
-std::string FailAt(int segment) { return "\"faults\": {\"download_fail_at_segment\": " + std::to_string(segment) + "}"; }
+std::string FailAt(int segment) {
+  return "\"faults\": {\"download_fail_at_segment\": " + std::to_string(segment) + "}";
+}
 
 constexpr const char* kUpdated = "#1, SN0, KR0PN1234567890ABCDEA02 , Healthy Drive";
 constexpr const char* kOld = "N1550X07";
@@ -64,24 +66,25 @@ const FaultRow kRows[] = {
     {"PpidReadTimeout", Timeout("0x2F"), "", L"Success", "#1, SN0, , Healthy Drive", 0, kNew, kSegments, 1, 0},
     {"PpidWriteErr", Abort("0x3F"), "", L"Success", "#1, SN0, KR0PN1234567890ABCDEA00 , Healthy Drive", 0, kNew,
      kSegments, 1, 1},
-    {"PpidWriteTimeout", Timeout("0x3F"), "", L"Success", "#1, SN0, KR0PN1234567890ABCDEA00 , Healthy Drive", 0,
-     kNew, kSegments, 1, 1},
-    {"ZeroFirstSerialByte", "\"identify\": {\"patches\": [{\"offset\": 20, \"hex\": \"00\"}]}", "", L"", "", 1,
-     kOld, 0, 0, 0},
+    {"PpidWriteTimeout", Timeout("0x3F"), "", L"Success", "#1, SN0, KR0PN1234567890ABCDEA00 , Healthy Drive", 0, kNew,
+     kSegments, 1, 1},
+    {"ZeroFirstSerialByte", "\"identify\": {\"patches\": [{\"offset\": 20, \"hex\": \"00\"}]}", "", L"", "", 1, kOld, 0,
+     0, 0},
     {"WmiFails", "", "\"wmi\": {\"fails\": true}", L"Success", kUpdated, 0, kNew, kSegments, 1, 1},
-    {"HostileIdentifyText",
-     "\"identify\": {\"patches\": [{\"offset\": 20, \"hex\": \"6e25 7325 ff01 0a0d 7825\"}]}", "", L"Success",
-     "#1, %n%s\x01\xff??%x, KR0PN1234567890ABCDEA02 , Healthy Drive", 0, kNew, kSegments, 1, 1},
+    {"HostileIdentifyText", "\"identify\": {\"patches\": [{\"offset\": 20, \"hex\": \"6e25 7325 ff01 0a0d 7825\"}]}",
+     "", L"Success", "#1, %n%s\x01\xff??%x, KR0PN1234567890ABCDEA02 , Healthy Drive", 0, kNew, kSegments, 1, 1},
     {"ImpossibleSmartValues",
      "\"smart\": {\"revision\": 65535, \"attributes\": [" +
          [] {
            std::string list;
            for (int i = 0; i < 30; ++i) {
-             list += std::string(i ? ", " : "") + "{\"id\": 255, \"flags\": 65535, \"current\": 0, \"worst\": 255, "
+             list += std::string(i ? ", " : "") +
+                     "{\"id\": 255, \"flags\": 65535, \"current\": 0, \"worst\": 255, "
                      "\"raw\": 281474976710655, \"threshold\": 255}";
            }
            return list;
-         }() + "]}",
+         }() +
+         "]}",
      "", L"Success", "#1, SN0, KR0PN1234567890ABCDEA02 , Need to Replace", 0, kNew, kSegments, 1, 1},
 };
 

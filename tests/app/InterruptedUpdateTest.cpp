@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppFixture.h"
+#include "app/DialogTemplates.h"
 #include "app/DriveList.h"
 #include "app/ProcessState.h"
-#include "app/DialogTemplates.h"
 
 namespace flox {
 namespace {

@@ -14,8 +14,8 @@
 #include "app/DriveList.h"
 #include "app/Launch.h"
 #include "app/MachineSession.h"
-#include "platform/linux/LinuxMachine.h"
 #include "discovery/IdentifyPageBuilder.h"
+#include "platform/linux/LinuxMachine.h"
 #include "support/ScriptedSystemCalls.h"
 
 namespace flox {
@@ -60,8 +60,8 @@ TEST_P(LinuxSession, EndsWithExitCodeOneAnEmptyListAndOnlyTheProblemThatMatters)
     EXPECT_EQ(toolkit.agreementsShown, 0);
     EXPECT_FALSE(toolkit.mainWindowShown);
   } else {
-    EXPECT_EQ(problems, run.problem == nullptr ? std::vector<std::wstring> {}
-                                               : std::vector<std::wstring> {run.problem});
+    EXPECT_EQ(problems,
+              run.problem == nullptr ? std::vector<std::wstring> {} : std::vector<std::wstring> {run.problem});
     EXPECT_EQ(toolkit.agreementsShown, 1);
     EXPECT_TRUE(toolkit.mainWindowShown);
   }
@@ -110,12 +110,15 @@ TEST_F(LinuxRescan, ListsADiskPluggedInSinceStartUp) {
   calls.ExpectSgIo(kFd,
                    {SG_DXFER_FROM_DEV,
                     {0x85, 0x08, 0x0E, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x00, 0, 0x00, 0x40, 0xEC, 0},
-                    512, kAnyBuffer, 10'000, 32},
+                    512,
+                    kAnyBuffer,
+                    10'000,
+                    32},
                    {0, 0, 0, 0, 0, {}, identify});
   calls.ExpectClose(kFd);
   // The other disks are gone again at once.
-  for (const char* node : {"/dev/sda", "/dev/sdd", "/dev/sde", "/dev/sdf", "/dev/sdg", "/dev/sdc",
-                           "/dev/nvme2n1", "/dev/nvme10n1", "/dev/vda"}) {
+  for (const char* node : {"/dev/sda", "/dev/sdd", "/dev/sde", "/dev/sdf", "/dev/sdg", "/dev/sdc", "/dev/nvme2n1",
+                           "/dev/nvme10n1", "/dev/vda"}) {
     calls.ExpectOpen(node, kReadWrite, -ENXIO);
   }
   // Filling the list reads the PPID log of the kept drive (here: a blank page).
@@ -123,7 +126,10 @@ TEST_F(LinuxRescan, ListsADiskPluggedInSinceStartUp) {
   calls.ExpectSgIo(kFd,
                    {SG_DXFER_FROM_DEV,
                     {0x85, 0x09, 0x0E, 0, 0x00, 0, 0x01, 0, 0x9A, 0, 0x00, 0, 0x00, 0x40, 0x2F, 0},
-                    512, kAnyBuffer, 10'000, 32},
+                    512,
+                    kAnyBuffer,
+                    10'000,
+                    32},
                    {});
   calls.ExpectClose(kFd);
   window->OnCommand(IDC_RESCAN);

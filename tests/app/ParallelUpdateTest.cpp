@@ -292,13 +292,16 @@ TEST_P(ParallelAlone, RunsInTurnWithoutWorkers) {
   EXPECT_EQ(toolkit.messages[0].text, run.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ParallelAlone,
-    ::testing::Values(AloneCase {"NoneTicked", {}, 0, {}, L"Select one or more disks."},
-                      AloneCase {"OneTicked", {4}, 1, {"#1, SN2"}, L"Done firmware update : Success(1)."},
-                      AloneCase {"OnlyMembersOfOnePort", {1, 2, 3}, 1, {"#1, M1", "#2, M2", "#3, M3"},
-                                 L"Done firmware update : Success(3)."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, ParallelAlone,
+                         ::testing::Values(AloneCase {"NoneTicked", {}, 0, {}, L"Select one or more disks."},
+                                           AloneCase {
+                                               "OneTicked", {4}, 1, {"#1, SN2"}, L"Done firmware update : Success(1)."},
+                                           AloneCase {"OnlyMembersOfOnePort",
+                                                      {1, 2, 3},
+                                                      1,
+                                                      {"#1, M1", "#2, M2", "#3, M3"},
+                                                      L"Done firmware update : Success(3)."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace flox

@@ -57,8 +57,9 @@ TEST_F(UpdateRunModes, ADryRunChecksEveryTickedDriveWritesNothingAndSaysWhatWoul
   EXPECT_TRUE(ResultLines().empty());
   EXPECT_TRUE(HasLine(lines, "[INFO] Dry run: nothing is written to the drives"));
   EXPECT_TRUE(HasLine(lines, "[INFO] Dry run: drive 0 (SN0) would be updated from N1550X07 to N1550X08"));
-  EXPECT_TRUE(HasLine(lines, "[WARNING] Drive 1 (SN1): SMART attributes at or below their thresholds: "
-                             "5 Retired Block Count (3 <= 10)"));
+  EXPECT_TRUE(HasLine(lines,
+                      "[WARNING] Drive 1 (SN1): SMART attributes at or below their thresholds: "
+                      "5 Retired Block Count (3 <= 10)"));
 
   const RunReport& report = window->Report();
   EXPECT_TRUE(report.dryRun);

@@ -90,20 +90,20 @@ TEST_F(RunRecord, EachRowRecordsHowFarItsUpdateGotAndWhatTheDriveReportsAfterwar
   EXPECT_EQ(Cell(3, kColumnFw), L"N1550X08");
   EXPECT_EQ(ExitCode(), 3000);
   ASSERT_EQ(toolkit.messages.size(), 1u);
-  EXPECT_NE(toolkit.messages[0].note.find(
-                L"Drive 3 (SN3): not yet active (restart needed), it reports N1550X07"),
+  EXPECT_NE(toolkit.messages[0].note.find(L"Drive 3 (SN3): not yet active (restart needed), it reports N1550X07"),
             std::wstring::npos)
       << toolkit.messages[0].note;
   EXPECT_EQ(toolkit.messages[0].note.find(L"Drive 0"), std::wstring::npos);
 
   const nlohmann::json json = nlohmann::json::parse(RunReportJson(report));
-  EXPECT_EQ(json["summary"], (nlohmann::json {{"ticked", 4}, {"succeeded", 2}, {"failed", 2}, {"not_yet_active", 1},
-                                                {"would_update", 0}, {"current", 0}}));
+  EXPECT_EQ(
+      json["summary"],
+      (nlohmann::json {
+          {"ticked", 4}, {"succeeded", 2}, {"failed", 2}, {"not_yet_active", 1}, {"would_update", 0}, {"current", 0}}));
   EXPECT_EQ(json["drives"][1]["failure_stage"], "download");
   EXPECT_EQ(json["drives"][3]["firmware_active"], false);
   EXPECT_EQ(json["drives"][4]["status"], "untouched");
-  EXPECT_EQ(json["drives"][0]["health"]["attributes"][1],
-            (nlohmann::json {{"position", 13}, {"id", 14}, {"raw", 7}}));
+  EXPECT_EQ(json["drives"][0]["health"]["attributes"][1], (nlohmann::json {{"position", 13}, {"id", 14}, {"raw", 7}}));
 }
 
 TEST_F(RunRecord, ASecondRunStartsFromWhatTheFirstLeftAndForgetsItsOutcome) {

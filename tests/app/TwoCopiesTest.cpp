@@ -31,8 +31,9 @@ TEST(TwoCopies, TheSecondSessionOnAMachineInUseGetsNoMachineAndTheFirstKeepsIt) 
   ASSERT_TRUE(first->Open(options, error)) << error;
 
   EXPECT_FALSE(second.Open(options, error));
-  EXPECT_EQ(error, L"Another copy of the update tool is working on these drives. Wait until it has finished, "
-                   L"then start it again.");
+  EXPECT_EQ(error,
+            L"Another copy of the update tool is working on these drives. Wait until it has finished, "
+            L"then start it again.");
   EXPECT_EQ(second.Machine(), nullptr);  // and so no services of its own: nothing reaches a drive
   EXPECT_NE(first->Machine(), nullptr);
 

@@ -42,10 +42,9 @@ TEST_F(UpdateRun, EveryTickedDriveIsWrittenCheckedAndLoggedWithNumbersWithoutGap
   EXPECT_EQ(Cell(2, kColumnUpdate), L"Success");
   EXPECT_EQ(Cell(3, kColumnHealth), L"Need to Replace");
 
-  EXPECT_EQ(ResultLines(), (std::vector<std::string> {
-                               "#1, SN%d%s0, KR0PN1234567890ABCDEA02 , Healthy Drive",
-                               "#2, SN2, KR0PN1234567890ABCDGA02 , Healthy Drive",
-                               "#3, SN3, KR0PN1234567890ABCDHA02 , Need to Replace"}));
+  EXPECT_EQ(ResultLines(), (std::vector<std::string> {"#1, SN%d%s0, KR0PN1234567890ABCDEA02 , Healthy Drive",
+                                                      "#2, SN2, KR0PN1234567890ABCDGA02 , Healthy Drive",
+                                                      "#3, SN3, KR0PN1234567890ABCDHA02 , Need to Replace"}));
 
   EXPECT_EQ(Machine().Drive(0)->firmwareRevision(), "N1550X08");
   EXPECT_EQ(Machine().Drive(1)->firmwareRevision(), "N1550X07");
@@ -198,7 +197,7 @@ TEST_F(UpdateRun, AFailedRowCanBeRunAgainAndADriveAtTheTargetRevisionIsWrittenAg
   window->RunUpdate();
   EXPECT_EQ(Cell(0, kColumnUpdate), L"Fail");
   EXPECT_EQ(Cell(1, kColumnUpdate), L"Success");  // untouched by the second run
-  EXPECT_EQ(ExitCode(), 1);                         // the last run counts
+  EXPECT_EQ(ExitCode(), 1);                       // the last run counts
 
   window->OnListClick(1);
   window->RunUpdate();
@@ -249,10 +248,10 @@ TEST_P(Summaries, TextButtonsAndExitCodeFollowTheCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, Summaries,
-    ::testing::Values(
-        SummaryCase {1, 0, L"Done firmware update : Success(1).", MessageBoxButtons::OkCancel, 0},
-        SummaryCase {2, 1, L"Done firmware update : Success(2), Fail(1).", MessageBoxButtons::OkCancel, 3000},
-        SummaryCase {0, 2, L"Done firmware update : Fail(2).", MessageBoxButtons::Ok, 1}),
+    ::testing::Values(SummaryCase {1, 0, L"Done firmware update : Success(1).", MessageBoxButtons::OkCancel, 0},
+                      SummaryCase {2, 1, L"Done firmware update : Success(2), Fail(1).", MessageBoxButtons::OkCancel,
+                                   3000},
+                      SummaryCase {0, 2, L"Done firmware update : Fail(2).", MessageBoxButtons::Ok, 1}),
     [](const auto& info) {
       return "Success" + std::to_string(info.param.successes) + "Fail" + std::to_string(info.param.failures);
     });

@@ -39,7 +39,7 @@ TEST(CsmiFrame, CarriesEveryRegisterInTheHostToDeviceFisAndTheDataBehindTheHeade
 
   std::vector<std::uint8_t> expected {
       0x1C, 0x00, 0x00, 0x00,                          // HeaderLength 28
-      'C', 'S', 'M', 'I', 'S', 'A', 'S', 0x00,         // Signature
+      'C',  'S',  'M',  'I',  'S',  'A',  'S',  0x00,  // Signature
       0x1E, 0x00, 0x00, 0x00,                          // Timeout 30
       0x19, 0x00, 0x00, 0x00,                          // ControlCode 25
       0x00, 0x00, 0x00, 0x00,                          // ReturnCode

@@ -22,15 +22,26 @@ std::vector<std::uint8_t> ExpectedSatRequest(std::uint8_t dataIn, std::uint32_t 
                                              const std::array<std::uint8_t, 16>& cdb) {
   std::vector<std::uint8_t> bytes(128, 0);
   const std::uint8_t head[] = {
-      0x38, 0x00,              // Length 56
-      0x00,                    // ScsiStatus
-      0x00, 0x00, 0x00,        // PathId, TargetId, Lun
-      0x10,                    // CdbLength 16
-      0x40,                    // SenseInfoLength 64
-      dataIn, 0x00, 0x00, 0x00,
-      static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-      static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24),
-      0x0A, 0x00, 0x00, 0x00,  // TimeOutValue 10
+      0x38,
+      0x00,  // Length 56
+      0x00,  // ScsiStatus
+      0x00,
+      0x00,
+      0x00,  // PathId, TargetId, Lun
+      0x10,  // CdbLength 16
+      0x40,  // SenseInfoLength 64
+      dataIn,
+      0x00,
+      0x00,
+      0x00,
+      static_cast<std::uint8_t>(length),
+      static_cast<std::uint8_t>(length >> 8),
+      static_cast<std::uint8_t>(length >> 16),
+      static_cast<std::uint8_t>(length >> 24),
+      0x0A,
+      0x00,
+      0x00,
+      0x00,  // TimeOutValue 10
   };
   std::copy(std::begin(head), std::end(head), bytes.begin());
   PutPointer(bytes, 24, buffer);
@@ -54,8 +65,7 @@ TEST_P(EachCommandOverSat, BuildsTheWholeScsiRequest) {
   const bool carriesData = dataIn != wire::kScsiIoctlDataUnspecified;
 
   EXPECT_EQ(BytesOf(sat::BuildSatRequest(command->Record())),
-            ExpectedSatRequest(dataIn, carriesData ? length : 0, carriesData ? buffer : nullptr,
-                               GetParam().cdb));
+            ExpectedSatRequest(dataIn, carriesData ? length : 0, carriesData ? buffer : nullptr, GetParam().cdb));
 }
 
 INSTANTIATE_TEST_SUITE_P(SevenCommands, EachCommandOverSat, ::testing::ValuesIn(SevenCommands()),
@@ -100,8 +110,8 @@ TEST(SatTranslation, FortyEightBitRegistersTravelInTheirOwnBytes) {
   command.SetCommand(0x25);
   command.SetDevice(0xE0);
   EXPECT_EQ(sat::BuildAtaPassThrough16(command.Record()),
-            (std::array<std::uint8_t, 16> {0x85, 0x06, 0x28, 0xA1, 0xB1, 0xA2, 0xB2, 0xA3, 0xB3, 0xA4, 0xB4,
-                                           0xA5, 0xB5, 0xE0, 0x25, 0x00}));
+            (std::array<std::uint8_t, 16> {0x85, 0x06, 0x28, 0xA1, 0xB1, 0xA2, 0xB2, 0xA3, 0xB3, 0xA4, 0xB4, 0xA5, 0xB5,
+                                           0xE0, 0x25, 0x00}));
 }
 
 // --- reading the answer -----------------------------------------------------------------
@@ -109,9 +119,9 @@ TEST(SatTranslation, FortyEightBitRegistersTravelInTheirOwnBytes) {
 // Descriptor sense, RECOVERED ERROR / ATA PASS-THROUGH INFORMATION AVAILABLE, with an ATA
 // Status Return descriptor: extend 01, error 00, count 0203, LBA 080604 090705 (high to low
 // in each task file), device 40, status 50.
-const std::vector<std::uint8_t> kRecoveredWithStatusReturn {
-    0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E,  //
-    0x09, 0x0C, 0x01, 0x00, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x40, 0x50};
+const std::vector<std::uint8_t> kRecoveredWithStatusReturn {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E,  //
+                                                            0x09, 0x0C, 0x01, 0x00, 0x02, 0x03, 0x04, 0x05,
+                                                            0x06, 0x07, 0x08, 0x09, 0x40, 0x50};
 
 wire::ScsiPassThroughDirectWithSense Answer(std::uint8_t scsiStatus, const std::vector<std::uint8_t>& sense,
                                             std::size_t senseLength) {
@@ -125,8 +135,8 @@ wire::ScsiPassThroughDirectWithSense Answer(std::uint8_t scsiStatus, const std::
 TEST(SatAnswer, RecoveredErrorWithStatus50SucceedsAndBringsBackTheRegisters) {
   CSataAtaIdentify identify;
   wire::AtaPassThroughDirect record = identify.Record();
-  const auto answer = Answer(wire::kScsiStatusCheckCondition, kRecoveredWithStatusReturn,
-                             kRecoveredWithStatusReturn.size());
+  const auto answer =
+      Answer(wire::kScsiStatusCheckCondition, kRecoveredWithStatusReturn, kRecoveredWithStatusReturn.size());
 
   EXPECT_EQ(sat::JudgeSatAnswer(answer, record), CMD_OK);
   const std::vector<std::uint8_t> current(record.CurrentTaskFile, record.CurrentTaskFile + 8);
@@ -165,7 +175,7 @@ const std::vector<std::uint8_t> kIllegalRequestFixed {0x70, 0, 0x05, 0, 0, 0, 0,
 const std::vector<std::uint8_t> kRecoveredFixed {0x70, 0, 0x01, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x00, 0x1D};
 // The status return after an information descriptor (code 00h, 10 bytes).
 const std::vector<std::uint8_t> kStatusReturnSecond {
-    0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x1A,                    //
+    0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x1A,                          //
     0x00, 0x0A, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
     0x09, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x50};
 
@@ -176,28 +186,34 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase {"StatusReturnWithDrqIsADeviceError", 2, WithStatus(0x58), 22, CMD_ERR_DEVICE, 0x58},
         VerdictCase {"StatusReturnAfterAnotherDescriptorIsFound", 2, kStatusReturnSecond, 34, CMD_OK, 0x50},
         VerdictCase {"IllegalRequestIsASenseError", 2, kIllegalRequestDescriptor, 8, CMD_ERR_SENSE, 0xEC},
-        VerdictCase {"IllegalRequestInFixedFormatIsASenseError", 2, kIllegalRequestFixed, 14, CMD_ERR_SENSE,
-                     0xEC},
+        VerdictCase {"IllegalRequestInFixedFormatIsASenseError", 2, kIllegalRequestFixed, 14, CMD_ERR_SENSE, 0xEC},
         VerdictCase {"AKeyBehindGoodStatusIsNotJudged", 0, kIllegalRequestDescriptor, 8, CMD_OK, 0x50},
         // No status return: the status byte still holds ECh (DRQ set) and must not be judged.
         VerdictCase {"GoodStatusWithoutSenseIsSuccess", 0, {}, 0, CMD_OK, 0x50},
         VerdictCase {"RecoveredErrorInFixedFormatIsSuccess", 2, kRecoveredFixed, 14, CMD_OK, 0x50},
         // Fixed format carries ERROR, STATUS, DEVICE and COUNT in its INFORMATION field.
-        VerdictCase {"AStatusWithErrInFixedFormatIsADeviceError", 2,
-                     {0x70, 0, 0x01, 0x04, 0x51, 0x40, 0x00, 0x0A, 0, 0, 0, 0, 0x00, 0x1D}, 14, CMD_ERR_DEVICE,
+        VerdictCase {"AStatusWithErrInFixedFormatIsADeviceError",
+                     2,
+                     {0x70, 0, 0x01, 0x04, 0x51, 0x40, 0x00, 0x0A, 0, 0, 0, 0, 0x00, 0x1D},
+                     14,
+                     CMD_ERR_DEVICE,
                      0x51},
         VerdictCase {"CheckConditionWithoutSenseIsADeviceError", 2, {}, 0, CMD_ERR_DEVICE, 0xEC},
         VerdictCase {"BusyIsADeviceError", 0x08, {}, 0, CMD_ERR_DEVICE, 0xEC},
         VerdictCase {"AStatusReturnCutShortByTheSenseLengthIsNotUsed", 2, WithStatus(0x51), 20, CMD_OK, 0x50},
-        VerdictCase {"AStatusReturnLongerThanTheDescriptorAreaIsNotUsed", 2,
-                     {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 0x06, 0x09, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40,
-                      0x51},
-                     22, CMD_OK, 0x50},
+        VerdictCase {"AStatusReturnLongerThanTheDescriptorAreaIsNotUsed",
+                     2,
+                     {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 0x06, 0x09, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x51},
+                     22,
+                     CMD_OK,
+                     0x50},
         // A status return that claims fewer than its 12 bytes is not read past its end.
-        VerdictCase {"AStatusReturnShorterThanItsSizeIsNotUsed", 2,
-                     {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 0x0E, 0x09, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40,
-                      0x51},
-                     22, CMD_OK, 0x50},
+        VerdictCase {"AStatusReturnShorterThanItsSizeIsNotUsed",
+                     2,
+                     {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 0x0E, 0x09, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x51},
+                     22,
+                     CMD_OK,
+                     0x50},
         VerdictCase {"EqualIsNoFailure", 2, {0x72, 0x0C, 0x00, 0x00, 0, 0, 0, 0}, 8, CMD_OK, 0x50},
         VerdictCase {"DeferredDescriptorSenseCarriesTheStatusReturn", 2,
                      [] {
@@ -214,16 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ScsiStatusFirst, SatVerdict,
     ::testing::Values(
-        VerdictCase {"BusyIsADeviceError", wire::kScsiStatusBusy, kRecoveredWithStatusReturn, 22,
-                     CMD_ERR_DEVICE, 0xEC},
+        VerdictCase {"BusyIsADeviceError", wire::kScsiStatusBusy, kRecoveredWithStatusReturn, 22, CMD_ERR_DEVICE, 0xEC},
         VerdictCase {"ReservationConflictIsADeviceError", wire::kScsiStatusReservationConflict,
                      kRecoveredWithStatusReturn, 22, CMD_ERR_DEVICE, 0xEC},
         VerdictCase {"TaskSetFullIsADeviceError", wire::kScsiStatusTaskSetFull, kRecoveredWithStatusReturn, 22,
                      CMD_ERR_DEVICE, 0xEC},
         VerdictCase {"TaskAbortedIsADeviceError", wire::kScsiStatusTaskAborted, kRecoveredWithStatusReturn, 22,
                      CMD_ERR_DEVICE, 0xEC},
-        VerdictCase {"GoodCarriesTheStatusReturn", wire::kScsiStatusGood, kRecoveredWithStatusReturn, 22, CMD_OK,
-                     0x50},
+        VerdictCase {"GoodCarriesTheStatusReturn", wire::kScsiStatusGood, kRecoveredWithStatusReturn, 22, CMD_OK, 0x50},
         VerdictCase {"CheckConditionCarriesTheStatusReturn", wire::kScsiStatusCheckCondition,
                      kRecoveredWithStatusReturn, 22, CMD_OK, 0x50}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -147,8 +147,8 @@ ScriptedStorageStack::IoctlCall& AnswerSat(ScriptedStorageStack::IoctlCall& call
                                            std::uint8_t status) {
   return call.Writes(2, {0x02})
       .Writes(7, {22})
-      .Writes(60, {0x72, key, 0x00, 0x1D, 0, 0, 0, 0x0E, 0x09, 0x0C, 0x00, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0,
-                   0x40, status})
+      .Writes(60, {0x72, key,  0x00, 0x1D, 0, 0, 0, 0x0E, 0x09, 0x0C, 0x00,
+                   0x00, 0x00, 0x01, 0,    0, 0, 0, 0,    0,    0x40, status})
       .Succeeds(128);
 }
 
@@ -215,8 +215,8 @@ class CsmiExecute : public SataCmdExecute {
         .WithSizes(680, 680)
         .InputSatisfies(
             [](std::span<const std::uint8_t> in) {
-              return in.size() == 680 && std::equal(kSasAddress, kSasAddress + 8, in.begin() + 32) &&
-                     in[44] == 0x27 && in[46] == 0xEC && in[64] == 0x31;
+              return in.size() == 680 && std::equal(kSasAddress, kSasAddress + 8, in.begin() + 32) && in[44] == 0x27 &&
+                     in[46] == 0xEC && in[64] == 0x31;
             },
             "an IDENTIFY frame to the drive's SAS address")
         .Does([](std::span<std::uint8_t>, std::span<std::uint8_t> out) {

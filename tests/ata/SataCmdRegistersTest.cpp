@@ -66,41 +66,58 @@ TEST_P(RegisterSetter, WritesOnlyItsNonZeroBytes) {
 INSTANTIATE_TEST_SUITE_P(
     SataCmd, RegisterSetter,
     ::testing::Values(
-        SetterCase {"Features1234", [](CSataCmd& c) { c.SetFeatures(0x1234); },
-                    {0x34, 0, 0, 0, 0, 0x40, 0, 0}, {0x12, 0, 0, 0, 0, 0, 0, 0}, 1},
-        SetterCase {"FeaturesZeroChangesNothing", [](CSataCmd& c) { c.SetFeatures(0); },
-                    {0, 0, 0, 0, 0, 0x40, 0, 0}, {}, 0},
-        SetterCase {"FeaturesLowOnly", [](CSataCmd& c) { c.SetFeatures(0x00D0); },
-                    {0xD0, 0, 0, 0, 0, 0x40, 0, 0}, {}, 0},
+        SetterCase {"Features1234",
+                    [](CSataCmd& c) { c.SetFeatures(0x1234); },
+                    {0x34, 0, 0, 0, 0, 0x40, 0, 0},
+                    {0x12, 0, 0, 0, 0, 0, 0, 0},
+                    1},
+        SetterCase {
+            "FeaturesZeroChangesNothing", [](CSataCmd& c) { c.SetFeatures(0); }, {0, 0, 0, 0, 0, 0x40, 0, 0}, {}, 0},
+        SetterCase {
+            "FeaturesLowOnly", [](CSataCmd& c) { c.SetFeatures(0x00D0); }, {0xD0, 0, 0, 0, 0, 0x40, 0, 0}, {}, 0},
         SetterCase {"FeaturesHighOnlyKeepsTheCurrentRegister",
                     [](CSataCmd& c) {
                       c.SetFeatures(0x0011);
                       c.SetFeatures(0x2200);
                     },
-                    {0x11, 0, 0, 0, 0, 0x40, 0, 0}, {0x22, 0, 0, 0, 0, 0, 0, 0}, 1},
-        SetterCase {"Lba48SpreadsOverBothTaskFiles", [](CSataCmd& c) { c.SetLba(0x665544332211ull); },
-                    {0, 0, 0x11, 0x22, 0x33, 0x40, 0, 0}, {0, 0, 0x44, 0x55, 0x66, 0, 0, 0}, 1},
-        SetterCase {"Lba28StaysInTheCurrentTaskFile", [](CSataCmd& c) { c.SetLba(0x00C24F00ull); },
-                    {0, 0, 0, 0x4F, 0xC2, 0x40, 0, 0}, {}, 0},
+                    {0x11, 0, 0, 0, 0, 0x40, 0, 0},
+                    {0x22, 0, 0, 0, 0, 0, 0, 0},
+                    1},
+        SetterCase {"Lba48SpreadsOverBothTaskFiles",
+                    [](CSataCmd& c) { c.SetLba(0x665544332211ull); },
+                    {0, 0, 0x11, 0x22, 0x33, 0x40, 0, 0},
+                    {0, 0, 0x44, 0x55, 0x66, 0, 0, 0},
+                    1},
+        SetterCase {"Lba28StaysInTheCurrentTaskFile",
+                    [](CSataCmd& c) { c.SetLba(0x00C24F00ull); },
+                    {0, 0, 0, 0x4F, 0xC2, 0x40, 0, 0},
+                    {},
+                    0},
         SetterCase {"LbaZeroByteLeavesAnEarlierValue",
                     [](CSataCmd& c) {
                       c.SetLbaLow(0x9A);
                       c.SetLbaLow(0);
                     },
-                    {0, 0, 0x9A, 0, 0, 0x40, 0, 0}, {}, 0},
+                    {0, 0, 0x9A, 0, 0, 0x40, 0, 0},
+                    {},
+                    0},
         SetterCase {"LbaPairs",
                     [](CSataCmd& c) {
                       c.SetLbaLowPair(0x0201);
                       c.SetLbaMidPair(0x0004);
                       c.SetLbaHighPair(0x0600);
                     },
-                    {0, 0, 0x01, 0x04, 0, 0x40, 0, 0}, {0, 0, 0x02, 0, 0x06, 0, 0, 0}, 1},
+                    {0, 0, 0x01, 0x04, 0, 0x40, 0, 0},
+                    {0, 0, 0x02, 0, 0x06, 0, 0, 0},
+                    1},
         SetterCase {"CommandAndDeviceAlwaysWrite",
                     [](CSataCmd& c) {
                       c.SetCommand(0xEC);
                       c.SetDevice(0);
                     },
-                    {0, 0, 0, 0, 0, 0, 0xEC, 0}, {}, 0}),
+                    {0, 0, 0, 0, 0, 0, 0xEC, 0},
+                    {},
+                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SataCmd, AllocDataBufferRoundsUpToWholeZeroFilledBlocks) {

@@ -25,8 +25,7 @@ TEST(ScriptedStorageStack, ACallThatNeverCameFailsTheTest) {
 TEST(ScriptedStorageStack, AnExtraCallFailsTheTestAndIsRefused) {
   ScriptedStorageStack stack;
   platform::Handle handle = 0;
-  EXPECT_NONFATAL_FAILURE(handle = stack.Open(L"\\\\.\\Scsi0:", Access::ReadWrite, false),
-                          "after the script ended");
+  EXPECT_NONFATAL_FAILURE(handle = stack.Open(L"\\\\.\\Scsi0:", Access::ReadWrite, false), "after the script ended");
   EXPECT_EQ(handle, platform::kInvalidHandle);
 }
 

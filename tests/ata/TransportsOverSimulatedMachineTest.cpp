@@ -96,9 +96,9 @@ TEST(TransportsOverSimulatedMachine, ADriveThatAbortsIdentifyFailsOnEveryTranspo
     const std::uint8_t* sasAddress;
     std::int32_t error;  // SAT reports the abort as ABORTED COMMAND sense
   };
-  for (const Case& c : {Case {TRANSPORT_ATA_PT, 3, nullptr, CMD_ERR_DEVICE},
-                        Case {TRANSPORT_SCSI_SAT, 3, nullptr, CMD_ERR_SENSE},
-                        Case {TRANSPORT_CSMI, 0, kMember1, CMD_ERR_DEVICE}}) {
+  for (const Case& c :
+       {Case {TRANSPORT_ATA_PT, 3, nullptr, CMD_ERR_DEVICE}, Case {TRANSPORT_SCSI_SAT, 3, nullptr, CMD_ERR_SENSE},
+        Case {TRANSPORT_CSMI, 0, kMember1, CMD_ERR_DEVICE}}) {
     CSataAtaIdentify identify;
     identify.SetTarget(c.drive, c.transport, 0, 2, c.sasAddress);
     EXPECT_EQ(identify.Execute(), 0);

@@ -9,7 +9,8 @@ namespace {
 const std::string kIdentity = "PhyDiskNum,3\nModelName,Varnex QX211 SATA 256GB\nSerialNumber,VX2110000100\n";
 
 TEST(BackupText, AWholeBackupIsReadAsWritten) {
-  const BackupReading reading = ParseDiskBackup(std::string(kIdentity) + "EraseCounts,3\r\nEC,0,7\r\nec,1,0\nEC,2,4294967295\n"
+  const BackupReading reading = ParseDiskBackup(std::string(kIdentity) +
+                                                "EraseCounts,3\r\nEC,0,7\r\nec,1,0\nEC,2,4294967295\n"
                                                 "Comment,ignored\n\n");
   ASSERT_TRUE(reading.Backup) << reading.Detail;
   EXPECT_EQ(reading.Backup->DriveNumber, 3);
@@ -31,7 +32,8 @@ TEST(BackupText, ASerialNumberAndAModelAsLongAsTheirFieldsAreTakenWhole) {
   const std::string model = "Varnex QX211 SATA 256GB 4567890123456789";
   ASSERT_EQ(serial.size(), 20u);
   ASSERT_EQ(model.size(), 40u);
-  const BackupReading reading = ParseDiskBackup("PhyDiskNum,0\nSerialNumber," + serial + "\nModelName," + model + "\nEraseCounts,0\n");
+  const BackupReading reading =
+      ParseDiskBackup("PhyDiskNum,0\nSerialNumber," + serial + "\nModelName," + model + "\nEraseCounts,0\n");
   ASSERT_TRUE(reading.Backup) << reading.Detail;
   EXPECT_EQ(reading.Backup->SerialNumber, serial);
   EXPECT_EQ(reading.Backup->ModelName, model);
@@ -51,7 +53,8 @@ TEST(BackupText, AQuotedIdentityComesBackAsTheDriveHadIt) {
       {"=1+2", "=1+2"},
   };
   for (const auto& [field, serial] : cases) {
-    const BackupReading reading = ParseDiskBackup("PhyDiskNum,0\r\nModelName,M\r\nSerialNumber," + field + "\r\nEraseCounts,0\r\n");
+    const BackupReading reading =
+        ParseDiskBackup("PhyDiskNum,0\r\nModelName,M\r\nSerialNumber," + field + "\r\nEraseCounts,0\r\n");
     ASSERT_TRUE(reading.Backup) << field << ": " << reading.Detail;
     EXPECT_EQ(reading.Backup->SerialNumber, serial) << field;
   }

@@ -57,15 +57,15 @@ std::string Crlf(const std::string& text) {
 class TalvexExports : public ::testing::Test {
  protected:
   std::wstring File(const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("flox-export-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                       "-" + name);
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ("flox-export-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name);
     std::filesystem::remove(path);
     files_.push_back(path);
     return path.wstring();
   }
   static std::string Read(const std::wstring& path) {
-    std::ifstream in{std::filesystem::path(path), std::ios::binary};
+    std::ifstream in {std::filesystem::path(path), std::ios::binary};
     return {std::istreambuf_iterator<char>(in), {}};
   }
   ~TalvexExports() override {
@@ -84,7 +84,7 @@ TEST_F(TalvexExports, DefectListFiltersByTypeAndNumbersRowsAcrossCores) {
     const char* rows;
     std::int32_t count;
   };
-  for (const Case& c : {Case{0, "1,1,1,1\n2,3,0,9\n", 2}, Case{1, "1,2,1,5\n2,0,1,2\n3,0,0,7\n", 3}}) {
+  for (const Case& c : {Case {0, "1,1,1,1\n2,3,0,9\n", 2}, Case {1, "1,2,1,5\n2,0,1,2\n3,0,0,7\n", 3}}) {
     SCOPED_TRACE(c.selector);
     const std::wstring path = File("defects.csv");
     std::int32_t count = -1;
@@ -184,8 +184,8 @@ TEST_F(TalvexExports, SmartReportWithEmptyTextsAndWideCounters) {
   sim::NvmeVendorSetup setup = Controller(sim::NvmeVendorFamily::Talvex);
   setup.logPages[0xDF] = Page({});
   // 2^64, 2^128 - 1, the seven-byte and four-byte fields at their largest.
-  setup.logPages[0xC0] = Page({{8, {1}}, {16, {1}}, {17, Ones(16)}, {34, Ones(7)}, {41, {255}}, {49, Ones(4)},
-                               {491, {0x61, 0x01}}});
+  setup.logPages[0xC0] =
+      Page({{8, {1}}, {16, {1}}, {17, Ones(16)}, {34, Ones(7)}, {41, {255}}, {49, Ones(4)}, {491, {0x61, 0x01}}});
   setup.logPages[0xCA] = Page({{0, {7}}, {8, Ones(4)}});
   machine_.Attach(1, setup);
   testing::TestLogFile log;
@@ -249,10 +249,10 @@ TEST_F(TalvexExports, ExtendedSmartAsRowsAndAsRawBytes) {
   EXPECT_EQ(lines[74], "da_reopt_tlc,0\r");
   EXPECT_EQ(lines[75], "wafer_info_c0_0_ch,0\r");
   const std::vector<std::string> last(lines.end() - 8, lines.end());
-  EXPECT_EQ(last, (std::vector<std::string>{"wafer_info_c1_15_ch,1\r", "wafer_info_c1_15_ce,2\r",
-                                            "wafer_info_c1_15_lun,3\r", "wafer_info_c1_15_wafer_id,4\r",
-                                            "wafer_info_c1_15_x,5\r", "wafer_info_c1_15_y,6\r",
-                                            "wafer_info_c1_15_run_no,99\r", "wafer_info_c1_15_lot_id,\"LOT42\"\r"}));
+  EXPECT_EQ(last, (std::vector<std::string> {"wafer_info_c1_15_ch,1\r", "wafer_info_c1_15_ce,2\r",
+                                             "wafer_info_c1_15_lun,3\r", "wafer_info_c1_15_wafer_id,4\r",
+                                             "wafer_info_c1_15_x,5\r", "wafer_info_c1_15_y,6\r",
+                                             "wafer_info_c1_15_run_no,99\r", "wafer_info_c1_15_lot_id,\"LOT42\"\r"}));
 
   const std::wstring raw = File("ext.bin");
   ASSERT_EQ(machine_.Disk(1)->GetSTDFALog_SMART_EXTENSION_BIN(raw), 1);
@@ -283,8 +283,9 @@ TEST_F(TalvexExports, WithoutVendorCommandsTheExportsFailAndSayWhy) {
   const std::vector<std::string> lines = log.Messages();
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string& line) {
-                           return line.find("[ERROR] NVMe_GetFwParameter failed - SCT=0x0, SC=0x1, "
-                                            "NVME_STATUS_INVALID_COMMAND_OPCODE") != std::string::npos;
+                           return line.find(
+                                      "[ERROR] NVMe_GetFwParameter failed - SCT=0x0, SC=0x1, "
+                                      "NVME_STATUS_INVALID_COMMAND_OPCODE") != std::string::npos;
                          }),
             lines.end());
 

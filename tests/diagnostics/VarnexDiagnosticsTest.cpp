@@ -124,8 +124,9 @@ class VarnexDiagnostics : public ::testing::Test {
   testing::TestLogFile log;
   testing::SimMachineFixture fixture {Machine()};
   // One folder a test: CTest may run the tests side by side.
-  std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                 (std::string("varnex-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) /
+      (std::string("varnex-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   CDiskSataVarnexQX211 qx211;
   CDiskSataVarnexQX301 qx301;
   CDiskSataVarnexQX211 wrongKey;
@@ -142,8 +143,8 @@ TEST_F(VarnexDiagnostics, TheDefectListHoldsTheDefectsOfOneType) {
   ASSERT_EQ(diagnostics::GetSTDFALog_DefectList(qx211, 0, Out("defects.csv"), count), 1);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(ReadText(Out("defects.csv")), CrLf("No,Channel,Die,Block\n0,1,0,300\n1,2,1,65535\n"));
-  EXPECT_EQ(log.Messages().front(), "START GetSTDFALog_DefectList : DefectType(0), FilePath(" +
-                                        platform::WideToUtf8(Out("defects.csv")) + ")");
+  EXPECT_EQ(log.Messages().front(),
+            "START GetSTDFALog_DefectList : DefectType(0), FilePath(" + platform::WideToUtf8(Out("defects.csv")) + ")");
 }
 
 TEST_F(VarnexDiagnostics, TheErrorLogSkipsEmptyEntriesStopsAtTheEndMarkerAndGroupsByKind) {
@@ -169,14 +170,13 @@ TEST_F(VarnexDiagnostics, TheSmartCsvNamesTheAttributesForTheCustomerAndAddsTheT
   qx211.UpdateCustomerCode();  // KESTO: attribute 181 has its own name
   ASSERT_EQ(diagnostics::GetSTDFALog_SMART(qx211, Out("smart.csv")), 1);
   const std::string text = ReadText(Out("smart.csv"));
-  EXPECT_EQ(text.substr(0, text.find("0,Unknown_Attribute")),
-            CrLf("id,name,value,normalized,worst,flag,threshold\n"
-                 "1,Raw Read Error Rate,1,100,99,50,6\n"
-                 "181,Non-4K Aligned Access Count,2,100,100,50,0\n"
-                 "194,Temperature,193274839080,60,40,34,0\n"
-                 "260,Temperature (Current),40,60,40,34,0\n"
-                 "261,Temperature (Min),45,60,40,34,0\n"
-                 "262,Temperature (Max),20,60,40,34,0\n"));
+  EXPECT_EQ(text.substr(0, text.find("0,Unknown_Attribute")), CrLf("id,name,value,normalized,worst,flag,threshold\n"
+                                                                   "1,Raw Read Error Rate,1,100,99,50,6\n"
+                                                                   "181,Non-4K Aligned Access Count,2,100,100,50,0\n"
+                                                                   "194,Temperature,193274839080,60,40,34,0\n"
+                                                                   "260,Temperature (Current),40,60,40,34,0\n"
+                                                                   "261,Temperature (Min),45,60,40,34,0\n"
+                                                                   "262,Temperature (Max),20,60,40,34,0\n"));
 }
 
 TEST_F(VarnexDiagnostics, TheSmartExtensionReadsTheVendorRecordAtItsOwnOffsets) {
@@ -205,9 +205,10 @@ TEST_F(VarnexDiagnostics, TheFirmwareParametersAreNamedRowByRow) {
   EXPECT_EQ(path, GetModuleDirectory() + L"/Temp_FWParam.csv");
   EXPECT_TRUE(text.starts_with(CrLf("INDEX,NAME,VALUE(Dec)\n0,SSDTotalChannel,0\n1,CEInChannel,1\n")));
   EXPECT_NE(text.find(CrLf("6,LogTotBlcks,10\n")), std::string::npos);
-  EXPECT_TRUE(text.ends_with(CrLf("66,logBlkFirstUserTlcBlk,6\n67,slcBufferLogPageNum,0\n68,dumpFileCount,0\n"
-                                  "69,slcErasableBlocks,0\n70,tlcErasableBlocks,0\n71,lbaErasableBlocks,0\n"
-                                  "72,End,0\n")));
+  EXPECT_TRUE(
+      text.ends_with(CrLf("66,logBlkFirstUserTlcBlk,6\n67,slcBufferLogPageNum,0\n68,dumpFileCount,0\n"
+                          "69,slcErasableBlocks,0\n70,tlcErasableBlocks,0\n71,lbaErasableBlocks,0\n"
+                          "72,End,0\n")));
 }
 
 TEST_F(VarnexDiagnostics, TheDeviceInformationNeverWritesTheSecurityPassword) {
@@ -231,9 +232,10 @@ TEST_F(VarnexDiagnostics, ABackupRestoredOntoTheDriveBringsBackItsIdentityAndEra
   std::wstring backup;
   ASSERT_EQ(diagnostics::BackupDiskInfo(qx211, backup), 1);
   EXPECT_EQ(backup, GetModuleDirectory() + L"/0_Backup.csv");
-  EXPECT_TRUE(ReadText(BesideProgram(backup))
-                  .starts_with(CrLf("PhyDiskNum,0\nModelName,\"Varnex QX211 SATA 512GB\"\nSerialNumber,\"VX2110000001\"\n"
-                                    "EraseCounts,10\nEC,0,5\nEC,1,7\n")));
+  EXPECT_TRUE(
+      ReadText(BesideProgram(backup))
+          .starts_with(CrLf("PhyDiskNum,0\nModelName,\"Varnex QX211 SATA 512GB\"\nSerialNumber,\"VX2110000001\"\n"
+                            "EraseCounts,10\nEC,0,5\nEC,1,7\n")));
 
   ASSERT_EQ(qx211.ChangeSerialNumber(L"OTHER"), 1);
   ASSERT_EQ(qx211.ChangeModelNumber(L"Another Model"), 1);
@@ -243,7 +245,8 @@ TEST_F(VarnexDiagnostics, ABackupRestoredOntoTheDriveBringsBackItsIdentityAndEra
   ASSERT_EQ(diagnostics::RestoreDiskInfo(qx211, backup), 1);
   EXPECT_EQ(Drive(0).serial(), "VX2110000001");
   EXPECT_EQ(Drive(0).model(), "Varnex QX211 SATA 512GB");
-  EXPECT_EQ(Drive(0).vendor().settings().eraseCounts, (std::vector<std::uint32_t> {5, 7, 20, 22, 30, 34, 40, 41, 42, 47}));
+  EXPECT_EQ(Drive(0).vendor().settings().eraseCounts,
+            (std::vector<std::uint32_t> {5, 7, 20, 22, 30, 34, 40, 41, 42, 47}));
 }
 
 TEST_F(VarnexDiagnostics, RestoreWritesAWholeBackupOrNothing) {
@@ -261,27 +264,49 @@ TEST_F(VarnexDiagnostics, RestoreWritesAWholeBackupOrNothing) {
   const std::string refused = "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] Backup(" +
                               platform::WideToUtf8(Out("backup.csv")) + ") refused, nothing was written: ";
   const std::vector<Case> cases {
-      {"no erase counts", "PhyDiskNum,0\nmodelname,Model A\nSERIALNUMBER,SER A\n", 0, unchanged, "VX2110000001",
-       {refused + "line 3: the file ends here, without the EraseCounts line that every backup holds (SERIALNUMBER,SER A)"}},
-      {"fewer EC lines than counted", "PhyDiskNum,0\nModelName,Model B\nSerialNumber,SER B\nEraseCounts,3\nEC,0,1\nEC,1,2\n",
-       0, unchanged, "VX2110000001",
+      {"no erase counts",
+       "PhyDiskNum,0\nmodelname,Model A\nSERIALNUMBER,SER A\n",
+       0,
+       unchanged,
+       "VX2110000001",
+       {refused +
+        "line 3: the file ends here, without the EraseCounts line that every backup holds (SERIALNUMBER,SER A)"}},
+      {"fewer EC lines than counted",
+       "PhyDiskNum,0\nModelName,Model B\nSerialNumber,SER B\nEraseCounts,3\nEC,0,1\nEC,1,2\n",
+       0,
+       unchanged,
+       "VX2110000001",
        {refused + "line 6: the file ends after 2 of the 3 erase counts it announces (EC,1,2)"}},
-      {"a line that is no EC line", "PhyDiskNum,0\nModelName,Model C\nSerialNumber,SER C\nEraseCounts,2\nEC,0,1\nXX,1,2\n",
-       0, unchanged, "VX2110000001",
+      {"a line that is no EC line",
+       "PhyDiskNum,0\nModelName,Model C\nSerialNumber,SER C\nEraseCounts,2\nEC,0,1\nXX,1,2\n",
+       0,
+       unchanged,
+       "VX2110000001",
        {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2269]Item type error(XX,1,2)",
         refused + "line 6: a line that is no erase count inside the erase counts (XX,1,2)"}},
-      {"an empty serial number", "PhyDiskNum,0\nModelName,Model E\nSerialNumber,\n" + tenCounts, 0, unchanged,
-       "VX2110000001", {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2303] Backupped serial number is empty!!! "}},
-      {"fewer counts than the drive has blocks",
-       "PhyDiskNum,0\nModelName,Model F\nSerialNumber,SER F\nEraseCounts,2\nEC,0,1\nEC,1,2\n", 0, unchanged,
+      {"an empty serial number",
+       "PhyDiskNum,0\nModelName,Model E\nSerialNumber,\n" + tenCounts,
+       0,
+       unchanged,
        "VX2110000001",
-       {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] The restore stopped at the erase counts; the drive holds what it "
+       {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2303] Backupped serial number is empty!!! "}},
+      {"fewer counts than the drive has blocks",
+       "PhyDiskNum,0\nModelName,Model F\nSerialNumber,SER F\nEraseCounts,2\nEC,0,1\nEC,1,2\n",
+       0,
+       unchanged,
+       "VX2110000001",
+       {"[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] The restore stopped at the erase counts; the drive holds what "
+        "it "
         "held before: the erase counts it had (as before), serial number \"VX2110000001\" (as before), model name "
         "\"Varnex QX211 SATA 512GB\" (as before)"}},
-      {"the kinds in another order", tenCounts + "ModelName,Model D\nSerialNumber,SER D\nPhyDiskNum,0\n", 1,
-       {61, 62, 63, 64, 65, 66, 67, 68, 69, 70}, "SER D",
+      {"the kinds in another order",
+       tenCounts + "ModelName,Model D\nSerialNumber,SER D\nPhyDiskNum,0\n",
+       1,
+       {61, 62, 63, 64, 65, 66, 67, 68, 69, 70},
+       "SER D",
        {"[INFO][CDiskSataVarnexBase::RestoreDiskInfo] The drive took the erase counts of the backup (10 blocks)",
-        "[INFO][CDiskSataVarnexBase::RestoreDiskInfo] The drive took the backup: 10 erase counts, serial number (SER D), "
+        "[INFO][CDiskSataVarnexBase::RestoreDiskInfo] The drive took the backup: 10 erase counts, serial number (SER "
+        "D), "
         "model name (Model D)"}},
   };
   for (const Case& c : cases) {
@@ -301,12 +326,13 @@ TEST_F(VarnexDiagnostics, RestoreWritesAWholeBackupOrNothing) {
 
 TEST_F(VarnexDiagnostics, EraseCountsAreWrittenOnlyAsManyAsTheDriveHasBlocks) {
   const std::vector<std::uint32_t> before = Drive(0).vendor().settings().eraseCounts;
-  const std::vector<std::vector<std::uint32_t>> wrong {std::vector<std::uint32_t>(9, 1), std::vector<std::uint32_t>(11, 1)};
+  const std::vector<std::vector<std::uint32_t>> wrong {std::vector<std::uint32_t>(9, 1),
+                                                       std::vector<std::uint32_t>(11, 1)};
   for (const auto& counts : wrong) {
     testing::TestLogFile caseLog;
     EXPECT_EQ(qx211.SetPECounts(counts), 0);
-    EXPECT_EQ(caseLog.Messages().at(0), "[ERROR][CDiskSataVarnexBase::SetPECounts-411] Check Erasecount(" +
-                                            std::to_string(counts.size()) + ")");
+    EXPECT_EQ(caseLog.Messages().at(0),
+              "[ERROR][CDiskSataVarnexBase::SetPECounts-411] Check Erasecount(" + std::to_string(counts.size()) + ")");
   }
   EXPECT_EQ(Drive(0).vendor().settings().eraseCounts, before);
   EXPECT_FALSE(Drive(0).vendor().eraseCountsChanged());
@@ -314,10 +340,12 @@ TEST_F(VarnexDiagnostics, EraseCountsAreWrittenOnlyAsManyAsTheDriveHasBlocks) {
 
 TEST_F(VarnexDiagnostics, ARestoreTheDriveRefusesFailsAndAMissingBackupIsLogged) {
   // The drive refuses vendor mode: its erase counts cannot be read first, so nothing is written.
-  std::ofstream(folder / "backup.csv", std::ios::binary) << "PhyDiskNum,2\nModelName,M\nSerialNumber,S\nEraseCounts,1\nEC,0,1\n";
+  std::ofstream(folder / "backup.csv", std::ios::binary)
+      << "PhyDiskNum,2\nModelName,M\nSerialNumber,S\nEraseCounts,1\nEC,0,1\n";
   EXPECT_EQ(diagnostics::RestoreDiskInfo(wrongKey, Out("backup.csv")), 0);
-  EXPECT_EQ(log.Messages().back(), "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] Reading the drive's erase counts "
-                                   "failed: nothing was written, since nothing could be put back");
+  EXPECT_EQ(log.Messages().back(),
+            "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo] Reading the drive's erase counts "
+            "failed: nothing was written, since nothing could be put back");
   EXPECT_EQ(Drive(2).serial(), "VX2110000002");
   EXPECT_EQ(diagnostics::RestoreDiskInfo(qx211, Out("missing.csv")), 0);
   EXPECT_EQ(log.Messages().back(), "[ERROR][CDiskSataVarnexBase::RestoreDiskInfo-2211]File(" +
@@ -358,8 +386,7 @@ TEST_F(VarnexDiagnostics, TheVthDistributionHasAColumnPerWordLineAndARowPerReadS
 // A QX301 whose UART page read or Vth cell-count read is refused: the export fails and no
 // file is left under its name, neither an empty one nor the start of one.
 TEST(Qx301ExportsRefused, ARefusedReadLeavesNoFile) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "varnex-refused-qx301-exports";
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "varnex-refused-qx301-exports";
   std::filesystem::create_directories(folder);
   testing::TestLogFile log;
   // E0E1h reads a UART page, E0A2h the cell counts of a Vth step.

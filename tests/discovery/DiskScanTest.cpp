@@ -16,11 +16,10 @@ namespace {
 using testing::SimulatedServices;
 
 // One drive description of a machine file.
-std::string Drive(int number, std::string_view model, std::string_view extra = "",
-                  std::uint64_t sectors = 1000215216) {
+std::string Drive(int number, std::string_view model, std::string_view extra = "", std::uint64_t sectors = 1000215216) {
   std::string text = "{\"number\": " + std::to_string(number) + ", \"model\": \"" + std::string(model) +
-                     "\", \"serial\": \"SN" + std::to_string(number) + "\", \"sectors\": " + std::to_string(sectors) + ", " +
-                     "\"scsi\": {\"port\": 0, \"bus\": " + std::to_string(number) + "}";
+                     "\", \"serial\": \"SN" + std::to_string(number) + "\", \"sectors\": " + std::to_string(sectors) +
+                     ", " + "\"scsi\": {\"port\": 0, \"bus\": " + std::to_string(number) + "}";
   if (!extra.empty()) text += ", " + std::string(extra);
   return text + "}";
 }
@@ -66,16 +65,11 @@ TEST_P(ProductNames, OnlyTheFourProductNamesAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, ProductNames,
-    ::testing::Values(ModelCase {"Varnex QX211 SATA 128GB", true},
-                      ModelCase {"Varnex QX211 SATA 256GB", true},
-                      ModelCase {"Varnex QX211 SATA 512GB", true},
-                      ModelCase {"Varnex QX211 SATA 1TB", true},
-                      ModelCase {"varnex qx211 sata 512gb", true},
-                      ModelCase {"   Varnex QX211 SATA 512GB", true},
-                      ModelCase {"Varnex QX211 SATA 2TB", false},
-                      ModelCase {"Varnex QX213 SATA 512GB", false},
-                      ModelCase {"Varnex QX211 SATA 512GB X", false},
-                      ModelCase {"Other Maker SSD 512GB", false}),
+    ::testing::Values(ModelCase {"Varnex QX211 SATA 128GB", true}, ModelCase {"Varnex QX211 SATA 256GB", true},
+                      ModelCase {"Varnex QX211 SATA 512GB", true}, ModelCase {"Varnex QX211 SATA 1TB", true},
+                      ModelCase {"varnex qx211 sata 512gb", true}, ModelCase {"   Varnex QX211 SATA 512GB", true},
+                      ModelCase {"Varnex QX211 SATA 2TB", false}, ModelCase {"Varnex QX213 SATA 512GB", false},
+                      ModelCase {"Varnex QX211 SATA 512GB X", false}, ModelCase {"Other Maker SSD 512GB", false}),
     [](const auto& info) { return "Model" + std::to_string(info.index); });
 
 TEST_F(DiskScan, AKeptDriveCarriesItsAddressIdentityAndVolumes) {
@@ -108,8 +102,8 @@ TEST_F(DiskScan, ASatOnlyDriveIsKeptWithTransport1) {
 // the reason is worth a line, not an error.
 TEST_F(DiskScan, ADriveThatAnswersNeitherRouteIsPassedOverWithItsReason) {
   testing::TestLogFile log;
-  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 256GB", R"("routes": [])"),
-                                      Drive(1, "Varnex QX211 SATA 128GB")}));
+  SimulatedServices services(
+      Machine({Drive(0, "Varnex QX211 SATA 256GB", R"("routes": [])"), Drive(1, "Varnex QX211 SATA 128GB")}));
   EXPECT_EQ(Scan(), std::vector<int> {1});
   EXPECT_EQ(log.Messages(), std::vector<std::string> {"[INFO][CDiskManager::ScanDisks] drive 0 is not listed: it "
                                                       "answers no IDENTIFY DEVICE (ATA pass-through error 4, SAT "
@@ -117,17 +111,15 @@ TEST_F(DiskScan, ADriveThatAnswersNeitherRouteIsPassedOverWithItsReason) {
 }
 
 TEST_F(DiskScan, AnAbsentDriveNumberDoesNotEndTheWalk) {
-  SimulatedServices services(Machine({Drive(0, "Other Maker SSD"),
-                                      Drive(1, "Varnex QX211 SATA 512GB", R"("present": false)"),
-                                      Drive(2, "Varnex QX211 SATA 512GB"),
-                                      Drive(4, "Varnex QX211 SATA 1TB", R"("faults": {"open": true})"),
-                                      Drive(5, "Varnex QX211 SATA 128GB")}));
+  SimulatedServices services(
+      Machine({Drive(0, "Other Maker SSD"), Drive(1, "Varnex QX211 SATA 512GB", R"("present": false)"),
+               Drive(2, "Varnex QX211 SATA 512GB"), Drive(4, "Varnex QX211 SATA 1TB", R"("faults": {"open": true})"),
+               Drive(5, "Varnex QX211 SATA 128GB")}));
   EXPECT_EQ(Scan(), (std::vector<int> {2, 5}));
 }
 
 TEST_F(DiskScan, DriveNumbers20AndUpAreNeverSeen) {
-  SimulatedServices services(Machine({Drive(19, "Varnex QX211 SATA 512GB"),
-                                      Drive(20, "Varnex QX211 SATA 512GB"),
+  SimulatedServices services(Machine({Drive(19, "Varnex QX211 SATA 512GB"), Drive(20, "Varnex QX211 SATA 512GB"),
                                       Drive(21, "Varnex QX211 SATA 512GB")}));
   EXPECT_EQ(Scan(), std::vector<int> {19});
 }
@@ -135,8 +127,8 @@ TEST_F(DiskScan, DriveNumbers20AndUpAreNeverSeen) {
 TEST_F(DiskScan, DrivesTheModelTableRejectsAreStillListed) {
   // The list shows them as not supported: a "1TB" drive of 1000 decimal gigabytes, and a
   // drive whose form factor no table row names.
-  SimulatedServices services(Machine({Drive(0, "Varnex QX211 SATA 1TB", "", 1953525168),
-                                      Drive(1, "Varnex QX211 SATA 512GB", R"("form_factor": 5)")}));
+  SimulatedServices services(Machine(
+      {Drive(0, "Varnex QX211 SATA 1TB", "", 1953525168), Drive(1, "Varnex QX211 SATA 512GB", R"("form_factor": 5)")}));
   ASSERT_EQ(Scan(), (std::vector<int> {0, 1}));
   EXPECT_EQ(Slot(0)->GetCapacityText(), L"1000 GB");
   EXPECT_EQ(Slot(1)->FormFactor, 5);
@@ -193,9 +185,8 @@ TEST_F(DiskScan, AFailedBusQueryIsLoggedBeforeAFailedScsiAddressLookup) {
   EXPECT_EQ(Slot(0)->ScsiPort, -1);
   EXPECT_EQ(Slot(0)->ScsiBus, -1);
   EXPECT_EQ(log.Messages(),
-            (std::vector<std::string> {
-                "[ERROR][CDiskManager::ScanDisks-96] Getting Storage BusType return Failed!!!",
-                "[ERROR][CDiskManager::ScanDisks-105] Getting SCSI Information failed!!!"}));
+            (std::vector<std::string> {"[ERROR][CDiskManager::ScanDisks-96] Getting Storage BusType return Failed!!!",
+                                       "[ERROR][CDiskManager::ScanDisks-105] Getting SCSI Information failed!!!"}));
 }
 
 TEST_F(DiskScan, ARescanReplacesEveryDiskObject) {

@@ -160,7 +160,8 @@ TEST_F(NvmeScan, ApstIsReadAndSwitchedWhereTheControllerHasIt) {
   // controller refuses it (command sequence error): no success is reported.
   testing::TestLogFile log;
   EXPECT_FALSE(inBox->SetAPSTIdleTimes(10, 20, 30, 40));
-  EXPECT_EQ(log.Messages().back(), "[ERROR] NVMe_SetFeature failed - SCT=0x0, SC=0xC, NVME_STATUS_COMMAND_SEQUENCE_ERROR");
+  EXPECT_EQ(log.Messages().back(),
+            "[ERROR] NVMe_SetFeature failed - SCT=0x0, SC=0xC, NVME_STATUS_COMMAND_SEQUENCE_ERROR");
 
   CDiskNVMeBase* withoutApst = Nvme(1);
   EXPECT_FALSE(withoutApst->GetAPSTFeature(0, table.data(), &dword0));

@@ -25,8 +25,34 @@ Bytes Concat(std::initializer_list<Bytes> pieces) {
 // and the length after the header.
 Bytes RaidHeader(std::uint8_t controlCode, std::uint32_t size) {
   const std::uint32_t length = size - 28;
-  return {0x1C, 0, 0, 0, 'C', 'S', 'M', 'I', 'A', 'R', 'Y', 0, 0x3C, 0, 0, 0, controlCode, 0, 0, 0,
-          0,    0, 0, 0, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), 0, 0};
+  return {0x1C,
+          0,
+          0,
+          0,
+          'C',
+          'S',
+          'M',
+          'I',
+          'A',
+          'R',
+          'Y',
+          0,
+          0x3C,
+          0,
+          0,
+          0,
+          controlCode,
+          0,
+          0,
+          0,
+          0,
+          0,
+          0,
+          0,
+          static_cast<std::uint8_t>(length),
+          static_cast<std::uint8_t>(length >> 8),
+          0,
+          0};
 }
 
 TEST(RaidRequests, GetRaidInfoAndGetRaidConfigGoOutInTheirCsmiLayout) {

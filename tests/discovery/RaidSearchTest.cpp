@@ -106,8 +106,7 @@ TEST_F(RaidSearch, TheScanKeepsBothMembersOfARaid1SetWithTheirOwnSasAddresses) {
     EXPECT_EQ(member.GetModelName(), L"Varnex QX211 SATA 128GB");
   }
   EXPECT_EQ(Manager().GetDisk(0)->RaidType, -1);
-  EXPECT_EQ(log.Messages(), kDirectRoutesFailed)
-      << "the NVMe routes, failing, write nothing";
+  EXPECT_EQ(log.Messages(), kDirectRoutesFailed) << "the NVMe routes, failing, write nothing";
 }
 
 TEST_F(RaidSearch, TheFirstMemberOfAnotherModelEndsTheSearchAndNothingAfterItIsRead) {
@@ -115,19 +114,21 @@ TEST_F(RaidSearch, TheFirstMemberOfAnotherModelEndsTheSearchAndNothingAfterItIsR
   EXPECT_EQ(Search(), 0);
   EXPECT_TRUE(KeptSerials().empty());
   EXPECT_EQ(CommandsTo(services, 1), 0u);
-  EXPECT_EQ(log.Messages().back(), "[INFO][CDiskManager::SearchingCSMIConnectionDisks] the RAID search of drive 9 "
-                                   "ends at its member Kestrel K500 SATA 480GB (M1): the members after it are not read");
+  EXPECT_EQ(log.Messages().back(),
+            "[INFO][CDiskManager::SearchingCSMIConnectionDisks] the RAID search of drive 9 "
+            "ends at its member Kestrel K500 SATA 480GB (M1): the members after it are not read");
 }
 
 TEST_F(RaidSearch, AMemberWhoseSerialNumberStartsWithAZeroByteIsSkipped) {
-  SimulatedServices services(Machine(
-      {RaidVolume(9)}, Members({Member(1, kProduct, R"("identify": {"patches": [{"offset": 20, "hex": "00"}]})"),
-                                Member(2)})));
+  SimulatedServices services(
+      Machine({RaidVolume(9)},
+              Members({Member(1, kProduct, R"("identify": {"patches": [{"offset": 20, "hex": "00"}]})"), Member(2)})));
   EXPECT_EQ(Search(), 0);
   EXPECT_EQ(KeptSerials(), std::vector<std::wstring> {L"M2"});
-  EXPECT_EQ(log.Messages().back(), "[WARNING][CDiskManager::SearchingCSMIConnectionDisks] RAID member "
-                                   "5000c50000000001 of SCSI port 2 is not listed: it answers no IDENTIFY DEVICE "
-                                   "(error 11)");
+  EXPECT_EQ(log.Messages().back(),
+            "[WARNING][CDiskManager::SearchingCSMIConnectionDisks] RAID member "
+            "5000c50000000001 of SCSI port 2 is not listed: it answers no IDENTIFY DEVICE "
+            "(error 11)");
 }
 
 struct EndCase {
@@ -198,8 +199,8 @@ TEST_P(TwoSets, AreSearchedInOrderAndASetThatCannotBeDescribedIsSkipped) {
     if (name == GetParam().faultySet) text += R"(, "faults": {"raid_config_error": 1117})";
     return text + "}";
   };
-  SimulatedServices services(Machine({RaidVolume(9)}, R"("sets": [)" + set("first", 1, {Member(1), Member(2)}) +
-                                                          ", " + set("last", 7, {Member(3)}) + "]"));
+  SimulatedServices services(Machine({RaidVolume(9)}, R"("sets": [)" + set("first", 1, {Member(1), Member(2)}) + ", " +
+                                                          set("last", 7, {Member(3)}) + "]"));
   EXPECT_EQ(Search(), GetParam().result);
   EXPECT_EQ(KeptSerials(), GetParam().kept);
   std::vector<int> raidTypes;
@@ -213,12 +214,11 @@ TEST_P(TwoSets, AreSearchedInOrderAndASetThatCannotBeDescribedIsSkipped) {
   EXPECT_EQ(log.Messages(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, TwoSets,
-    ::testing::Values(SetCase {"AllDescribed", "none", 0, {L"M1", L"M2", L"M3"}, {1, 1, 7}},
-                      SetCase {"FirstFails", "first", 0, {L"M3"}, {7}},
-                      SetCase {"LastFails", "last", 6, {L"M1", L"M2"}, {1, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, TwoSets,
+                         ::testing::Values(SetCase {"AllDescribed", "none", 0, {L"M1", L"M2", L"M3"}, {1, 1, 7}},
+                                           SetCase {"FirstFails", "first", 0, {L"M3"}, {7}},
+                                           SetCase {"LastFails", "last", 6, {L"M1", L"M2"}, {1, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaidSearch, AMemberCountPastTheAnswerReadsOnlyTheRecordsTheBufferHolds) {
   // One set of two: the buffer has room for three records, the controller claims 200.
@@ -229,10 +229,10 @@ TEST_F(RaidSearch, AMemberCountPastTheAnswerReadsOnlyTheRecordsTheBufferHolds) {
 }
 
 TEST_F(RaidSearch, ADirectRouteThatAnswersFindsTheDriveWithoutAnyCsmiRequest) {
-  SimulatedServices services(Machine(
-      {R"({"number": 9, "bus_type": 8, "routes": ["sat"], "model": "Varnex QX211 SATA 1TB", "serial": "V9",
+  SimulatedServices services(
+      Machine({R"({"number": 9, "bus_type": 8, "routes": ["sat"], "model": "Varnex QX211 SATA 1TB", "serial": "V9",
            "sectors": 2000409264, "scsi": {"port": 2, "bus": 0}, "volumes": ["F"]})"},
-      Members({Member(1)})));
+              Members({Member(1)})));
   EXPECT_EQ(Search(), 0);
   EXPECT_EQ(KeptSerials(), std::vector<std::wstring> {L"V9"});
   const CDisk& disk = *Manager().GetDisk(0);

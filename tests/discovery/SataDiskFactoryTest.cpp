@@ -4,10 +4,10 @@
 
 #include <typeindex>
 
+#include "IdentifyPageBuilder.h"
 #include "ata/CommandErrors.h"
 #include "discovery/DiskScanFields.h"
 #include "disk/DiskSataVarnex.h"
-#include "IdentifyPageBuilder.h"
 
 namespace flox {
 namespace {
@@ -45,23 +45,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The product code wins over the maker's name, which would mean boot mode.
         ClassCase {"Varnex QX211 SATA 512GB", typeid(CDiskSataVarnexQX211)},
         ClassCase {"Varnex QX213 SATA 256GB", typeid(CDiskSataVarnexQX213)},
-        ClassCase {"QX108 OEM", typeid(CDiskSataVarnexBase)},
-        ClassCase {"Varnex QX301", typeid(CDiskSataVarnexQX301)},
-        ClassCase {"XQB301Y", typeid(CDiskSataVarnexQB301)},
-        ClassCase {"Q1000TR4B-A", typeid(CDiskSataVarnexQB301)},
+        ClassCase {"QX108 OEM", typeid(CDiskSataVarnexBase)}, ClassCase {"Varnex QX301", typeid(CDiskSataVarnexQX301)},
+        ClassCase {"XQB301Y", typeid(CDiskSataVarnexQB301)}, ClassCase {"Q1000TR4B-A", typeid(CDiskSataVarnexQB301)},
         // Part numbers: the 14th character of the whole model number names the controller.
         ClassCase {"QNT0123456789N", typeid(CDiskSataVarnexQX213)},
         ClassCase {"QNT01234567893", typeid(CDiskSataVarnexBase)},
-        ClassCase {"QNT01234567897", typeid(CDiskSataVarnexQX301)},
-        ClassCase {"QNT0123456789X", typeid(CDiskSataBase)},
-        ClassCase {"xxQNT23456789N", typeid(CDiskSataVarnexQX213)},
-        ClassCase {"QNT12", typeid(CDiskSataBase)},
+        ClassCase {"QNT01234567897", typeid(CDiskSataVarnexQX301)}, ClassCase {"QNT0123456789X", typeid(CDiskSataBase)},
+        ClassCase {"xxQNT23456789N", typeid(CDiskSataVarnexQX213)}, ClassCase {"QNT12", typeid(CDiskSataBase)},
         ClassCase {"Sataboot v2", typeid(CDiskSataVarnexBootMode)},
-        ClassCase {"VNXMS-BOOT", typeid(CDiskSataVarnexBootMode)},
-        ClassCase {"SATABOOT", typeid(CDiskSataBase)},
+        ClassCase {"VNXMS-BOOT", typeid(CDiskSataVarnexBootMode)}, ClassCase {"SATABOOT", typeid(CDiskSataBase)},
         ClassCase {"varnex qx211 sata 512gb", typeid(CDiskSataVarnexBootMode)},
-        ClassCase {"Other Maker SSD 512GB", typeid(CDiskSataBase)},
-        ClassCase {"", typeid(CDiskSataBase)}),
+        ClassCase {"Other Maker SSD 512GB", typeid(CDiskSataBase)}, ClassCase {"", typeid(CDiskSataBase)}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 TEST(SataDiskFactory, ADriveIsFilledFromItsIdentifyDataAndItsScanRecord) {
@@ -113,7 +107,10 @@ TEST(SataDiskFactory, CapacityCountsDecimalGigabytesOf512ByteSectors) {
   const struct {
     std::uint64_t sectors;
     std::uint32_t gigabytes;
-  } cases[] = {{250'069'680, 128}, {1'953'525'168, 1000}, {2'000'409'264, 1024}, {0, 0},
+  } cases[] = {{250'069'680, 128},
+               {1'953'525'168, 1000},
+               {2'000'409'264, 1024},
+               {0, 0},
                // The largest 48-bit count; the reserved word 103 adds nothing.
                {0x0000'FFFF'FFFF'FFFFull, 144'115'188},
                {0xFFFF'FFFF'FFFF'FFFFull, 144'115'188},

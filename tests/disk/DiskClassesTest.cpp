@@ -75,8 +75,8 @@ TEST(DiskClasses, TheBaseDiskRefusesTheSataOperationsAndLeavesOutParametersAlone
 // The model-type name is the catalog row's (the rows are the drive catalog's; this one stands
 // in for any), told without a log line; a maker disk no factory stamped claims none.
 TEST(DiskClasses, MakerDrivesCarryTheOemFlagAndTheirRowsModelTypeName) {
-  constexpr DriveKind kRow {DriveBus::Sata, SataDiskClass::VarnexQX301, L"CDiskSataVarnexQB301", L"kind", L"type",
-                            0x1234, 0x5678, true, 0};
+  constexpr DriveKind kRow {
+      DriveBus::Sata, SataDiskClass::VarnexQX301, L"CDiskSataVarnexQB301", L"kind", L"type", 0x1234, 0x5678, true, 0};
   std::unique_ptr<CDiskSataVarnexBase> disks[] = {
       std::make_unique<CDiskSataVarnexBase>(),  std::make_unique<CDiskSataVarnexBootMode>(),
       std::make_unique<CDiskSataVarnexQX211>(), std::make_unique<CDiskSataVarnexQX213>(),
@@ -104,8 +104,7 @@ TEST(DiskClasses, ABootModeDriveHasNoInternalVersionAndReadsNoCustomerCode) {
   EXPECT_TRUE(log.Messages().empty());
   EXPECT_EQ(disk.UpdateCustomerCode(), 0);
   EXPECT_EQ(disk.GetCustomerCode(), 1);
-  EXPECT_EQ(log.Messages(), std::vector<std::string> {
-                                Unsupported("CDiskSataVarnexBootMode::UpdateCustomerCode")});
+  EXPECT_EQ(log.Messages(), std::vector<std::string> {Unsupported("CDiskSataVarnexBootMode::UpdateCustomerCode")});
 }
 
 TEST(DiskClasses, TheQX301sOwnOperationsAreRefusedUnderTheMakerBasesName) {

@@ -31,8 +31,8 @@ TEST(DiskModel, AFreshDiskIsUnallocatedUnknownUnaddressedAndNotNvme) {
 
 TEST(DiskModel, CustomerCodesOutsideOneToNineAreUnknown) {
   const std::pair<std::int32_t, const wchar_t*> cases[] = {
-      {0, L"UNKNOWN"}, {1, L"NORDA"}, {2, L"KESTO"}, {3, L"OSTRA"},  {4, L"PELIX"},
-      {5, L"MAREN"},   {6, L"COMMON"}, {7, L"ULVEN"}, {8, L"TAVIR"}, {9, L"QUELM"},
+      {0, L"UNKNOWN"},  {1, L"NORDA"},    {2, L"KESTO"},          {3, L"OSTRA"}, {4, L"PELIX"},
+      {5, L"MAREN"},    {6, L"COMMON"},   {7, L"ULVEN"},          {8, L"TAVIR"}, {9, L"QUELM"},
       {10, L"UNKNOWN"}, {-1, L"UNKNOWN"}, {INT32_MIN, L"UNKNOWN"}};
   CDiskSataBase disk;
   for (const auto& [code, name] : cases) {

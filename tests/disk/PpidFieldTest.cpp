@@ -25,8 +25,7 @@ const std::string kPpid = "KR0PN1234567890ABCDEA00 ";
 
 TEST(PpidField, AFieldInAtaOrderIsReadBackInTextOrder) {
   EXPECT_EQ(PpidTextFromLogPage(PageHolding(AtaOrder(kPpid))), kPpid);
-  EXPECT_EQ(PpidTextFromLogPage(PageHolding(AtaOrder("CN0PN1234567890ABCDEA00 "))),
-            "CN0PN1234567890ABCDEA00 ");
+  EXPECT_EQ(PpidTextFromLogPage(PageHolding(AtaOrder("CN0PN1234567890ABCDEA00 "))), "CN0PN1234567890ABCDEA00 ");
 }
 
 TEST(PpidField, AFieldThatAlreadyReadsKrIsTakenAsItStands) {
@@ -36,8 +35,7 @@ TEST(PpidField, AFieldThatAlreadyReadsKrIsTakenAsItStands) {
 TEST(PpidField, TheOldRevisionLayoutIsRepaired) {
   // Text order 0, A, space, 0 at positions 20-23 becomes A, 0, 0, space.
   EXPECT_EQ(PpidTextFromLogPage(PageHolding("KR0PN1234567890ABCDE0A 0")), kPpid);
-  EXPECT_EQ(PpidTextFromLogPage(PageHolding(AtaOrder("KR0PN1234567890ABCDE0B 3"))),
-            "KR0PN1234567890ABCDEB03 ");
+  EXPECT_EQ(PpidTextFromLogPage(PageHolding(AtaOrder("KR0PN1234567890ABCDE0B 3"))), "KR0PN1234567890ABCDEB03 ");
 }
 
 TEST(PpidField, TheTextEndsAtTheFirstZeroByte) {
@@ -61,7 +59,10 @@ TEST(PpidField, WhatIsWrittenIsReadBackWhetherOrNotItStartsWithKr) {
       {"0PN1", "0PN1                A02 "},
       {"", "                    A02 "},
       {"KR0PN1234567890ABCDEA00 and more", "KR0PN1234567890ABCDEA02 "},
-      {"KR0PN1234567890ABCD\xE9" "A00 ", "KR0PN1234567890ABCD\xE9" "A02 "},
+      {"KR0PN1234567890ABCD\xE9"
+       "A00 ",
+       "KR0PN1234567890ABCD\xE9"
+       "A02 "},
   };
   for (const auto& [current, expected] : cases) {
     const std::optional<PpidLogPage> page = BuildPpidLogPage(current, "A02");

@@ -31,12 +31,16 @@ TEST_F(PpidOverLinuxStack, AFailedPpidReadIsNotFollowedByAPpidWrite) {
   // READ LOG EXT of page 0 of log 9Ah, answered with ABORTED COMMAND and registers that
   // show DRQ without ERR, every byte counted as moved: the page may be all zeros.
   calls_.ExpectOpen("/dev/sda", kReadWrite, kFd);
-  calls_.ExpectSgIo(kFd,
-                    ExpectedSgIo {SG_DXFER_FROM_DEV, {0x85, 0x09, 0x0E, 0, 0, 0, 1, 0, 0x9A, 0, 0, 0, 0, 0x40, 0x2F, 0},
-                                  512, kAnyBuffer, 10'000, 32},
-                    SgIoAnswer {0, 0x02, 0, 0x08, 0,
-                                {0x72, 0x0B, 0x00, 0x00, 0, 0, 0, 0x0E, 0x09, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x00,
-                                 0x9A, 0x00, 0x00, 0x00, 0x00, 0x40, 0x58}});
+  calls_.ExpectSgIo(
+      kFd,
+      ExpectedSgIo {SG_DXFER_FROM_DEV,
+                    {0x85, 0x09, 0x0E, 0, 0, 0, 1, 0, 0x9A, 0, 0, 0, 0, 0x40, 0x2F, 0},
+                    512,
+                    kAnyBuffer,
+                    10'000,
+                    32},
+      SgIoAnswer {0, 0x02, 0, 0x08, 0, {0x72, 0x0B, 0x00, 0x00, 0,    0,    0,    0x0E, 0x09, 0x0C, 0x00,
+                                        0x00, 0x00, 0x01, 0x00, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x40, 0x58}});
   calls_.ExpectClose(kFd);
 
   EXPECT_FALSE(disk.NORDA_Set_ePPID(L"A02"));

@@ -99,8 +99,7 @@ TEST_F(SataDiskOverSimulatedDrive, IdentifyDataComeBackOverBothRoutes) {
     std::int32_t length = 0;
     ASSERT_TRUE(Disk(number).GetIdentify(identify, length)) << number;
     ASSERT_EQ(length, 512);
-    EXPECT_EQ(identify, std::vector<std::uint8_t>(Drive(number).identify().begin(),
-                                                  Drive(number).identify().end()));
+    EXPECT_EQ(identify, std::vector<std::uint8_t>(Drive(number).identify().begin(), Drive(number).identify().end()));
   }
 }
 
@@ -142,7 +141,7 @@ TEST_F(SataDiskOverSimulatedDrive, SmartPagesGiveTheAttributeTextsAndTheVerdict)
   EXPECT_EQ(info.Entries[6].IdText, L"AB (171)");
   EXPECT_EQ(info.Entries[6].FlagsText, L"0033");  // flag word 0x0133
   EXPECT_EQ(info.Entries[7].UpdateText, L"Offline");
-  EXPECT_EQ(info.Entries[9].Name, L"Program Fail Count");  // 181, as this customer names it
+  EXPECT_EQ(info.Entries[9].Name, L"Program Fail Count");     // 181, as this customer names it
   EXPECT_EQ(info.Entries[10].RawText, L"00 2d 00 14 00 28");  // temperature 40, min 20, max 45
   EXPECT_EQ(info.Entries[12].Name, L"Used Reserved Block Count (SSD total)");
 
@@ -281,9 +280,9 @@ TEST_F(SataDiskOverSimulatedDrive, AFirmwareFileIsWrittenInSegmentsAndActivated)
   EXPECT_EQ(progress.front(), (ProgressCall {&progress, 4772, 0}));
   EXPECT_EQ(progress[38], (ProgressCall {&progress, 4772, 4736}));
   EXPECT_EQ(progress.back(), (ProgressCall {&progress, 4772, 4772}));
-  EXPECT_EQ(log_.Messages(),
-            std::vector<std::string> {"[info] FFU Success Name:Varnex QX211 SATA 512GB , "
-                                      "Serial:VX2110000001 , FW:" + platform::WideToUtf8(file.path()) + " "});
+  EXPECT_EQ(log_.Messages(), std::vector<std::string> {"[info] FFU Success Name:Varnex QX211 SATA 512GB , "
+                                                       "Serial:VX2110000001 , FW:" +
+                                                       platform::WideToUtf8(file.path()) + " "});
 }
 
 TEST_F(SataDiskOverSimulatedDrive, ARefusedFirmwareFileIsReportedWithItsSegment) {
@@ -296,13 +295,12 @@ TEST_F(SataDiskOverSimulatedDrive, ARefusedFirmwareFileIsReportedWithItsSegment)
   EXPECT_EQ(Drive(0).trace()[0].registers.count, 2);
   EXPECT_EQ(Drive(0).trace()[0].dataLength, 1024u);
   EXPECT_EQ(Drive(0).firmwareRevision(), "N1550X07");
-  EXPECT_EQ(log_.Messages(),
-            (std::vector<std::string> {
-                "CMD(0092) FAIL!! : ErrorCode(5),GetLastError(0)",
-                "[ERROR] DMC RunCommand Error, Name(Varnex QX211 SATA 512GB),Serial(VX2110000001),"
-                "Bin Offset(0),ErrorCode(5)",
-                "[info] FFU FAILE Name:Varnex QX211 SATA 512GB , Serial:VX2110000001 , FW:" +
-                    platform::WideToUtf8(file.path()) + " "}));
+  EXPECT_EQ(log_.Messages(), (std::vector<std::string> {
+                                 "CMD(0092) FAIL!! : ErrorCode(5),GetLastError(0)",
+                                 "[ERROR] DMC RunCommand Error, Name(Varnex QX211 SATA 512GB),Serial(VX2110000001),"
+                                 "Bin Offset(0),ErrorCode(5)",
+                                 "[info] FFU FAILE Name:Varnex QX211 SATA 512GB , Serial:VX2110000001 , FW:" +
+                                     platform::WideToUtf8(file.path()) + " "}));
 }
 
 TEST_F(SataDiskOverSimulatedDrive, FirmwareFilesThatCannotBeSentAreRefusedBeforeAnyCommand) {
@@ -313,10 +311,9 @@ TEST_F(SataDiskOverSimulatedDrive, FirmwareFilesThatCannotBeSentAreRefusedBefore
   EXPECT_TRUE(progress.empty());
   EXPECT_TRUE(Drive(0).trace().empty());
   EXPECT_EQ(log_.Messages(),
-            (std::vector<std::string> {
-                "[ERROR][CDiskSataBase] " + platform::WideToUtf8(empty.path()) +
-                    " file size is not valid for a firmware download !!",
-                "[ERROR][CDiskSataBase] /nonexistent/flox/fw.bin file doesn't exist!!"}));
+            (std::vector<std::string> {"[ERROR][CDiskSataBase] " + platform::WideToUtf8(empty.path()) +
+                                           " file size is not valid for a firmware download !!",
+                                       "[ERROR][CDiskSataBase] /nonexistent/flox/fw.bin file doesn't exist!!"}));
 }
 
 // Lets this process map at most `extra` bytes more than it has now, so that an attempt to

@@ -31,10 +31,16 @@ TEST(VendorModeSettings, TheFileAndThenTheEnvironmentReplaceTheFactoryValues) {
   const std::vector<Case> cases {
       {"nothing configured", nullptr, {}, kDefaultVendorEnableCode, kDefaultVendorModeKey},
       {"file", "# service bench\nvendor_mode_key = 0x1234\r\n enable_code=4660 # decimal\n", {}, 0x1234, 0x1234},
-      {"environment over file", "vendor_mode_key = 0x1234\n", {{"FLOX_VENDOR_MODE_KEY", "0xBEEF"}},
-       kDefaultVendorEnableCode, 0xBEEF},
-      {"values that are no 16-bit numbers", "vendor_mode_key = 0x12345\nenable_code = twelve\n",
-       {{"FLOX_VENDOR_ENABLE_CODE", "-1"}}, kDefaultVendorEnableCode, kDefaultVendorModeKey},
+      {"environment over file",
+       "vendor_mode_key = 0x1234\n",
+       {{"FLOX_VENDOR_MODE_KEY", "0xBEEF"}},
+       kDefaultVendorEnableCode,
+       0xBEEF},
+      {"values that are no 16-bit numbers",
+       "vendor_mode_key = 0x12345\nenable_code = twelve\n",
+       {{"FLOX_VENDOR_ENABLE_CODE", "-1"}},
+       kDefaultVendorEnableCode,
+       kDefaultVendorModeKey},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(file);

@@ -44,9 +44,7 @@ class DownloadMicrocode : public ::testing::Test {
     disk.Transport = TRANSPORT_ATA_PT;
   }
 
-  std::int32_t Download(std::uint32_t length) {
-    return DownloadMicrocodeSegmented(&disk, Image(length), length, &bar);
-  }
+  std::int32_t Download(std::uint32_t length) { return DownloadMicrocodeSegmented(&disk, Image(length), length, &bar); }
 
   RecordingAtaStack drive;
   platform::ScopedServices installed {drive.Services()};
@@ -67,8 +65,8 @@ TEST_F(DownloadMicrocode, SegmentsOf128BlocksCarryCountAndBlockOffsetInTheirRegi
     const RecordingAtaStack::Command& command = drive.commands[i];
     SCOPED_TRACE(i);
     const std::array<std::uint8_t, 8> current = {
-        0x03, counts[i], 0x00, static_cast<std::uint8_t>(offsets[i] & 0xFF),
-        static_cast<std::uint8_t>(offsets[i] >> 8), 0x40, 0x92, 0x00};
+        0x03, counts[i], 0x00, static_cast<std::uint8_t>(offsets[i] & 0xFF), static_cast<std::uint8_t>(offsets[i] >> 8),
+        0x40, 0x92,      0x00};
     EXPECT_EQ(command.current, current);
     EXPECT_EQ(command.previous, (std::array<std::uint8_t, 8> {}));
     EXPECT_EQ(command.ataFlags, wire::kAtaFlagsDataOut | wire::kAtaFlagsUseDma);
@@ -102,9 +100,8 @@ TEST_F(DownloadMicrocode, ASmallImageGoesInOneCommandAndTheBarEndsAtItsUpperBoun
 
 TEST_F(DownloadMicrocode, TheBarStandsAtTheStartOfEachSegmentSent) {
   ASSERT_NE(Download(257 * 512), 0);
-  EXPECT_EQ(bar.events, (std::vector<std::string> {"range 0..257", "pos 0", "paint", "pos 128",
-                                                    "paint", "pos 256", "paint", "pos 257",
-                                                    "paint"}));
+  EXPECT_EQ(bar.events, (std::vector<std::string> {"range 0..257", "pos 0", "paint", "pos 128", "paint", "pos 256",
+                                                   "paint", "pos 257", "paint"}));
 }
 
 TEST_F(DownloadMicrocode, AFailedThirdSegmentStopsTheTransferWithTheBarAt256) {

@@ -22,9 +22,7 @@ std::int32_t RowFor(const IdentifyPageBuilder& page) {
   return table.FindModel(disk.get(), row);
 }
 
-IdentifyPageBuilder Drive256GB() {
-  return IdentifyPageBuilder().Model("Varnex QX211 SATA 256GB").FormFactor(3);
-}
+IdentifyPageBuilder Drive256GB() { return IdentifyPageBuilder().Model("Varnex QX211 SATA 256GB").FormFactor(3); }
 
 TEST(IdentifiedDriveModel, A256GBDriveMeetsThe256GBRowOfItsFormFactor) {
   EXPECT_EQ(RowFor(Drive256GB().Sectors(500'118'192)), 1);

@@ -37,9 +37,8 @@ class RecordingAtaStack final : public platform::IStorageStack {
   }
   void Close(platform::Handle) override { --openHandles; }
 
-  platform::IoResult DeviceIoControl(platform::Handle, std::uint32_t code, void* in,
-                                     std::uint32_t inSize, void*, std::uint32_t,
-                                     platform::Overlapped*) override {
+  platform::IoResult DeviceIoControl(platform::Handle, std::uint32_t code, void* in, std::uint32_t inSize, void*,
+                                     std::uint32_t, platform::Overlapped*) override {
     namespace wire = platform::wire;
     if (code != platform::ioctl::kAtaPassThroughDirect || inSize != sizeof(wire::AtaPassThroughDirect)) {
       return {false, 0, platform::win32::kInvalidFunction};
@@ -60,8 +59,8 @@ class RecordingAtaStack final : public platform::IStorageStack {
     return {true, sizeof(wire::AtaPassThroughDirect), platform::win32::kSuccess};
   }
 
-  platform::WaitResult Wait(platform::Handle, platform::Overlapped&, std::uint32_t,
-                            std::uint32_t&, std::uint32_t&) override {
+  platform::WaitResult Wait(platform::Handle, platform::Overlapped&, std::uint32_t, std::uint32_t&,
+                            std::uint32_t&) override {
     return platform::WaitResult::Failed;
   }
   void CancelAndWait(platform::Handle, platform::Overlapped&) override {}

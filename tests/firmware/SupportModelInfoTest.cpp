@@ -10,8 +10,7 @@
 namespace flox {
 namespace {
 
-std::unique_ptr<CDisk> Disk(const std::wstring& model, std::uint32_t capacityGB,
-                            std::int32_t formFactor) {
+std::unique_ptr<CDisk> Disk(const std::wstring& model, std::uint32_t capacityGB, std::int32_t formFactor) {
   auto disk = std::make_unique<CDiskSataVarnexQX211>();
   disk->SetModelName(model);
   disk->CapacityGB = capacityGB;
@@ -26,8 +25,8 @@ class SupportModelTable : public ::testing::Test {
 };
 
 TEST_F(SupportModelTable, HoldsFourCapacitiesForEachOfTheTwoImages) {
-  const wchar_t* models[] = {L"Varnex QX211 SATA 128GB", L"Varnex QX211 SATA 256GB",
-                             L"Varnex QX211 SATA 512GB", L"Varnex QX211 SATA 1TB"};
+  const wchar_t* models[] = {L"Varnex QX211 SATA 128GB", L"Varnex QX211 SATA 256GB", L"Varnex QX211 SATA 512GB",
+                             L"Varnex QX211 SATA 1TB"};
   const wchar_t* capacities[] = {L"128 GB", L"256 GB", L"512 GB", L"1024 GB"};
   for (std::int32_t i = 0; i < 8; ++i) {
     SupportModelRow row;

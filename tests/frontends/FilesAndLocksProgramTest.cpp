@@ -3,12 +3,12 @@
 // and never damage a node of the machine they run on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,7 +73,8 @@ TEST_F(FilesAndLocks, AFolderOrADeviceWhereAFileIsReadEndsWithOneAndSaysWhy) {
     EXPECT_NE(listing.err.find("is not a regular file"), std::string::npos) << listing.err;
     const ProgramRun restore = service.Run({"--simulate=" + machine, "--drive=0", "restore", input, "--yes"});
     EXPECT_EQ(restore.status, 1);
-    EXPECT_NE(restore.err.find(input + " is not a backup that can be written: is not a regular file"), std::string::npos)
+    EXPECT_NE(restore.err.find(input + " is not a backup that can be written: is not a regular file"),
+              std::string::npos)
         << restore.err;
   }
 }
@@ -85,7 +86,8 @@ TEST_F(FilesAndLocks, AReportPathWithASpaceIsWrittenWhereItSays) {
   std::filesystem::create_directory(program.folder() / "my dir");
   std::ofstream(program.folder() / "my") << "unrelated";
   const std::filesystem::path report = program.folder() / "my dir" / "run.json";
-  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), LogOption(), "/report=" + report.string()});
+  const ProgramRun run =
+      program.Run({"/s", "--simulate=" + machine.string(), LogOption(), "/report=" + report.string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(nlohmann::json::parse(ReadFile(report))["exit_code"], 0);
   EXPECT_EQ(ReadFile(program.folder() / "my"), "unrelated");
@@ -113,7 +115,8 @@ TEST_F(FilesAndLocks, AReportToADeviceIsWrittenThroughItAndTheDeviceStays) {
   const fs::path machine = program.CopyMachine("all-succeed.json");
   const fs::path device = program.folder() / "null";
   ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
-  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), LogOption(), "/report=" + device.string()});
+  const ProgramRun run =
+      program.Run({"/s", "--simulate=" + machine.string(), LogOption(), "/report=" + device.string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
 }
@@ -171,14 +174,25 @@ TEST_F(FilesAndLocks, EveryWriterRefusesAPathThatIsNotItsFileAndSaysSo) {
     std::function<std::string(const std::string& target)> logLine;
   };
   const Writer writers[] = {
-      {"flox /report=", [&](const std::string& t) { return flox({LogOption(), "/report=" + t}); }, 0,
-       [](const std::string& t) { return "the report cannot be written to " + t; }, log,
+      {"flox /report=",
+       [&](const std::string& t) {
+         return flox({LogOption(), "/report=" + t});
+       },
+       0, [](const std::string& t) { return "the report cannot be written to " + t; }, log,
        [](const std::string& t) { return "[ERROR] The report cannot be written to " + t; }},
-      {"flox --save-machine", [&](const std::string& t) { return flox({LogOption(), "--save-machine=" + t}); }, 1,
+      {"flox --save-machine",
+       [&](const std::string& t) {
+         return flox({LogOption(), "--save-machine=" + t});
+       },
+       1,
        [](const std::string& t) { return "the simulated machine's state was not saved: " + t + ": cannot be written"; },
        log, [](const std::string& t) { return "[ERROR] the simulated machine's state was not saved: " + t; }},
-      {"flox /log=", [&](const std::string& t) { return flox({"/log=" + t}); }, 4,
-       [](const std::string& t) { return "the log file " + t + " could not be written"; }, {}, {}},
+      {"flox /log=",
+       [&](const std::string& t) { return flox({"/log=" + t}); },
+       4,
+       [](const std::string& t) { return "the log file " + t + " could not be written"; },
+       {},
+       {}},
       {"flox-service --save-machine",
        [&](const std::string& t) {
          return floxService(mixed, {"--log=" + serviceLog.string(), "--save-machine=" + t, "--drive=1", "version"});
@@ -186,18 +200,29 @@ TEST_F(FilesAndLocks, EveryWriterRefusesAPathThatIsNotItsFileAndSaysSo) {
        1, [](const std::string& t) { return "the simulated machine's state was not saved: " + t; }, serviceLog,
        [](const std::string& t) { return "[ERROR][flox-service] the simulated machine's state was not saved: " + t; }},
       {"flox-service --log=",
-       [&](const std::string& t) { return floxService(mixed, {"--log=" + t, "--drive=1", "restore", "none.csv", "--yes"}); },
-       4, [](const std::string& t) { return "the log file " + t + " could not be written"; }, {}, {}},
+       [&](const std::string& t) {
+         return floxService(mixed, {"--log=" + t, "--drive=1", "restore", "none.csv", "--yes"});
+       },
+       4,
+       [](const std::string& t) { return "the log file " + t + " could not be written"; },
+       {},
+       {}},
       {"flox-service uart",
-       [&](const std::string& t) { return floxService(mixed, {"--log=" + serviceLog.string(), "--drive=0", "uart", "0", "1", t}); },
+       [&](const std::string& t) {
+         return floxService(mixed, {"--log=" + serviceLog.string(), "--drive=0", "uart", "0", "1", t});
+       },
        1, [](const std::string&) { return std::string("reading the UART log failed on drive 0"); }, serviceLog,
        [](const std::string&) { return std::string("[ERROR] GetUARTLog file opening failed !!"); }},
       {"flox-service smart-csv",
-       [&](const std::string& t) { return floxService(mixed, {"--log=" + serviceLog.string(), "--drive=1", "smart-csv", t}); },
+       [&](const std::string& t) {
+         return floxService(mixed, {"--log=" + serviceLog.string(), "--drive=1", "smart-csv", t});
+       },
        1, [](const std::string&) { return std::string("reading SMART failed on drive 1"); }, serviceLog,
        [](const std::string& t) { return "[ERROR] Write_SATA_STD_SMART : Opening file(" + t + ") failed"; }},
       {"flox-service nvme-smart-csv",
-       [&](const std::string& t) { return floxService(demo, {"--log=" + serviceLog.string(), "--drive=8", "nvme-smart-csv", t}); },
+       [&](const std::string& t) {
+         return floxService(demo, {"--log=" + serviceLog.string(), "--drive=8", "nvme-smart-csv", t});
+       },
        1, [](const std::string&) { return std::string("the SMART report failed on drive 8"); }, serviceLog,
        [](const std::string& t) { return "[ERROR] GetSTDFALog_SMART : Opening the file(" + t + ") failed!!"; }},
   };
@@ -208,7 +233,8 @@ TEST_F(FilesAndLocks, EveryWriterRefusesAPathThatIsNotItsFileAndSaysSo) {
   const Target targets[] = {
       {"a link to another file",
        [](const fs::path& f) { return fs::create_symlink(f / "victim", f / "target"), f / "target"; }},
-      {"a link to nothing", [](const fs::path& f) { return fs::create_symlink(f / "made", f / "target"), f / "target"; }},
+      {"a link to nothing",
+       [](const fs::path& f) { return fs::create_symlink(f / "made", f / "target"), f / "target"; }},
       {"a FIFO nobody reads", [](const fs::path& f) { return ::mkfifo((f / "target").c_str(), 0600), f / "target"; }},
       {"a full disk", [](const fs::path&) { return fs::path("/dev/full"); }},
   };
@@ -314,8 +340,8 @@ class LocksOfOtherUsers : public FilesAndLocks {
   }
   // The arguments that run a program as this user.
   static std::vector<std::string> As(const char* user, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {std::string("--reuid=") + user, std::string("--regid=") + user,
-                                         "--clear-groups"});
+    arguments.insert(arguments.begin(),
+                     {std::string("--reuid=") + user, std::string("--regid=") + user, "--clear-groups"});
     return arguments;
   }
   FloxProgram asUser {"/usr/bin/setpriv"};
@@ -370,8 +396,7 @@ TEST_F(LocksOfOtherUsers, WhatAnotherUserPlantsInTheSharedFolderStopsARunThatIsN
   ASSERT_EQ(asUser.Run(As(kPlanter, {"/bin/ln", "-s", victim.string(), shared.string()})).status, 0);
   const ProgramRun throughLink = asUser.Run(As(kRunner, {FLOX_BINARY, run[0], run[1], run[2], run[3]}));
   EXPECT_EQ(throughLink.status, 1);
-  EXPECT_TRUE(Holds(ReadFile(log), "The lock file " + shared.string() + " is not this program's own"))
-      << ReadFile(log);
+  EXPECT_TRUE(Holds(ReadFile(log), "The lock file " + shared.string() + " is not this program's own")) << ReadFile(log);
   fs::remove(shared);
 
   ASSERT_EQ(asUser.Run(As(kPlanter, {"/bin/touch", shared.string()})).status, 0);
@@ -397,7 +422,8 @@ TEST_F(FilesAndLocks, SavingOntoTheMachineOfAnotherRunIsRefusedBeforeAnythingIsS
   const ProgramRun second =
       program.Run({"--simulate=" + other.string(), "--save-machine=" + busy.string(), LogOption()}, kSession);
   EXPECT_EQ(second.status, 1);
-  EXPECT_TRUE(Holds(second.err, "Another copy of the tool is working on the machine in " + busy.string())) << second.err;
+  EXPECT_TRUE(Holds(second.err, "Another copy of the tool is working on the machine in " + busy.string()))
+      << second.err;
   EXPECT_EQ(ReadFile(busy), before);
   ::kill(first, SIGCONT);
   EXPECT_EQ(program.Finish(first, "first-").status, 0);

@@ -41,10 +41,12 @@ std::string Sha256sumOf(const std::string& path) {
 }
 
 // One 2.5-inch drive of a product model at revision firmware; extra: more of its keys.
-std::string DriveJson(int number, const std::string& serial, const std::string& firmware, const std::string& extra = "") {
+std::string DriveJson(int number, const std::string& serial, const std::string& firmware,
+                      const std::string& extra = "") {
   return R"({"number": )" + std::to_string(number) + R"(, "model": "Varnex QX211 SATA 256GB", "serial": ")" + serial +
          R"(", "firmware": ")" + firmware + R"(", "sectors": 500118192, "form_factor": 3,
-            "ppid_text": "KR0PN1234567890ABCDEA00 ")" + (extra.empty() ? "" : ", " + extra) + "}";
+            "ppid_text": "KR0PN1234567890ABCDEA00 ")" +
+         (extra.empty() ? "" : ", " + extra) + "}";
 }
 
 // A SMART page with these (id, value) entries at positions 0, 1, ...: the current value on
@@ -67,8 +69,9 @@ std::string SmartPageHex(std::initializer_list<std::pair<int, int>> entries, std
 class FleetRun : public ::testing::Test {
  protected:
   ProgramRun Run(const std::filesystem::path& machine, std::vector<std::string> options) {
-    options.insert(options.end(), {"/s", "--simulate=" + machine.string(), "--fast", "--save-machine=" + machine.string(),
-                                   "--journal", "/log=" + log.string(), "/report=" + report.string()});
+    options.insert(options.end(),
+                   {"/s", "--simulate=" + machine.string(), "--fast", "--save-machine=" + machine.string(), "--journal",
+                    "/log=" + log.string(), "/report=" + report.string()});
     return program.Run(options);
   }
   std::vector<std::string> SchemaViolations() const {
@@ -128,8 +131,10 @@ TEST_F(FleetRun, ADryRunOnAMixedMachineWritesNothingAndReportsWhatARunWouldDo) {
     EXPECT_EQ(drives[i]["image_sha256"].get<std::string>().size(), 64u);
   }
   EXPECT_EQ(drives[0]["image_sha256"], drives[2]["image_sha256"]);
-  EXPECT_EQ(json["summary"], (nlohmann::json {{"ticked", 4}, {"succeeded", 0}, {"failed", 0}, {"not_yet_active", 0},
-                                                {"would_update", 3}, {"current", 1}}));
+  EXPECT_EQ(
+      json["summary"],
+      (nlohmann::json {
+          {"ticked", 4}, {"succeeded", 0}, {"failed", 0}, {"not_yet_active", 0}, {"would_update", 3}, {"current", 1}}));
 
   // The worn drive: named in the report and the log, its verdict as the attributes give it.
   EXPECT_EQ(drives[2]["health"]["verdict"], "Healthy Drive");
@@ -181,9 +186,9 @@ TEST_F(FleetRun, OnAnUpToDateMachineSkippingCurrentDrivesSendsNoDownloadAndEndsW
   // would walk freed memory.
   const nlohmann::json rewritten = ReadJson(machine);
   for (const nlohmann::json& drive : rewritten["drives"]) {
-    EXPECT_TRUE(std::any_of(drive["journal"].begin(), drive["journal"].end(),
-                            [](const nlohmann::json& entry) { return entry["command"] == "0x92"; }))
-        << drive["serial"];
+    EXPECT_TRUE(std::any_of(drive["journal"].begin(), drive["journal"].end(), [](const nlohmann::json& entry) {
+      return entry["command"] == "0x92";
+    })) << drive["serial"];
   }
   const nlohmann::json rewrittenReport = ReadJson(report);
   for (const nlohmann::json& drive : rewrittenReport["drives"]) EXPECT_EQ(drive["status"], "Success");

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the flox program (or another of the project's programs) as a separate process, with a script of answers on its standard
-// input, in a fresh folder of its own.
+// Runs the flox program (or another of the project's programs) as a separate process, with a script of answers on its
+// standard input, in a fresh folder of its own.
 #include <sys/types.h>
 
 #include <filesystem>

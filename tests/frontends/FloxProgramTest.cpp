@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "FloxProgram.h"
 #include "support/SimMachineFixture.h"
@@ -24,9 +24,7 @@ std::vector<std::string> ResultLines(const std::vector<std::string>& messages) {
   return lines;
 }
 
-nlohmann::json ReadMachine(const std::filesystem::path& path) {
-  return nlohmann::json::parse(std::ifstream(path));
-}
+nlohmann::json ReadMachine(const std::filesystem::path& path) { return nlohmann::json::parse(std::ifstream(path)); }
 
 const nlohmann::json& DriveNumbered(const nlohmann::json& machine, int number) {
   for (const nlohmann::json& drive : machine["drives"]) {
@@ -44,9 +42,9 @@ class Flox : public ::testing::Test {
 
 TEST_F(Flox, AScriptedSessionUpdatesTheTickedDrivesAndLeavesTheUntickedOneAsItWas) {
   const auto machine = program.CopyMachine("session.json");
-  const ProgramRun run = program.Run(
-      {"--simulate=" + machine.string(), "--save-machine=" + machine.string(), LogOption()},
-      "accept\nuntick 2\nstart\nok\nclose\n");
+  const ProgramRun run =
+      program.Run({"--simulate=" + machine.string(), "--save-machine=" + machine.string(), LogOption()},
+                  "accept\nuntick 2\nstart\nok\nclose\n");
 
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.err, "");
@@ -60,9 +58,7 @@ TEST_F(Flox, AScriptedSessionUpdatesTheTickedDrivesAndLeavesTheUntickedOneAsItWa
                                        "#2, SN3, KR0PN1234567890ABCDGA02 , Healthy Drive"}));
 
   const nlohmann::json saved = ReadMachine(machine);
-  auto field = [&saved](int number, const char* key) {
-    return DriveNumbered(saved, number)[key].get<std::string>();
-  };
+  auto field = [&saved](int number, const char* key) { return DriveNumbered(saved, number)[key].get<std::string>(); };
   EXPECT_EQ(field(0, "firmware"), "N1550X08");
   EXPECT_EQ(field(0, "ppid_text"), "KR0PN1234567890ABCDEA02 ");
   EXPECT_EQ(field(1, "firmware"), "N1550X07");
@@ -75,8 +71,7 @@ TEST_F(Flox, ANotSupportedRowCannotBeTickedFromTheTerminal) {
   const auto machine = program.CopyMachine("no-supported.json");
   const ProgramRun run =
       program.Run({"--simulate=" + machine.string(), LogOption()}, "accept\ntick 1\nstart\nok\nclose\n");
-  EXPECT_NE(run.out.find("Row 1 cannot be ticked: its drive shows \"Not support\"."), std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("Row 1 cannot be ticked: its drive shows \"Not support\"."), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Select one or more disks."), std::string::npos);
   EXPECT_EQ(run.status, 1);
 }
@@ -84,8 +79,8 @@ TEST_F(Flox, ANotSupportedRowCannotBeTickedFromTheTerminal) {
 TEST_F(Flox, DecliningOrEndingTheInputAtTheAgreementTouchesNoDrive) {
   for (const std::string input : {"decline\n", ""}) {
     const auto machine = program.CopyMachine("session.json");
-    const ProgramRun run = program.Run(
-        {"--simulate=" + machine.string(), "--save-machine=" + machine.string(), LogOption()}, input);
+    const ProgramRun run =
+        program.Run({"--simulate=" + machine.string(), "--save-machine=" + machine.string(), LogOption()}, input);
     EXPECT_EQ(run.status, 1) << input;
     EXPECT_EQ(run.out.find("Health Check"), std::string::npos) << "the drive list never shows";
     const nlohmann::json saved = ReadMachine(machine);
@@ -118,14 +113,12 @@ TEST_P(SilentRuns, PrintNothingAndEndWithTheExitCodeOfTheOutcome) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Machines, SilentRuns,
-    ::testing::Values(SilentCase {"all-succeed.json", 0, 2},
-                      SilentCase {"some-fail.json", 3000 % 256, 1},
-                      SilentCase {"none-succeed.json", 1, 0},
-                      SilentCase {"no-supported.json", 1, 0},
-                      SilentCase {"empty.json", 1, 0}),
-    [](const auto& info) { return "Machine" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Machines, SilentRuns,
+                         ::testing::Values(SilentCase {"all-succeed.json", 0, 2},
+                                           SilentCase {"some-fail.json", 3000 % 256, 1},
+                                           SilentCase {"none-succeed.json", 1, 0},
+                                           SilentCase {"no-supported.json", 1, 0}, SilentCase {"empty.json", 1, 0}),
+                         [](const auto& info) { return "Machine" + std::to_string(info.index); });
 
 // Drives that take the longest a machine file allows over every command: --fast runs them
 // at once, and the journal shows that no command took any time (nor timed out). Without
@@ -138,8 +131,8 @@ TEST_F(Flox, FastRunsAMachineOfTheLongestLatenciesWithoutSpendingAny) {
     "ppid_text": "KR0PN1234567890ABCDEA00 ",
     "timings": {"identify_ms": 600000, "smart_ms": 600000, "segment_ms": 600000, "activation_ms": 600000,
                 "standby_ms": 600000, "log_read_ms": 600000, "log_write_ms": 600000}}]})";
-  const ProgramRun run = program.Run(
-      {"/s", "--simulate=" + machine.string(), "--fast", "--save-machine=" + machine.string(), "--journal", LogOption()});
+  const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), "--fast",
+                                      "--save-machine=" + machine.string(), "--journal", LogOption()});
   EXPECT_EQ(run.status, 0) << run.err;
 
   const nlohmann::json saved = ReadMachine(machine);
@@ -216,7 +209,8 @@ TEST_F(Flox, ASerialNumberWithPercentSignsIsLoggedAsItIs) {
 TEST_F(Flox, ALogPathThatIsNotUtf8IsALogThatCannotBeOpened) {
   const auto machine = program.CopyMachine("all-succeed.json");
   for (const std::string name : {"a\xC0\x80.txt", "b\xFF.txt", "c\xE0\x41.txt"}) {
-    const ProgramRun run = program.Run({"/s", "--simulate=" + machine.string(), "/log=" + (program.folder() / name).string()});
+    const ProgramRun run =
+        program.Run({"/s", "--simulate=" + machine.string(), "/log=" + (program.folder() / name).string()});
     // The drives are updated, but not one line of the run was recorded: the code says so.
     EXPECT_EQ(run.status, 4) << name;
     EXPECT_NE(run.err.find("could not be written"), std::string::npos) << run.err;
@@ -255,7 +249,7 @@ TEST_F(Flox, AMistypedOptionEndsTheProgramBeforeAnyMachineIsOpened) {
   const ProgramRun loud = program.Run({"--simulte=machines/demo.json", LogOption()}, "accept\nstart\nok\nclose\n");
   EXPECT_EQ(loud.status, 1);
   EXPECT_EQ(loud.err, "flox: unknown option --simulte=machines/demo.json (see --help)\n");
-  EXPECT_EQ(loud.out, "");  // no agreement, no drive list
+  EXPECT_EQ(loud.out, "");                     // no agreement, no drive list
   EXPECT_FALSE(std::filesystem::exists(log));  // no scan wrote a line
 
   const ProgramRun silent = program.Run({"/s", "--frobnicate", LogOption()});

@@ -7,8 +7,8 @@
 #include <signal.h>
 
 #include <fstream>
-#include <regex>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "FloxProgram.h"
 

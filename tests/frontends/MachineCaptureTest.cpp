@@ -19,11 +19,11 @@
 #include "discovery/IdentifyPageBuilder.h"
 #include "machines/MachineCapture.h"
 #include "platform/FileLock.h"
+#include "platform/TextCodec.h"
 #include "platform/linux/LinuxMachine.h"
 #include "platform/sim/HexText.h"
 #include "platform/sim/IdentifyPage.h"
 #include "platform/sim/SimulatedMachine.h"
-#include "platform/TextCodec.h"
 #include "support/ScriptedSystemCalls.h"
 
 namespace flox {
@@ -36,14 +36,20 @@ using Page = std::vector<std::uint8_t>;
 constexpr int kReadWrite = O_RDWR | O_NONBLOCK | O_CLOEXEC;
 constexpr int kFd = 5;
 // The disks of the workstation fixture in drive-number order; the QX211 is sdb, drive 0.
-const char* const kOtherDisks[] = {"/dev/sda", "/dev/sdd", "/dev/sde", "/dev/sdf", "/dev/sdg",
+const char* const kOtherDisks[] = {"/dev/sda", "/dev/sdd",     "/dev/sde",      "/dev/sdf", "/dev/sdg",
                                    "/dev/sdc", "/dev/nvme2n1", "/dev/nvme10n1", "/dev/vda"};
 
 // An ATA PASS-THROUGH(16) data-in command block of one 512-byte page.
 std::vector<std::uint8_t> ReadBlock(std::uint8_t extend, std::uint8_t features, std::uint8_t lbaLow,
                                     std::uint8_t lbaMid, std::uint8_t lbaHigh, std::uint8_t command) {
-  return {0x85, static_cast<std::uint8_t>(0x08 | extend), 0x0E, 0, features, 0, 0x01, 0, lbaLow, 0, lbaMid, 0, lbaHigh,
-          0x40, command, 0};
+  return {0x85,     static_cast<std::uint8_t>(0x08 | extend),
+          0x0E,     0,
+          features, 0,
+          0x01,     0,
+          lbaLow,   0,
+          lbaMid,   0,
+          lbaHigh,  0x40,
+          command,  0};
 }
 
 Page Identify() {
@@ -187,7 +193,8 @@ TEST_F(Capture, AnonymizedTheDrivesKeepTheirModelRevisionAndPpidRevisionButNotWh
 // copy holds it (perhaps between two DOWNLOAD MICROCODE segments) the scripted kernel
 // receives no call at all, and no file is written.
 TEST(CaptureLock, ACaptureWhileAnotherCopyHoldsTheDrivesSendsNothingAndFails) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("flox-capture-" + std::to_string(::getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("flox-capture-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::wstring lockPath = (folder / "flox.lock").wstring();
   platform::FileLock run;
@@ -201,8 +208,9 @@ TEST(CaptureLock, ACaptureWhileAnotherCopyHoldsTheDrivesSendsNothingAndFails) {
   std::wstring error;
   std::wstring warning;
   EXPECT_FALSE(machines::CaptureMachine(machine, options, error, warning));
-  EXPECT_EQ(error, L"Another copy of the update tool is working on these drives. Wait until it has finished, "
-                   L"then start it again.");
+  EXPECT_EQ(error,
+            L"Another copy of the update tool is working on these drives. Wait until it has finished, "
+            L"then start it again.");
   EXPECT_FALSE(std::filesystem::exists(folder / "captured.json"));
   EXPECT_NE(testing::ReadFile(folder / "capture.txt").find("Another copy of the update tool"), std::string::npos);
   std::filesystem::remove_all(folder);
@@ -220,7 +228,8 @@ TEST(CaptureFile, AMachineFileThatIsNotAFileIsRefusedAndLogged) {
   fs::create_symlink(folder / "victim", folder / "link-to-file");
   fs::create_symlink(folder / "made", folder / "link-to-nothing");
   ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
-  for (const fs::path& target : {folder / "link-to-file", folder / "link-to-nothing", folder / "fifo", fs::path("/dev/full")}) {
+  for (const fs::path& target :
+       {folder / "link-to-file", folder / "link-to-nothing", folder / "fifo", fs::path("/dev/full")}) {
     SCOPED_TRACE(target.string());
     ScriptedSystemCalls calls("no-disks");
     platform::linux_::LinuxMachine machine(calls, (folder / "flox.lock").wstring());
@@ -231,7 +240,8 @@ TEST(CaptureFile, AMachineFileThatIsNotAFileIsRefusedAndLogged) {
     std::wstring warning;
     EXPECT_FALSE(machines::CaptureMachine(machine, options, error, warning));
     EXPECT_EQ(error, L"the machine file cannot be written: " + target.wstring());
-    EXPECT_NE(testing::ReadFile(folder / "capture.txt").find("[ERROR] the machine file cannot be written: " + target.string()),
+    EXPECT_NE(testing::ReadFile(folder / "capture.txt")
+                  .find("[ERROR] the machine file cannot be written: " + target.string()),
               std::string::npos);
   }
   EXPECT_EQ(testing::ReadFile(folder / "victim"), "keep");

@@ -47,8 +47,11 @@ class MachineRestart : public ::testing::Test {
 
   // A run of flox on the machine that keeps what the drives now hold; its report.
   nlohmann::json Flox(const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments {"/s", "--simulate=" + machine.string(), "--save-machine=" + machine.string(),
-                                        "--fast", "/log=" + (program.folder() / "run.txt").string(),
+    std::vector<std::string> arguments {"/s",
+                                        "--simulate=" + machine.string(),
+                                        "--save-machine=" + machine.string(),
+                                        "--fast",
+                                        "/log=" + (program.folder() / "run.txt").string(),
                                         "/report=" + report.string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     last = program.Run(arguments);
@@ -102,7 +105,8 @@ TEST_F(MachineRestart, TheNewRevisionRunsAfterTheRestartAndAReverterComesBackOnT
 }
 
 TEST_F(MachineRestart, ABadFileOrAMachineInUseChangesNothing) {
-  std::ofstream(program.folder() / "bad.json") << R"({"drives": [{"number": 0, "faults": {"reverts_on_restart": true}}]})";
+  std::ofstream(program.folder() / "bad.json")
+      << R"({"drives": [{"number": 0, "faults": {"reverts_on_restart": true}}]})";
   const ProgramRun bad = restarter.Run({"restart", (program.folder() / "bad.json").string()});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("drives[0].faults.reverts_on_restart: needs \"activation_deferred\": true"), std::string::npos)

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "FloxProgram.h"
 #include "app/AppFixture.h"
@@ -45,15 +45,16 @@ class FloxParallel : public ::testing::Test {
 
 TEST_F(FloxParallel, ASilentRunInAnyLetterCaseUpdatesTheDrivesAndEndsAsInTurn) {
   const std::filesystem::path report = program.folder() / "report.json";
-  const ProgramRun run = program.Run({"/s", "/PARALLEL", "--simulate=" + machine.string(),
-                                      "--save-machine=" + machine.string(), "/log=" + log.string(),
-                                      "/report=" + report.string()});
+  const ProgramRun run =
+      program.Run({"/s", "/PARALLEL", "--simulate=" + machine.string(), "--save-machine=" + machine.string(),
+                   "/log=" + log.string(), "/report=" + report.string()});
 
   EXPECT_EQ(run.status, 3000 % 256);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ResultLinesWithoutNumbers(), (std::multiset<std::string> {"#, SN0, KR0PN1234567890ABCDEA02 , Healthy Drive",
-                                                                       "#, SN2, KR0PN1234567890ABCDGA02 , Healthy Drive"}));
+  EXPECT_EQ(ResultLinesWithoutNumbers(),
+            (std::multiset<std::string> {"#, SN0, KR0PN1234567890ABCDEA02 , Healthy Drive",
+                                         "#, SN2, KR0PN1234567890ABCDGA02 , Healthy Drive"}));
 
   const nlohmann::json saved = nlohmann::json::parse(std::ifstream(machine));
   std::vector<std::string> firmware;

@@ -34,8 +34,8 @@ class Report : public ::testing::Test {
 TEST_F(Report, ASilentRunOnTheBundledMachineReportsWhatTheLogAndTheExitCodeSay) {
   const std::filesystem::path machine = program.folder() / "demo.json";
   std::filesystem::copy_file(testing::SourcePath("machines/demo.json"), machine);
-  const ProgramRun run =
-      program.Run({"/s", "--simulate=" + machine.string(), "--fast", "/log=" + log.string(), "/report=" + report.string()});
+  const ProgramRun run = program.Run(
+      {"/s", "--simulate=" + machine.string(), "--fast", "/log=" + log.string(), "/report=" + report.string()});
   ASSERT_EQ(run.out + run.err, "");
 
   const nlohmann::json json = ReadJson(report);
@@ -90,8 +90,8 @@ TEST_F(Report, ASilentRunOnTheBundledMachineReportsWhatTheLogAndTheExitCodeSay) 
 
 TEST_F(Report, AProgramThatCannotWorkStillReportsWhyAndItsExitCode) {
   const std::filesystem::path machine = program.folder() / "missing.json";
-  const ProgramRun run =
-      program.Run({"/s", "--simulate=" + machine.string(), "--fast", "/log=" + log.string(), "/report=" + report.string()});
+  const ProgramRun run = program.Run(
+      {"/s", "--simulate=" + machine.string(), "--fast", "/log=" + log.string(), "/report=" + report.string()});
 
   EXPECT_EQ(run.status, 1);
   const nlohmann::json json = ReadJson(report);

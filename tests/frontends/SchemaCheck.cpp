@@ -24,8 +24,9 @@ class Checker {
   explicit Checker(const json& root) : root_(root) {}
 
   void Check(const json& schema, const json& value, const std::string& path) {
-    static const std::set<std::string> known {"$schema", "title", "description", "$defs", "$ref", "type", "enum",
-                                              "required", "properties", "additionalProperties", "items", "minimum"};
+    static const std::set<std::string> known {"$schema", "title",  "description", "$defs",      "$ref",
+                                              "type",    "enum",   "required",    "properties", "additionalProperties",
+                                              "items",   "minimum"};
     for (const auto& [key, unused] : schema.items()) {
       if (known.count(key) == 0) Report(path, "the checker does not know the keyword " + key);
     }
@@ -54,7 +55,8 @@ class Checker {
     }
     if (value.is_object()) CheckObject(schema, value, path);
     if (value.is_array() && schema.contains("items")) {
-      for (std::size_t i = 0; i < value.size(); ++i) Check(schema["items"], value[i], path + "[" + std::to_string(i) + "]");
+      for (std::size_t i = 0; i < value.size(); ++i)
+        Check(schema["items"], value[i], path + "[" + std::to_string(i) + "]");
     }
   }
 

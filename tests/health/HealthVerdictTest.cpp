@@ -21,9 +21,8 @@ TEST(HealthVerdict, HalfOrMoreOfTheSumInPositionTwelveMeansReplace) {
     std::uint64_t b;
     const wchar_t* verdict;
   };
-  for (const Case& c : {Case {0, 0, L"Healthy Drive"}, Case {1, 1, L"Need to Replace"},
-                        Case {1, 2, L"Healthy Drive"}, Case {5, 0, L"Need to Replace"},
-                        Case {0, 7, L"Healthy Drive"},
+  for (const Case& c : {Case {0, 0, L"Healthy Drive"}, Case {1, 1, L"Need to Replace"}, Case {1, 2, L"Healthy Drive"},
+                        Case {5, 0, L"Need to Replace"}, Case {0, 7, L"Healthy Drive"},
                         // Just under and just over the half: the line lies at exactly 50 %.
                         Case {999999, 1000001, L"Healthy Drive"}, Case {1000001, 999999, L"Need to Replace"},
                         Case {0xFFFFFFFFFFFF, 0xFFFFFFFFFFFE, L"Need to Replace"}}) {

@@ -51,8 +51,8 @@ TEST(SmartInfo, FlagsShowTheirLowByteAndBitOneMeansUpdatedAlways) {
     const wchar_t* flagsText;
     const wchar_t* updateText;
   };
-  for (const Case& c : {Case {0x0032, L"0032", L"Always"}, Case {0x0001, L"0001", L"Offline"},
-                        Case {0x0133, L"0033", L"Always"}}) {
+  for (const Case& c :
+       {Case {0x0032, L"0032", L"Always"}, Case {0x0001, L"0001", L"Offline"}, Case {0x0133, L"0033", L"Always"}}) {
     CSataSMARTInfo info;
     Load(info, {{0, 5, c.flags, 100, 100, {}, 0}});
     info.Parse(1);
@@ -102,8 +102,7 @@ TEST(SmartAttributeNames, ACustomerTableWinsOverTheGeneralOneAndUnknownIdsAreNam
       {0, 1, L"Unknown_Attribute"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GetSmartAttributeName(c.id, c.customer), c.name)
-        << "id " << int {c.id} << " customer " << c.customer;
+    EXPECT_EQ(GetSmartAttributeName(c.id, c.customer), c.name) << "id " << int {c.id} << " customer " << c.customer;
   }
 }
 

@@ -27,12 +27,12 @@ CSataSMARTInfo Pages(std::initializer_list<Position> positions) {
 
 TEST(SmartThresholds, OnlyNormalisedValuesAtOrBelowANonZeroThresholdCount) {
   const CSataSMARTInfo info = Pages({
-      {0, 1, 100, 6},    // well above
-      {1, 5, 10, 10},    // at the threshold: counts
-      {2, 9, 0, 0},      // no threshold at all
-      {3, 0, 1, 50},     // an empty position
-      {4, 12, 11, 10},   // one above
-      {29, 171, 1, 2},   // below, in the last position
+      {0, 1, 100, 6},   // well above
+      {1, 5, 10, 10},   // at the threshold: counts
+      {2, 9, 0, 0},     // no threshold at all
+      {3, 0, 1, 50},    // an empty position
+      {4, 12, 11, 10},  // one above
+      {29, 171, 1, 2},  // below, in the last position
   });
   const std::vector<SmartThresholdCrossing> crossings = SmartThresholdCrossings(info, 1);
   ASSERT_EQ(crossings.size(), 2u);

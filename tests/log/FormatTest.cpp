@@ -17,8 +17,7 @@ TEST(Format, ConversionsOfTheSystemsPatterns) {
   EXPECT_EQ(FormatText(L"%02X (%d)", 9, 9), L"09 (9)");
   EXPECT_EQ(FormatText(L"%04X", 0x33), L"0033");
   EXPECT_EQ(FormatText(L"%u GB", 1024u), L"1024 GB");
-  EXPECT_EQ(FormatText(L"%I64u|%I64d|%llu", std::uint64_t {1} << 40, std::int64_t {-5}, 7ull),
-            L"1099511627776|-5|7");
+  EXPECT_EQ(FormatText(L"%I64u|%I64d|%llu", std::uint64_t {1} << 40, std::int64_t {-5}, 7ull), L"1099511627776|-5|7");
   EXPECT_EQ(FormatText(L"%s %s", std::wstring(L"Varnex SATA Field Update Tool for Norda"), L"V1.0.4"),
             L"Varnex SATA Field Update Tool for Norda V1.0.4");
   EXPECT_EQ(FormatText(L"%c:%%", L'C'), L"C:%");
@@ -33,14 +32,14 @@ TEST(Format, SignedValuesUnderUnsignedConversionsAreReinterpretedInTheConversion
 }
 
 TEST(Format, APatternThatDoesNotFitItsArgumentsNeverReadsForeignData) {
-  EXPECT_EQ(FormatText(L"%d and %s"), L"%d and %s");            // missing arguments stay as written
-  EXPECT_EQ(FormatText(L"%d", L"text"), L"text");                // text under a number conversion
-  EXPECT_EQ(FormatText(L"%s", 12), L"12");                       // number under a text conversion
-  EXPECT_EQ(FormatText(L"%d", 1, 2, 3), L"1");                   // surplus arguments ignored
-  EXPECT_EQ(FormatText(L"100%", 1), L"100%");                    // a lone percent at the end
-  EXPECT_EQ(FormatText(L"%q%d", 5), L"%q5");                     // unknown conversion kept
+  EXPECT_EQ(FormatText(L"%d and %s"), L"%d and %s");  // missing arguments stay as written
+  EXPECT_EQ(FormatText(L"%d", L"text"), L"text");     // text under a number conversion
+  EXPECT_EQ(FormatText(L"%s", 12), L"12");            // number under a text conversion
+  EXPECT_EQ(FormatText(L"%d", 1, 2, 3), L"1");        // surplus arguments ignored
+  EXPECT_EQ(FormatText(L"100%", 1), L"100%");         // a lone percent at the end
+  EXPECT_EQ(FormatText(L"%q%d", 5), L"%q5");          // unknown conversion kept
   EXPECT_EQ(FormatText(L"%s", static_cast<const wchar_t*>(nullptr)), L"(null)");
-  EXPECT_EQ(FormatText(L"%999999999d", 1).size(), 4096u);        // width is bounded
+  EXPECT_EQ(FormatText(L"%999999999d", 1).size(), 4096u);  // width is bounded
 }
 
 TEST(Format, TextsAreCutByPrecisionAndPaddedByWidth) {

@@ -36,9 +36,8 @@ void Release(void* block) {
 void* Allocate(std::size_t size, std::align_val_t alignment = std::align_val_t {alignof(std::max_align_t)}) {
   if (size == 0) size = 1;
   const auto align = static_cast<std::size_t>(alignment);
-  void* block = align <= alignof(std::max_align_t)
-                    ? std::malloc(size)
-                    : std::aligned_alloc(align, (size + align - 1) / align * align);
+  void* block = align <= alignof(std::max_align_t) ? std::malloc(size)
+                                                   : std::aligned_alloc(align, (size + align - 1) / align * align);
   Count(block);
   return block;
 }

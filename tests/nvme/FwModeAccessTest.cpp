@@ -29,13 +29,18 @@ TEST(FwModeAccess, FactoryValuesUnlessTheFileOrTheEnvironmentSayOtherwise) {
   };
   const Case cases[] = {
       {nullptr, {}, platform::wire::kFactoryFwModeAccess13, platform::wire::kFactoryFwModeAccess14},
-      {"# site values\nnvme_fw_mode_access13 = 0x11223344\nnvme_fw_mode_access14=287454020\n", {}, 0x11223344,
+      {"# site values\nnvme_fw_mode_access13 = 0x11223344\nnvme_fw_mode_access14=287454020\n",
+       {},
+       0x11223344,
        287454020},
       // The environment wins over the file; a value that is no 32-bit number is ignored.
       {"nvme_fw_mode_access13 = 0x11223344\n",
-       {{"FLOX_NVME_FW_MODE_ACCESS13", "0xCAFEF00D"}, {"FLOX_NVME_FW_MODE_ACCESS14", "0x1FFFFFFFF"}}, 0xCAFEF00D,
+       {{"FLOX_NVME_FW_MODE_ACCESS13", "0xCAFEF00D"}, {"FLOX_NVME_FW_MODE_ACCESS14", "0x1FFFFFFFF"}},
+       0xCAFEF00D,
        platform::wire::kFactoryFwModeAccess14},
-      {"nvme_fw_mode_access14 = twelve\n", {}, platform::wire::kFactoryFwModeAccess13,
+      {"nvme_fw_mode_access14 = twelve\n",
+       {},
+       platform::wire::kFactoryFwModeAccess13,
        platform::wire::kFactoryFwModeAccess14},
   };
   for (const Case& c : cases) {

@@ -28,7 +28,8 @@ struct Field {
 Bytes Record(std::size_t size, std::initializer_list<Field> fields) {
   Bytes bytes(size, 0);
   for (const Field& field : fields) {
-    for (std::size_t i = 0; i < field.width; ++i) bytes[field.offset + i] = static_cast<std::uint8_t>(field.value >> (8 * i));
+    for (std::size_t i = 0; i < field.width; ++i)
+      bytes[field.offset + i] = static_cast<std::uint8_t>(field.value >> (8 * i));
   }
   return bytes;
 }
@@ -97,9 +98,21 @@ TEST_F(HostInterfaceRequests, InBoxPassThroughIsAStorageProtocolCommand) {
   command[0] = 0x09;
   command[10] = 0x0C;
   command[11] = 1;
-  Bytes expected = Record(148, {{0, 4, 1},  {4, 4, 84},  {8, 4, 3},   {12, 4, 0x80000000}, {24, 4, 64},
-                                {32, 4, 4}, {40, 4, 30}, {44, 4, 144}, {48, 4, 144},        {52, 4, 148},
-                                {56, 4, 1}, {80, 4, 0x09}, {120, 4, 0x0C}, {124, 4, 1},     {144, 4, 0x04030201}});
+  Bytes expected = Record(148, {{0, 4, 1},
+                                {4, 4, 84},
+                                {8, 4, 3},
+                                {12, 4, 0x80000000},
+                                {24, 4, 64},
+                                {32, 4, 4},
+                                {40, 4, 30},
+                                {44, 4, 144},
+                                {48, 4, 144},
+                                {52, 4, 148},
+                                {56, 4, 1},
+                                {80, 4, 0x09},
+                                {120, 4, 0x0C},
+                                {124, 4, 1},
+                                {144, 4, 0x04030201}});
   stack_.ExpectIoctl(kHandle, ioctl::kStorageProtocolCommand)
       .WithInput(expected)
       .WithSizes(148, 148)
@@ -127,15 +140,20 @@ TEST_F(HostInterfaceRequests, RstStandardOperationsAreIntelNvmPassThroughs) {
                                                {116, 4, 168},
                                                {120, 4, 512}}),
                                   4, "IntelNvm");
-  stack_.ExpectIoctl(kHandle, ioctl::kScsiMiniport).WithInput(expected).WithSizes(680, 680).Writes(168, {0x5A}).Succeeds(680);
+  stack_.ExpectIoctl(kHandle, ioctl::kScsiMiniport)
+      .WithInput(expected)
+      .WithSizes(680, 680)
+      .Writes(168, {0x5A})
+      .Succeeds(680);
   std::vector<std::uint8_t> log(512);
   EXPECT_EQ(rst_.NVMe_GetLogPage(kHandle, 0x02, log.data(), 512, 0x105), 0u);  // path number: low byte
   EXPECT_EQ(log[0], 0x5A);
 
   // Identify controller: CNS 1; a failed NVMe status fails the request with that status.
   stack_.ExpectIoctl(kHandle, ioctl::kScsiMiniport)
-      .InputSatisfies([](std::span<const std::uint8_t> in) { return in[32] == 0x06 && in[72] == 1 && in.size() == 4264; },
-                      "identify controller")
+      .InputSatisfies(
+          [](std::span<const std::uint8_t> in) { return in[32] == 0x06 && in[72] == 1 && in.size() == 4264; },
+          "identify controller")
       .Writes(114, {0x04, 0x00})  // invalid field in command
       .Succeeds(4264);
   std::vector<std::uint8_t> data(4096);

@@ -148,8 +148,9 @@ TEST_F(NvmeOverLinux, ACommitGoesToTheRunningSlotWithReplaceAndActivate) {
   ExpectDriveOpen();
   ExpectAdmin({.opcode = 0x06, .cdw10 = 1, .length = 4096}, {});
   // Ten bytes go out as three dwords, the last two bytes zero.
-  ExpectAdmin({.opcode = 0x11, .cdw10 = 2, .length = 12,
-               .dataOut = {'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 0, 0}}, {});
+  ExpectAdmin(
+      {.opcode = 0x11, .cdw10 = 2, .length = 12, .dataOut = {'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 0, 0}},
+      {});
   // Activation asks for the adapter's limit too.
   ExpectAdmin({.opcode = 0x06, .cdw10 = 1, .length = 4096}, {});
   ExpectAdmin({.opcode = 0x10, .cdw10 = 2 | 3 << 3}, {});
@@ -157,7 +158,6 @@ TEST_F(NvmeOverLinux, ACommitGoesToTheRunningSlotWithReplaceAndActivate) {
   EXPECT_EQ(disk_.UpdateFW(nullptr, file.wstring(), nullptr), 1);
   std::filesystem::remove(file);
 }
-
 
 // The workstation's NVMe queue reports what QEMU's controller with a 2 MiB transfer limit
 // reports: 2048 KiB, 127 segments. The kernel refuses a request of more pages than that.

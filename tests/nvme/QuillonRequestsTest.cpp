@@ -2,8 +2,8 @@
 // own request, Set Features as E0h, and vendor data behind its sub-code.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -38,8 +38,17 @@ class QuillonRequests : public ::testing::Test {
 };
 
 TEST_F(QuillonRequests, RstVersionReadCarriesItsSubCodeInTheData) {
-  Bytes request = Record(4264, {{0, 4, 28}, {12, 4, 10}, {16, 4, 0xF0002808}, {24, 4, 4236}, {28, 1, 1}, {29, 1, 0x34},
-                                {32, 4, 0xE3}, {72, 4, 1024}, {116, 4, 168}, {120, 4, 4096}, {168, 4, 0x1F003}});
+  Bytes request = Record(4264, {{0, 4, 28},
+                                {12, 4, 10},
+                                {16, 4, 0xF0002808},
+                                {24, 4, 4236},
+                                {28, 1, 1},
+                                {29, 1, 0x34},
+                                {32, 4, 0xE3},
+                                {72, 4, 1024},
+                                {116, 4, 168},
+                                {120, 4, 4096},
+                                {168, 4, 0x1F003}});
   std::memcpy(request.data() + 4, "IntelNvm", 8);
   stack_.ExpectIoctl(kHandle, ioctl::kScsiMiniport)
       .WithInput(request)
@@ -55,10 +64,23 @@ TEST_F(QuillonRequests, RstVersionReadCarriesItsSubCodeInTheData) {
 }
 
 TEST_F(QuillonRequests, InBoxVersionReadIsOneCommandWithDataBothWays) {
-  const Bytes request = Record(12432, {{0, 4, 1}, {4, 4, 84}, {8, 4, 3}, {12, 4, 0x80000000}, {24, 4, 64},
-                                       {28, 4, 4096}, {32, 4, 4096}, {36, 4, 4096}, {40, 4, 30}, {44, 4, 144},
-                                       {48, 4, 4240}, {52, 4, 8336}, {56, 4, 1}, {80, 4, 0xE3}, {120, 4, 4096},
-                                       {4240, 4, 0x1F003}, {8336, 4, 0x1F003}});
+  const Bytes request = Record(12432, {{0, 4, 1},
+                                       {4, 4, 84},
+                                       {8, 4, 3},
+                                       {12, 4, 0x80000000},
+                                       {24, 4, 64},
+                                       {28, 4, 4096},
+                                       {32, 4, 4096},
+                                       {36, 4, 4096},
+                                       {40, 4, 30},
+                                       {44, 4, 144},
+                                       {48, 4, 4240},
+                                       {52, 4, 8336},
+                                       {56, 4, 1},
+                                       {80, 4, 0xE3},
+                                       {120, 4, 4096},
+                                       {4240, 4, 0x1F003},
+                                       {8336, 4, 0x1F003}});
   stack_.ExpectIoctl(kHandle, ioctl::kStorageProtocolCommand)
       .WithInput(request)
       .WithSizes(12432, 12432)
@@ -73,18 +95,39 @@ TEST_F(QuillonRequests, InBoxVersionReadIsOneCommandWithDataBothWays) {
 TEST_F(QuillonRequests, SetFeatureAndVendorData) {
   // In-box: E0h without data; feature and save in dword 10, value in dword 11.
   stack_.ExpectIoctl(kHandle, ioctl::kStorageProtocolCommand)
-      .WithInput(Record(144, {{0, 4, 1}, {4, 4, 84}, {8, 4, 3}, {12, 4, 0x80000000}, {24, 4, 64}, {40, 4, 30},
-                              {44, 4, 144}, {48, 4, 144}, {52, 4, 144}, {56, 4, 1}, {80, 4, 0xE0},
-                              {120, 4, 0x8000000C}, {124, 4, 5}}))
+      .WithInput(Record(144, {{0, 4, 1},
+                              {4, 4, 84},
+                              {8, 4, 3},
+                              {12, 4, 0x80000000},
+                              {24, 4, 64},
+                              {40, 4, 30},
+                              {44, 4, 144},
+                              {48, 4, 144},
+                              {52, 4, 144},
+                              {56, 4, 1},
+                              {80, 4, 0xE0},
+                              {120, 4, 0x8000000C},
+                              {124, 4, 5}}))
       .Succeeds(144);
   CNVMeVarnexQuillonWinInBox inBox;
   NVMeStatusWord status = 0;
   EXPECT_EQ(inBox.NVMe_SetFeature(kHandle, &status, 0x0C, 1, 5, nullptr, nullptr, -1, 0), 0u);
 
   // Vendor data: the sub-code, then the caller's bytes, zero-filled to 4096, to the drive.
-  Bytes vendor = Record(144 + 4096, {{0, 4, 1}, {4, 4, 84}, {8, 4, 3}, {12, 4, 0x80000000}, {24, 4, 64},
-                                     {32, 4, 4096}, {40, 4, 30}, {44, 4, 144}, {48, 4, 144}, {52, 4, 4240},
-                                     {56, 4, 1}, {80, 4, 0xE3}, {120, 4, 1024}, {144, 4, 0x2A}});
+  Bytes vendor = Record(144 + 4096, {{0, 4, 1},
+                                     {4, 4, 84},
+                                     {8, 4, 3},
+                                     {12, 4, 0x80000000},
+                                     {24, 4, 64},
+                                     {32, 4, 4096},
+                                     {40, 4, 30},
+                                     {44, 4, 144},
+                                     {48, 4, 144},
+                                     {52, 4, 4240},
+                                     {56, 4, 1},
+                                     {80, 4, 0xE3},
+                                     {120, 4, 1024},
+                                     {144, 4, 0x2A}});
   std::memcpy(vendor.data() + 148, "ABC", 3);
   stack_.ExpectIoctl(kHandle, ioctl::kStorageProtocolCommand).WithInput(vendor).Succeeds(144 + 4096);
   const std::uint8_t data[] = {'A', 'B', 'C'};

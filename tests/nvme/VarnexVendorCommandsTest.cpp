@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "ata/DeviceOpen.h"
+#include "VarnexVendorMachine.h"
 #include "ata/CommandErrors.h"
+#include "ata/DeviceOpen.h"
 #include "nvme/VarnexHostInterfaces.h"
 #include "support/TestLogFile.h"
-#include "VarnexVendorMachine.h"
 
 namespace flox {
 namespace {
@@ -39,8 +39,8 @@ std::size_t CountOf(const std::vector<std::uint32_t>& received, std::uint32_t wh
 
 std::size_t LinesWith(const testing::TestLogFile& log, const std::string& text) {
   const std::vector<std::string> lines = log.Messages();
-  return static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+  return static_cast<std::size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 class VarnexVendorCommands : public ::testing::Test {
@@ -88,7 +88,7 @@ TEST_F(VarnexVendorCommands, CoreAndDieLayoutEdges) {
     std::uint32_t cores, dies, lastCore, lastDie;
   };
   // Fewer dies than cores would make the last die -1; it stays at die 0.
-  for (const Case& c : {Case{4, 16, 3, 3}, Case{0, 8, 0, 7}, Case{1, 0, 0, 0}, Case{4, 2, 3, 0}}) {
+  for (const Case& c : {Case {4, 16, 3, 3}, Case {0, 8, 0, 7}, Case {1, 0, 0, 0}, Case {4, 2, 3, 0}}) {
     SCOPED_TRACE(c.cores * 100 + c.dies);
     testing::VarnexVendorMachine machine;
     sim::NvmeVendorSetup setup = Talvex();
@@ -98,7 +98,8 @@ TEST_F(VarnexVendorCommands, CoreAndDieLayoutEdges) {
     CDiskNVMeVarnexTalvex* disk = machine.Disk(1);
     DeviceHandle handle(disk->OpenDriveHandle());
     std::uint32_t lastCore = 0, lastDie = 0;
-    ASSERT_EQ(disk->GetHostInterface()->NVMe_GetCoreAndDieInfo(handle.Get(), nullptr, &lastCore, nullptr, &lastDie, -1), 0u);
+    ASSERT_EQ(disk->GetHostInterface()->NVMe_GetCoreAndDieInfo(handle.Get(), nullptr, &lastCore, nullptr, &lastDie, -1),
+              0u);
     EXPECT_EQ(lastCore, c.lastCore);
     EXPECT_EQ(lastDie, c.lastDie);
   }
@@ -121,7 +122,7 @@ TEST_F(VarnexVendorCommands, VendorCommandsNeedTheFirmwareModeTheAccessValuesOpe
   }
 
   // Interfaces made with the controller's values get through.
-  CNVMeVarnexTalvexWinInBox configured(NvmeFwModeAccess{wire::kFactoryFwModeAccess13, 0x12345678});
+  CNVMeVarnexTalvexWinInBox configured(NvmeFwModeAccess {wire::kFactoryFwModeAccess13, 0x12345678});
   EXPECT_EQ(configured.NVMe_GetFwParameter(drive.handle, &status, 10, &value, drive.port), 0u);
   EXPECT_EQ(value, 1010u);
 }
@@ -178,22 +179,22 @@ TEST_F(VarnexVendorCommands, VendorLogIsReadInPiecesWithProgress) {
     std::uint32_t total;
     std::size_t pieces;
   };
-  for (const Case& c : {Case{4097, 2}, Case{0, 0}, Case{8192, 2}}) {
+  for (const Case& c : {Case {4097, 2}, Case {0, 0}, Case {8192, 2}}) {
     SCOPED_TRACE(c.total);
     const std::size_t before = CountOf(vendor->received(), wire::kVuReadLog);
     std::vector<std::uint8_t> destination(c.total + 16, 0xEE);
     std::vector<std::uint32_t> progress;
-    VuLogProgress report {[](void* context, std::uint32_t done) {
-                            static_cast<std::vector<std::uint32_t>*>(context)->push_back(done);
-                          },
-                          &progress};
+    VuLogProgress report {
+        [](void* context, std::uint32_t done) { static_cast<std::vector<std::uint32_t>*>(context)->push_back(done); },
+        &progress};
     NVMeStatusWord status = 0;
     ASSERT_EQ(drive.host->NVMe_ReadVuLog(drive.handle, &status, 1, 2, c.total, destination.data(), report, drive.port),
               0u);
     EXPECT_EQ(CountOf(vendor->received(), wire::kVuReadLog) - before, c.pieces);
     EXPECT_TRUE(std::equal(destination.begin(), destination.begin() + c.total, setup.vuLog.begin()));
     // Nothing past the total is written.
-    EXPECT_TRUE(std::all_of(destination.begin() + c.total, destination.end(), [](std::uint8_t b) { return b == 0xEE; }));
+    EXPECT_TRUE(
+        std::all_of(destination.begin() + c.total, destination.end(), [](std::uint8_t b) { return b == 0xEE; }));
     if (c.pieces != 0) {
       EXPECT_EQ(progress.back(), c.total);
     }

@@ -37,8 +37,7 @@ TEST_F(BoundedFileRead, AFileUpToTheLimitIsReadWholeAndOneByteMoreIsRefused) {
   EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(ReadFileOfAtMost(FileOf("abcde"), 4, bytes), BoundedReadResult::TooLarge);
   EXPECT_TRUE(bytes.empty());
-  EXPECT_EQ(ReadFileOfAtMost(Utf8ToWide((directory_ / "missing").string()), 4, bytes),
-            BoundedReadResult::CannotOpen);
+  EXPECT_EQ(ReadFileOfAtMost(Utf8ToWide((directory_ / "missing").string()), 4, bytes), BoundedReadResult::CannotOpen);
 }
 
 TEST_F(BoundedFileRead, AFileThatGrowsPastItsToldSizeStopsJustPastTheLimit) {
@@ -59,8 +58,8 @@ TEST_F(BoundedFileRead, AFileThatGrowsPastItsToldSizeStopsJustPastTheLimit) {
 TEST_F(BoundedFileRead, AnythingButARegularFileIsRefusedWithoutReadingOrWaiting) {
   const std::filesystem::path fifo = directory_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::wstring& path : {std::wstring(L"/dev/zero"), Utf8ToWide(fifo.string()),
-                                   Utf8ToWide(directory_.string())}) {
+  for (const std::wstring& path :
+       {std::wstring(L"/dev/zero"), Utf8ToWide(fifo.string()), Utf8ToWide(directory_.string())}) {
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(ReadFileOfAtMost(path, 100000, bytes), BoundedReadResult::NotAFile) << WideToUtf8(path);
     EXPECT_TRUE(bytes.empty());

@@ -33,8 +33,9 @@ TEST(FileLock, OneHolderAtATimeAndTheLockIsFreeAgainWhenItsHolderLetsGo) {
   std::wstring problem;
   FileLock third;
   EXPECT_FALSE(LockDrivesWithFile(third, path, problem));
-  EXPECT_EQ(problem, L"Another copy of the update tool is working on these drives. Wait until it has finished, "
-                     L"then start it again.");
+  EXPECT_EQ(problem,
+            L"Another copy of the update tool is working on these drives. Wait until it has finished, "
+            L"then start it again.");
 
   first.Release();
   EXPECT_EQ(second.Acquire(path), FileLock::Outcome::Held);

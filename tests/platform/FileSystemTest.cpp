@@ -61,8 +61,7 @@ TEST(FileSystem, AReplacedFileIsWrittenUnderANameOfItsOwnAndNeverThroughAPlanted
 
   EXPECT_EQ(ContentOf(victim), "keep");
   EXPECT_EQ(ContentOf(target), "{\"a\": 1}");
-  EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms(0644));
+  EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all, std::filesystem::perms(0644));
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
   EXPECT_EQ(entries, 3);  // the victim, the link and the report: no temporary file left
@@ -106,13 +105,12 @@ TEST(FileSystem, TheWholeFileWriterReplacesOnlyFilesAndLeavesEveryOtherNodeWhatI
       {"a FIFO with a reader", [&](const fs::path&) { return made(true, fifo); }, true, fs::file_type::fifo, "{}"},
       {"a FIFO nobody reads", [&](const fs::path& p) { return made(::mkfifo(p.c_str(), 0600) == 0, p); }, false,
        fs::file_type::fifo, ""},
-      {"a link to a FIFO with a reader",
-       [&](const fs::path& p) { return fs::create_symlink(fifo, p), made(true, p); }, true, fs::file_type::symlink,
-       "{}"},
+      {"a link to a FIFO with a reader", [&](const fs::path& p) { return fs::create_symlink(fifo, p), made(true, p); },
+       true, fs::file_type::symlink, "{}"},
       {"a link to a file", [&](const fs::path& p) { return fs::create_symlink(plain, p), made(true, p); }, false,
        fs::file_type::symlink, "old"},
-      {"a folder", [&](const fs::path& p) { return made(fs::create_directory(p), p); }, false,
-       fs::file_type::directory, ""},
+      {"a folder", [&](const fs::path& p) { return made(fs::create_directory(p), p); }, false, fs::file_type::directory,
+       ""},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -183,12 +181,10 @@ TEST(FileSystem, TheLogIsAppendedOnlyWhereTheWholeFileWriterWouldWrite) {
   const Case cases[] = {
       {"a file", [](const fs::path& p) { std::ofstream(p) << "old\r\n"; }, true, "old\r\nline\r\n"},
       {"nothing", [](const fs::path&) {}, true, "line\r\n"},
-      {"a link to nothing", [&](const fs::path& p) { fs::create_symlink(folder / "made-through-link", p); }, false,
-       ""},
+      {"a link to nothing", [&](const fs::path& p) { fs::create_symlink(folder / "made-through-link", p); }, false, ""},
       {"a link to a file", [&](const fs::path& p) { fs::create_symlink(victim, p); }, false, "keep"},
       {"a FIFO nobody reads", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, false, ""},
-      {"a link to a FIFO somebody reads", [&](const fs::path& p) { fs::create_symlink(fifo, p); }, true,
-       "line\r\n"},
+      {"a link to a FIFO somebody reads", [&](const fs::path& p) { fs::create_symlink(fifo, p); }, true, "line\r\n"},
       {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false, ""},
   };
   int number = 0;

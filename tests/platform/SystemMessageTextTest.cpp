@@ -10,10 +10,10 @@ namespace flox::platform {
 namespace {
 
 TEST(SystemMessageText, EveryCodeTheStorageStacksReportHasOneLineOfText) {
-  for (const std::uint32_t code : {win32::kInvalidFunction, win32::kFileNotFound, win32::kAccessDenied,
-                                   win32::kInvalidHandle, win32::kNotReady, win32::kNotSupported,
-                                   win32::kInvalidParameter, win32::kSemTimeout, win32::kOperationAborted,
-                                   win32::kIoPending, win32::kIoDevice}) {
+  for (const std::uint32_t code :
+       {win32::kInvalidFunction, win32::kFileNotFound, win32::kAccessDenied, win32::kInvalidHandle, win32::kNotReady,
+        win32::kNotSupported, win32::kInvalidParameter, win32::kSemTimeout, win32::kOperationAborted, win32::kIoPending,
+        win32::kIoDevice}) {
     const std::wstring text = SystemMessageText(code);
     EXPECT_FALSE(text.empty()) << code;
     EXPECT_EQ(text.find_first_of(L"\r\n"), std::wstring::npos) << code;

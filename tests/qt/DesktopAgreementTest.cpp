@@ -30,8 +30,7 @@ TEST_F(DesktopAgreement, TheDialogIsAtMost800By700AndNeverLargerThanTheWorkArea)
       {{640, 480}, {640, 480}, {640, 480}},
   };
   for (const DesktopCase& desktop : cases) {
-    SCOPED_TRACE(std::to_string(desktop.workArea.width) + "x" +
-                 std::to_string(desktop.workArea.height));
+    SCOPED_TRACE(std::to_string(desktop.workArea.width) + "x" + std::to_string(desktop.workArea.height));
     user.onAgreement = [&](AgreementWindow& window) {
       // The whole window, frame included, centred on the screen.
       const QPoint centred(desktop.screen.width / 2 - desktop.dialog.width() / 2,

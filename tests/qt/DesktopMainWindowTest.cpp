@@ -24,9 +24,9 @@ using gui::MainWindowWidget;
 // The demo machine's listed drives that the model table accepts, and the one it does not.
 constexpr int kReadyDrives[] = {0, 1, 3, 5, 6};
 constexpr int kNotSupportDrive = 7;
-constexpr int kFailingDrive = 5;   // refuses the fifth download segment
-constexpr int kWornDrive = 6;      // SMART says it is worn out
-constexpr int kRaidVolume = 9;     // its two RAID members are rows of their own, reached through CSMI
+constexpr int kFailingDrive = 5;  // refuses the fifth download segment
+constexpr int kWornDrive = 6;     // SMART says it is worn out
+constexpr int kRaidVolume = 9;    // its two RAID members are rows of their own, reached through CSMI
 
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -35,9 +35,7 @@ const QColor kWhite(255, 255, 255);
 const QColor kGreyText(166, 166, 166);
 const QColor kGreyBackground(220, 230, 242);
 
-std::wstring Cell(const DriveListView& list, int row, int column) {
-  return list.GetItemText(row, column);
-}
+std::wstring Cell(const DriveListView& list, int row, int column) { return list.GetItemText(row, column); }
 
 class DesktopMainWindow : public GuiTest {};
 
@@ -252,8 +250,8 @@ TEST_F(DesktopMainWindow, AWindowMadeLargerWidensTheColumnsOfLongTextsUntilNoneI
     int gained = 0;
     for (int column = 0; column < list.columnCount(); ++column) {
       const int firstWidth = DriveListColumns()[static_cast<std::size_t>(column)].width;
-      const bool widens = std::find(std::begin(kWideningColumns), std::end(kWideningColumns), column) !=
-                          std::end(kWideningColumns);
+      const bool widens =
+          std::find(std::begin(kWideningColumns), std::end(kWideningColumns), column) != std::end(kWideningColumns);
       if (widens) {
         EXPECT_GT(list.columnWidth(column), firstWidth) << column;
       } else {

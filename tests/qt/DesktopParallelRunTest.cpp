@@ -22,9 +22,9 @@ TEST(DesktopParallelRun, ASilentRunUpdatesBothDrivesAndLogsThemNumberedOneAndTwo
   const QString log = directory.filePath(QStringLiteral("VARNEX.txt"));
 
   QProcess process;
-  process.start(QStringLiteral(FLOX_GUI_BINARY), {QStringLiteral("--simulate=") + machine,
-                                                  QStringLiteral("/log=") + log, QStringLiteral("/parallel"),
-                                                  QStringLiteral("/s")});
+  process.start(QStringLiteral(FLOX_GUI_BINARY),
+                {QStringLiteral("--simulate=") + machine, QStringLiteral("/log=") + log, QStringLiteral("/parallel"),
+                 QStringLiteral("/s")});
   ASSERT_TRUE(process.waitForFinished(-1));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 

@@ -29,8 +29,8 @@ Finished RunGui(const QStringList& arguments) {
   process.setProcessEnvironment(WithoutDisplay());
   process.start(QStringLiteral(FLOX_GUI_BINARY), arguments);
   process.waitForFinished(-1);
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput(), process.readAllStandardError()};
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+          process.readAllStandardError()};
 }
 
 TEST(DesktopProgram, ASilentRunNeedsNoDisplayAndEndsWith3000WhenOneDriveFails) {
@@ -39,8 +39,7 @@ TEST(DesktopProgram, ASilentRunNeedsNoDisplayAndEndsWith3000WhenOneDriveFails) {
   const QString machine = directory.filePath(QStringLiteral("demo.json"));
   std::filesystem::copy_file(FLOX_DEMO_MACHINE, machine.toStdString());
   const Finished run = RunGui({QStringLiteral("--simulate=") + machine, QStringLiteral("--fast"),
-                               QStringLiteral("/log=") + directory.filePath("VARNEX.txt"),
-                               QStringLiteral("/s")});
+                               QStringLiteral("/log=") + directory.filePath("VARNEX.txt"), QStringLiteral("/s")});
   EXPECT_EQ(run.exitCode, 3000 % 256);
   EXPECT_TRUE(run.output.isEmpty());
 }
@@ -71,8 +70,8 @@ TEST(DesktopProgram, ASilentRunRefusesAFolderOrDeviceAsItsMachineAndReportsALost
   ASSERT_TRUE(directory.isValid());
   const QString log = directory.filePath(QStringLiteral("VARNEX.txt"));
   for (const QString& input : {directory.path(), QStringLiteral("/dev/zero")}) {
-    const Finished run = RunGui({QStringLiteral("--simulate=") + input, QStringLiteral("/log=") + log,
-                                 QStringLiteral("/s")});
+    const Finished run =
+        RunGui({QStringLiteral("--simulate=") + input, QStringLiteral("/log=") + log, QStringLiteral("/s")});
     EXPECT_EQ(run.exitCode, 1) << input.toStdString();
     // Qt may speak for itself on the error stream; the program says nothing.
     EXPECT_FALSE(run.errors.contains("regular file")) << run.errors.toStdString();

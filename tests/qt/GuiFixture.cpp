@@ -75,8 +75,7 @@ bool CellHasColour(gui::DriveListView& list, int row, int column, const QColor& 
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const QColor pixel = image.pixelColor(x, y);
-      const int distance = std::abs(pixel.red() - colour.red()) +
-                           std::abs(pixel.green() - colour.green()) +
+      const int distance = std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
                            std::abs(pixel.blue() - colour.blue());
       if (distance <= 24) return true;
     }
@@ -104,9 +103,7 @@ int GuiTest::Run(const std::vector<std::wstring>& extraArguments, gui::DesktopGe
   toolkit.SetObserver(&user);
   if (beforeRun) beforeRun(toolkit);
   const int exitCode = RunProgram(toolkit, ParseLaunchOptions(arguments), session,
-                                  [this](std::wstring_view problem) {
-                                    notices.emplace_back(problem);
-                                  });
+                                  [this](std::wstring_view problem) { notices.emplace_back(problem); });
   return exitCode;
 }
 

@@ -57,8 +57,7 @@ class GuiTest : public ::testing::Test {
 
   // Runs the program with these arguments after --simulate and /log (the demo copy and the
   // test's log file); returns the exit code.
-  int Run(const std::vector<std::wstring>& extraArguments = {},
-          gui::DesktopGeometry desktop = {});
+  int Run(const std::vector<std::wstring>& extraArguments = {}, gui::DesktopGeometry desktop = {});
 
   // The simulated machine of the last Run.
   platform::sim::SimMachine& Machine() {

@@ -24,8 +24,7 @@ TEST(DialogUnits, TemplatePositionsScaleWithTheFontAndRoundAsTheWindowSystemDoes
       {{6, 13}, 0, 0, 0, 0, QRect(0, 0, 0, 0)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DialogUnitsToPixels(c.units, c.x, c.y, c.width, c.height), c.pixels)
-        << c.x << "," << c.y;
+    EXPECT_EQ(DialogUnitsToPixels(c.units, c.x, c.y, c.width, c.height), c.pixels) << c.x << "," << c.y;
   }
 }
 
@@ -34,8 +33,7 @@ TEST(DialogUnits, BaseUnitsComeFromTheFontsLettersAndLineHeight) {
   font.setPixelSize(13);
   const DialogBaseUnits units = MeasureDialogBaseUnits(font);
   const QFontMetrics metrics(font);
-  const int letters =
-      metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   EXPECT_EQ(units.x, (letters / 26 + 1) / 2);
   EXPECT_EQ(units.y, metrics.height());
 }
@@ -53,8 +51,7 @@ TEST(DerivedFont, APositiveHeightIsTheWholeCellAndWeight1000IsTheHeaviest) {
 }
 
 TEST(FileFilter, PairsOfDescriptionAndPatternsBecomeQtFilters) {
-  EXPECT_EQ(QtFileFilter(L"FW Files (*.bin)|*.bin|All Files (*.*)|*.*|"),
-            "FW Files (*.bin);;All Files (*)");
+  EXPECT_EQ(QtFileFilter(L"FW Files (*.bin)|*.bin|All Files (*.*)|*.*|"), "FW Files (*.bin);;All Files (*)");
   EXPECT_EQ(QtFileFilter(L"Images|*.png;*.jpg|"), "Images (*.png *.jpg)");
   EXPECT_EQ(QtFileFilter(L""), "");
 }

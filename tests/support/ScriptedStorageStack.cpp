@@ -29,8 +29,7 @@ std::string Hex(std::span<const std::uint8_t> bytes, std::size_t from, std::size
 std::string AccessText(Access access) { return access == Access::ReadWrite ? "read-write" : "read-only"; }
 
 std::string OpenText(std::wstring_view path, Access access, bool overlapped) {
-  return "Open(" + platform::WideToUtf8(path) + ", " + AccessText(access) +
-         (overlapped ? ", overlapped)" : ")");
+  return "Open(" + platform::WideToUtf8(path) + ", " + AccessText(access) + (overlapped ? ", overlapped)" : ")");
 }
 
 std::string CodeText(std::uint32_t code) {
@@ -111,8 +110,7 @@ void ScriptedStorageStack::ExpectOpen(std::wstring path, Access access, bool ove
   script_.push_back(std::move(call));
 }
 
-void ScriptedStorageStack::ExpectOpenFails(std::wstring path, Access access, bool overlapped,
-                                           std::uint32_t lastError) {
+void ScriptedStorageStack::ExpectOpenFails(std::wstring path, Access access, bool overlapped, std::uint32_t lastError) {
   ExpectOpen(std::move(path), access, overlapped, platform::kInvalidHandle);
   script_.back().lastError = lastError;
 }
@@ -154,17 +152,12 @@ void ScriptedStorageStack::ExpectCancelAndWait(Handle handle) {
 
 std::string ScriptedStorageStack::Describe(const Call& call) {
   switch (call.kind) {
-    case Kind::Open:
-      return OpenText(call.path, call.access, call.overlapped);
-    case Kind::Close:
-      return "Close(" + std::to_string(call.handle) + ")";
+    case Kind::Open: return OpenText(call.path, call.access, call.overlapped);
+    case Kind::Close: return "Close(" + std::to_string(call.handle) + ")";
     case Kind::Ioctl:
-      return "DeviceIoControl(" + std::to_string(call.ioctl.handle_) + ", " +
-             CodeText(call.ioctl.controlCode_) + ")";
-    case Kind::Wait:
-      return "Wait(" + std::to_string(call.handle) + ", " + std::to_string(call.milliseconds) + " ms)";
-    case Kind::Cancel:
-      return "CancelAndWait(" + std::to_string(call.handle) + ")";
+      return "DeviceIoControl(" + std::to_string(call.ioctl.handle_) + ", " + CodeText(call.ioctl.controlCode_) + ")";
+    case Kind::Wait: return "Wait(" + std::to_string(call.handle) + ", " + std::to_string(call.milliseconds) + " ms)";
+    case Kind::Cancel: return "CancelAndWait(" + std::to_string(call.handle) + ")";
   }
   return "?";
 }
@@ -232,7 +225,8 @@ IoResult ScriptedStorageStack::DeviceIoControl(Handle handle, std::uint32_t cont
   const std::span<std::uint8_t> in(static_cast<std::uint8_t*>(inBuffer), inBuffer != nullptr ? inSize : 0);
   const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(outBuffer), outBuffer != nullptr ? outSize : 0);
 
-  const Call* call = Next(Kind::Ioctl, "DeviceIoControl(" + std::to_string(handle) + ", " + CodeText(controlCode) + ")");
+  const Call* call =
+      Next(Kind::Ioctl, "DeviceIoControl(" + std::to_string(handle) + ", " + CodeText(controlCode) + ")");
   if (call == nullptr) return {false, 0, platform::win32::kInvalidFunction};
   const IoctlCall& expected = call->ioctl;
 
@@ -264,8 +258,7 @@ IoResult ScriptedStorageStack::DeviceIoControl(Handle handle, std::uint32_t cont
 
 WaitResult ScriptedStorageStack::Wait(Handle handle, platform::Overlapped& overlapped, std::uint32_t milliseconds,
                                       std::uint32_t& bytesReturned, std::uint32_t& lastError) {
-  const Call* call =
-      Next(Kind::Wait, "Wait(" + std::to_string(handle) + ", " + std::to_string(milliseconds) + " ms)");
+  const Call* call = Next(Kind::Wait, "Wait(" + std::to_string(handle) + ", " + std::to_string(milliseconds) + " ms)");
   if (call == nullptr) {
     bytesReturned = 0;
     lastError = platform::win32::kInvalidHandle;

@@ -77,8 +77,7 @@ class ScriptedStorageStack final : public platform::IStorageStack {
   ScriptedStorageStack& operator=(const ScriptedStorageStack&) = delete;
 
   void ExpectOpen(std::wstring path, platform::Access access, bool overlapped, platform::Handle answer);
-  void ExpectOpenFails(std::wstring path, platform::Access access, bool overlapped,
-                       std::uint32_t lastError);
+  void ExpectOpenFails(std::wstring path, platform::Access access, bool overlapped, std::uint32_t lastError);
   void ExpectClose(platform::Handle handle);
   IoctlCall& ExpectIoctl(platform::Handle handle, std::uint32_t controlCode);
   void ExpectWait(platform::Handle handle, std::uint32_t milliseconds, platform::WaitResult result,
@@ -95,9 +94,8 @@ class ScriptedStorageStack final : public platform::IStorageStack {
   platform::IoResult DeviceIoControl(platform::Handle handle, std::uint32_t controlCode, void* inBuffer,
                                      std::uint32_t inSize, void* outBuffer, std::uint32_t outSize,
                                      platform::Overlapped* overlapped) override;
-  platform::WaitResult Wait(platform::Handle handle, platform::Overlapped& overlapped,
-                            std::uint32_t milliseconds, std::uint32_t& bytesReturned,
-                            std::uint32_t& lastError) override;
+  platform::WaitResult Wait(platform::Handle handle, platform::Overlapped& overlapped, std::uint32_t milliseconds,
+                            std::uint32_t& bytesReturned, std::uint32_t& lastError) override;
   void CancelAndWait(platform::Handle handle, platform::Overlapped& overlapped) override;
   std::uint32_t LastError() const override { return lastOpenError_; }
   std::wstring LogicalDriveStrings() override { return {}; }  // no drive letters

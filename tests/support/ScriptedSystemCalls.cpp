@@ -48,8 +48,8 @@ bool ScriptedSystemCalls::Next(Kind kind, Call& call) {
   call = std::move(expected_.front());
   expected_.pop_front();
   if (call.kind != kind) {
-    ADD_FAILURE() << "system call of kind " << static_cast<int>(kind) << " where kind "
-                  << static_cast<int>(call.kind) << " was expected";
+    ADD_FAILURE() << "system call of kind " << static_cast<int>(kind) << " where kind " << static_cast<int>(call.kind)
+                  << " was expected";
     return false;
   }
   return true;
@@ -162,12 +162,8 @@ std::optional<std::vector<std::string>> ScriptedSystemCalls::ListDirectory(const
   return files_.ListDirectory(path);
 }
 
-std::optional<std::string> ScriptedSystemCalls::ReadFile(const std::string& path) {
-  return files_.ReadFile(path);
-}
+std::optional<std::string> ScriptedSystemCalls::ReadFile(const std::string& path) { return files_.ReadFile(path); }
 
-std::optional<std::string> ScriptedSystemCalls::ReadLink(const std::string& path) {
-  return files_.ReadLink(path);
-}
+std::optional<std::string> ScriptedSystemCalls::ReadLink(const std::string& path) { return files_.ReadLink(path); }
 
 }  // namespace flox::platform::linux_::testing

@@ -20,7 +20,11 @@ inline const void* const kAnyBuffer = &kAnyBuffer;
 struct ExpectedSgIo {
   ExpectedSgIo(int direction = SG_DXFER_NONE, std::vector<std::uint8_t> cdb = {}, std::uint32_t length = 0,
                const void* buffer = nullptr, std::uint32_t timeoutMs = 0, std::uint8_t senseBytes = 0)
-      : direction(direction), cdb(std::move(cdb)), length(length), buffer(buffer), timeoutMs(timeoutMs),
+      : direction(direction),
+        cdb(std::move(cdb)),
+        length(length),
+        buffer(buffer),
+        timeoutMs(timeoutMs),
         senseBytes(senseBytes) {}
 
   int direction;
@@ -35,8 +39,13 @@ struct ExpectedSgIo {
 struct SgIoAnswer {
   SgIoAnswer(int result = 0, std::uint8_t status = 0, std::uint16_t hostStatus = 0, std::uint16_t driverStatus = 0,
              int resid = 0, std::vector<std::uint8_t> sense = {}, std::vector<std::uint8_t> dataIn = {})
-      : result(result), status(status), hostStatus(hostStatus), driverStatus(driverStatus), resid(resid),
-        sense(std::move(sense)), dataIn(std::move(dataIn)) {}
+      : result(result),
+        status(status),
+        hostStatus(hostStatus),
+        driverStatus(driverStatus),
+        resid(resid),
+        sense(std::move(sense)),
+        dataIn(std::move(dataIn)) {}
 
   int result;  // -errno when the ioctl itself fails
   std::uint8_t status;

@@ -15,8 +15,7 @@ namespace flox::testing {
 
 class SimulatedServices {
  public:
-  explicit SimulatedServices(std::string_view machineJson)
-      : fixture_(machineJson), lookupsInstalled_(WithLookups()) {}
+  explicit SimulatedServices(std::string_view machineJson) : fixture_(machineJson), lookupsInstalled_(WithLookups()) {}
 
   platform::sim::SimMachine& machine() { return fixture_.machine(); }
 

@@ -10,8 +10,8 @@ namespace flox::testing {
 
 TestLogFile::TestLogFile() : previous_(LogFilePath()) {
   std::random_device seed;
-  directory_ = std::filesystem::temp_directory_path() /
-               ("flox-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+  directory_ =
+      std::filesystem::temp_directory_path() / ("flox-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
   std::filesystem::create_directories(directory_);
   path_ = directory_ / "VARNEX.txt";
   LogFilePath() = path_.wstring();

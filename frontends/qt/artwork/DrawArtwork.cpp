@@ -3,13 +3,13 @@
 // frontends/qt/resources/ and embedded through flox.qrc.
 //
 //   flox-draw-artwork DIR   writes DIR/banner-130.png, banner-131.png, banner-132.png, icon-128.png
+#include <QtCore/QDir>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtCore/QDir>
 
 #include <cstdio>
 
@@ -61,13 +61,11 @@ void DrawDriveWithArrow(QPainter& painter, const QRectF& box) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(kNavy);
   for (int pin = 0; pin < 7; ++pin) {  // the connector along the bottom edge
-    painter.drawRect(QRectF(body.left() + 12 * unit + pin * 9 * unit, body.bottom() - 11 * unit,
-                            5 * unit, 7 * unit));
+    painter.drawRect(QRectF(body.left() + 12 * unit + pin * 9 * unit, body.bottom() - 11 * unit, 5 * unit, 7 * unit));
   }
   painter.setBrush(QColor(kAccentBlue.red(), kAccentBlue.green(), kAccentBlue.blue(), 160));
-  painter.drawRoundedRect(QRectF(body.left() + 10 * unit, body.top() + 9 * unit, 40 * unit,
-                                 24 * unit),
-                          3 * unit, 3 * unit);
+  painter.drawRoundedRect(QRectF(body.left() + 10 * unit, body.top() + 9 * unit, 40 * unit, 24 * unit), 3 * unit,
+                          3 * unit);
 
   QPainterPath arrow;
   const qreal x = box.left() + 70 * unit;
@@ -104,8 +102,7 @@ QImage DrawTitle() {
   heading.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
   painter.setFont(heading);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(0, 6, 357, 32), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("FIELD FIRMWARE UPDATE"));
+  painter.drawText(QRect(0, 6, 357, 32), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("FIELD FIRMWARE UPDATE"));
   QFont line("DejaVu Sans");
   line.setPixelSize(13);
   painter.setFont(line);

@@ -10,7 +10,6 @@ namespace flox::platform::linux_ {
 // kernelName: "sda", "nvme0n1", "vda". devicePath: where /sys/block/<name> points, for
 // example "../devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda".
 // hostDriver: /sys/class/scsi_host/host<H>/proc_name, empty for disks without a SCSI host.
-std::uint32_t BusTypeOf(std::string_view kernelName, std::string_view devicePath,
-                        std::string_view hostDriver);
+std::uint32_t BusTypeOf(std::string_view kernelName, std::string_view devicePath, std::string_view hostDriver);
 
 }  // namespace flox::platform::linux_

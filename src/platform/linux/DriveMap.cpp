@@ -17,8 +17,7 @@ namespace {
 enum class Family { Scsi, Nvme, Virtio, Xen };
 
 bool AllLetters(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // "<prefix><digits>n<digits>" → the two numbers.
@@ -73,8 +72,7 @@ std::string ReadSerial(ISystemCalls& calls, const std::string& block) {
   const std::optional<std::string> page = calls.ReadFile(block + "/device/vpd_pg80");
   constexpr std::size_t kHeader = 4;  // device type, page code 0x80, length (big-endian)
   if (!page || page->size() < kHeader || static_cast<std::uint8_t>((*page)[1]) != 0x80) return {};
-  const std::size_t length = (static_cast<std::uint8_t>((*page)[2]) << 8) |
-                             static_cast<std::uint8_t>((*page)[3]);
+  const std::size_t length = (static_cast<std::uint8_t>((*page)[2]) << 8) | static_cast<std::uint8_t>((*page)[3]);
   return TrimAttribute(std::string_view(*page).substr(kHeader, length));
 }
 
@@ -100,9 +98,7 @@ struct Candidate {
   std::array<std::uint64_t, 4> position;  // SCSI address, or NVMe controller and namespace
   DriveEntry entry;
 
-  auto Key() const {
-    return std::make_tuple(family, position, entry.kernelName.size(), entry.kernelName);
-  }
+  auto Key() const { return std::make_tuple(family, position, entry.kernelName.size(), entry.kernelName); }
 };
 
 Candidate ReadCandidate(ISystemCalls& calls, Family family, const std::string& name) {
@@ -124,9 +120,8 @@ Candidate ReadCandidate(ISystemCalls& calls, Family family, const std::string& n
     if (entry.scsiAddress) {
       const ScsiAddress& a = *entry.scsiAddress;
       candidate.position = {a.host, a.channel, a.target, a.lun};
-      hostDriver = ReadAttribute(calls, "/sys/class/scsi_host/host" + std::to_string(a.host) +
-                                            "/proc_name")
-                       .value_or("");
+      hostDriver =
+          ReadAttribute(calls, "/sys/class/scsi_host/host" + std::to_string(a.host) + "/proc_name").value_or("");
     } else {
       candidate.position.fill(std::numeric_limits<std::uint64_t>::max());
     }

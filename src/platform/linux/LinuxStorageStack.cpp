@@ -3,19 +3,19 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
 #include <cwctype>
 #include <limits>
+#include <utility>
 
 #include "platform/DevicePath.h"
+#include "platform/linux/ErrnoToWin32.h"
+#include "platform/linux/NvmeRequests.h"
+#include "platform/linux/SgIo.h"
 #include "platform/wire/Ata.h"
 #include "platform/wire/DiskExtents.h"
 #include "platform/wire/Scsi.h"
 #include "platform/wire/StorageQuery.h"
-#include "platform/linux/ErrnoToWin32.h"
-#include "platform/linux/NvmeRequests.h"
-#include "platform/linux/SgIo.h"
 
 namespace flox::platform::linux_ {
 namespace {
@@ -24,8 +24,7 @@ IoResult Failed(std::uint32_t error) { return {false, 0, error}; }
 
 }  // namespace
 
-LinuxStorageStack::LinuxStorageStack(ISystemCalls& calls, const DriveMap& drives)
-    : calls_(calls), drives_(drives) {}
+LinuxStorageStack::LinuxStorageStack(ISystemCalls& calls, const DriveMap& drives) : calls_(calls), drives_(drives) {}
 
 Handle LinuxStorageStack::Open(std::wstring_view devicePath, Access access, bool overlapped) {
   lastError_.Set(win32::kSuccess);
@@ -56,8 +55,8 @@ void LinuxStorageStack::Close(Handle handle) {
 }
 
 IoResult LinuxStorageStack::DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer,
-                                            std::uint32_t inSize, void* outBuffer,
-                                            std::uint32_t outSize, Overlapped* overlapped) {
+                                            std::uint32_t inSize, void* outBuffer, std::uint32_t outSize,
+                                            Overlapped* overlapped) {
   std::string refusal;
   const IoResult result = Control(handle, controlCode, inBuffer, inSize, outBuffer, outSize, overlapped, refusal);
   lastRefusal_.Set(std::move(refusal));
@@ -80,8 +79,7 @@ IoResult LinuxStorageStack::Control(Handle handle, std::uint32_t controlCode, vo
   const DriveEntry& drive = opened.drive;
   IoResult result;
   switch (controlCode) {
-    case ioctl::kStorageQueryProperty:
-      return QueryProperty(drive, inBuffer, inSize, outBuffer, outSize, refusal);
+    case ioctl::kStorageQueryProperty: return QueryProperty(drive, inBuffer, inSize, outBuffer, outSize, refusal);
     case ioctl::kStorageProtocolCommand:
       if (drive.controllerNode.empty() || inBuffer != outBuffer) return Failed(win32::kNotSupported);
       return NvmeProtocolCommand(calls_, drive, inBuffer, inSize, outSize, refusal);
@@ -89,16 +87,12 @@ IoResult LinuxStorageStack::Control(Handle handle, std::uint32_t controlCode, vo
       // The in-box driver's firmware requests; CSMI and the RST driver do not exist here.
       if (drive.controllerNode.empty() || inBuffer != outBuffer) return Failed(win32::kNotSupported);
       return NvmeFirmwareRequest(calls_, drive, inBuffer, inSize, outSize, refusal);
-    case ioctl::kDiskGetDriveGeometryEx:
-      return DriveGeometry(fd, outBuffer, outSize);
-    case ioctl::kAtaPassThroughDirect:
-      result = AtaPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
-      break;
+    case ioctl::kDiskGetDriveGeometryEx: return DriveGeometry(fd, outBuffer, outSize);
+    case ioctl::kAtaPassThroughDirect: result = AtaPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize); break;
     case ioctl::kScsiPassThroughDirect:
       result = ScsiPassThrough(fd, drive, inBuffer, inSize, outBuffer, outSize);
       break;
-    default:
-      return Failed(win32::kInvalidFunction);
+    default: return Failed(win32::kInvalidFunction);
   }
   const bool timedOut = !result.ok && result.lastError == win32::kSemTimeout;
   if (timedOut && overlapped != nullptr && opened.overlapped) return TimedOut(handle, *overlapped);
@@ -161,14 +155,14 @@ IoResult LinuxStorageStack::DriveGeometry(int fd, void* out, std::uint32_t outSi
   geometry.SectorsPerTrack = 63;
   geometry.BytesPerSector = blockSize;
   geometry.Cylinders = static_cast<std::int64_t>(size / (255ull * 63ull * blockSize));
-  geometry.DiskSize = static_cast<std::int64_t>(std::min<std::uint64_t>(
-      size, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+  geometry.DiskSize = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(size, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
   std::memcpy(out, &geometry, kBytes);
   return {true, kBytes, win32::kSuccess};
 }
 
-IoResult LinuxStorageStack::AtaPassThrough(int fd, const DriveEntry& drive, const void* in,
-                                           std::uint32_t inSize, void* out, std::uint32_t outSize) {
+IoResult LinuxStorageStack::AtaPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize,
+                                           void* out, std::uint32_t outSize) {
   constexpr std::uint32_t kSize = sizeof(wire::AtaPassThroughDirect);
   if (in == nullptr || out == nullptr || inSize < kSize || outSize < kSize) {
     return Failed(win32::kInvalidParameter);
@@ -187,8 +181,8 @@ IoResult LinuxStorageStack::AtaPassThrough(int fd, const DriveEntry& drive, cons
   return result;
 }
 
-IoResult LinuxStorageStack::ScsiPassThrough(int fd, const DriveEntry& drive, const void* in,
-                                            std::uint32_t inSize, void* out, std::uint32_t outSize) {
+IoResult LinuxStorageStack::ScsiPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize,
+                                            void* out, std::uint32_t outSize) {
   constexpr std::uint32_t kSize = sizeof(wire::ScsiPassThroughDirect);
   if (in == nullptr || out == nullptr || inSize < kSize) return Failed(win32::kInvalidParameter);
   wire::ScsiPassThroughDirect sptd {};
@@ -203,8 +197,8 @@ IoResult LinuxStorageStack::ScsiPassThrough(int fd, const DriveEntry& drive, con
   return FinishScsiRequest(request, sptd, static_cast<std::uint8_t*>(out));
 }
 
-WaitResult LinuxStorageStack::Wait(Handle handle, Overlapped& overlapped, std::uint32_t,
-                                   std::uint32_t& bytesReturned, std::uint32_t& lastError) {
+WaitResult LinuxStorageStack::Wait(Handle handle, Overlapped& overlapped, std::uint32_t, std::uint32_t& bytesReturned,
+                                   std::uint32_t& lastError) {
   // The kernel already waited the request's own timeout before it gave up.
   bytesReturned = 0;
   const std::lock_guard lock(mutex_);

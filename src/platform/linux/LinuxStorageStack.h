@@ -44,11 +44,10 @@ class LinuxStorageStack final : public IStorageStack {
 
   Handle Open(std::wstring_view devicePath, Access access, bool overlapped) override;
   void Close(Handle handle) override;
-  IoResult DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer,
-                           std::uint32_t inSize, void* outBuffer, std::uint32_t outSize,
-                           Overlapped* overlapped) override;
-  WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds,
-                  std::uint32_t& bytesReturned, std::uint32_t& lastError) override;
+  IoResult DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t inSize,
+                           void* outBuffer, std::uint32_t outSize, Overlapped* overlapped) override;
+  WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds, std::uint32_t& bytesReturned,
+                  std::uint32_t& lastError) override;
   void CancelAndWait(Handle handle, Overlapped& overlapped) override;
   std::uint32_t LastError() const override;
   // Why the kernel refused an NVMe admin command of this thread's last request (NvmeRequests.h).
@@ -57,15 +56,15 @@ class LinuxStorageStack final : public IStorageStack {
 
  private:
   // DeviceIoControl; refusal receives the kernel's account of a refused NVMe admin command.
-  IoResult Control(Handle handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t inSize,
-                   void* outBuffer, std::uint32_t outSize, Overlapped* overlapped, std::string& refusal);
+  IoResult Control(Handle handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t inSize, void* outBuffer,
+                   std::uint32_t outSize, Overlapped* overlapped, std::string& refusal);
   IoResult QueryProperty(const DriveEntry& drive, const void* in, std::uint32_t inSize, void* out,
                          std::uint32_t outSize, std::string& refusal);
   IoResult DriveGeometry(int fd, void* out, std::uint32_t outSize);
-  IoResult AtaPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize,
-                          void* out, std::uint32_t outSize);
-  IoResult ScsiPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize,
-                           void* out, std::uint32_t outSize);
+  IoResult AtaPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize, void* out,
+                          std::uint32_t outSize);
+  IoResult ScsiPassThrough(int fd, const DriveEntry& drive, const void* in, std::uint32_t inSize, void* out,
+                           std::uint32_t outSize);
 
   struct OpenDrive {
     DriveEntry drive;
@@ -76,11 +75,11 @@ class LinuxStorageStack final : public IStorageStack {
 
   ISystemCalls& calls_;
   const DriveMap& drives_;
-  std::mutex mutex_;  // the tables below
-  std::map<Handle, OpenDrive> open_;  // handle (the descriptor) → the drive behind it
+  std::mutex mutex_;                          // the tables below
+  std::map<Handle, OpenDrive> open_;          // handle (the descriptor) → the drive behind it
   std::map<std::uint64_t, Handle> timedOut_;  // requests answered pending, by id
   std::uint64_t nextRequest_ = 1;
-  PerThreadValue<std::uint32_t> lastError_{win32::kSuccess};
+  PerThreadValue<std::uint32_t> lastError_ {win32::kSuccess};
   PerThreadValue<std::string> lastRefusal_;
 };
 

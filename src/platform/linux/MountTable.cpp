@@ -12,8 +12,8 @@ std::string Unescape(std::string_view field) {
     const bool octal = field[i] == '\\' && i + 3 < field.size() &&
                        field.substr(i + 1, 3).find_first_not_of("01234567") == std::string_view::npos;
     if (octal) {
-      text.push_back(static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
-                                       (field[i + 3] - '0')));
+      text.push_back(
+          static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
       i += 3;
     } else {
       text.push_back(field[i]);
@@ -50,8 +50,8 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     std::size_t separator = kFirstOptional;
     while (separator < fields.size() && fields[separator] != "-") ++separator;
     if (separator + 2 >= fields.size()) continue;
-    entries.push_back({std::string(fields[kDeviceNumbers]), Unescape(fields[separator + 2]),
-                       Unescape(fields[kMountPoint])});
+    entries.push_back(
+        {std::string(fields[kDeviceNumbers]), Unescape(fields[separator + 2]), Unescape(fields[kMountPoint])});
   }
   return entries;
 }

@@ -108,7 +108,7 @@ IoResult NvmeQueryProperty(ISystemCalls& calls, const DriveEntry& drive, std::ui
   const std::optional<NvmeAdminCommand> command = AdminCommandOfQuery(query);
   if (!command) return Failed(win32::kNotSupported);
   const std::uint32_t length = query.Protocol.ProtocolDataLength;
-  const std::uint64_t end = std::uint64_t{wire::kProtocolQueryDataOffset} + length;
+  const std::uint64_t end = std::uint64_t {wire::kProtocolQueryDataOffset} + length;
   if (out == nullptr || outSize < end) return Failed(win32::kInsufficientBuffer);
   auto* bytes = static_cast<std::uint8_t*>(out);
   std::memset(bytes, 0, static_cast<std::size_t>(end));

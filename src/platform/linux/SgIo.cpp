@@ -40,8 +40,8 @@ std::uint32_t CheckDataBuffer(std::uint32_t length, const void* buffer, std::uin
   return 0;
 }
 
-void Prepare(SgRequest& request, int direction, std::uint32_t length, void* buffer,
-             std::uint8_t cdbLength, std::uint8_t senseBytes, std::uint32_t timeoutSeconds) {
+void Prepare(SgRequest& request, int direction, std::uint32_t length, void* buffer, std::uint8_t cdbLength,
+             std::uint8_t senseBytes, std::uint32_t timeoutSeconds) {
   sg_io_hdr& header = request.header;
   header = sg_io_hdr {};
   header.interface_id = 'S';
@@ -62,12 +62,11 @@ std::span<const std::uint8_t> SenseWritten(const SgRequest& request) {
 
 }  // namespace
 
-std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record,
-                              std::uint32_t maxTransferBytes, SgRequest& request) {
+std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record, std::uint32_t maxTransferBytes,
+                              SgRequest& request) {
   if (record.Length != sizeof(wire::AtaPassThroughDirect)) return win32::kInvalidParameter;
   const bool in = (record.AtaFlags & wire::kAtaFlagsDataIn) != 0 && record.DataTransferLength != 0;
-  const bool out = !in && (record.AtaFlags & wire::kAtaFlagsDataOut) != 0 &&
-                   record.DataTransferLength != 0;
+  const bool out = !in && (record.AtaFlags & wire::kAtaFlagsDataOut) != 0 && record.DataTransferLength != 0;
   const std::uint32_t length = in || out ? record.DataTransferLength : 0;
   if (const std::uint32_t refused = CheckDataBuffer(length, record.DataBuffer, maxTransferBytes)) {
     return refused;
@@ -101,8 +100,7 @@ IoResult FinishAtaRequest(const SgRequest& request, wire::AtaPassThroughDirect& 
       if (answer.sense.senseKey == wire::kSenseKeyIllegalRequest) return {false, 0, win32::kInvalidFunction};
       if (answer.sense.senseKey == wire::kSenseKeyNotReady) return {false, 0, win32::kNotReady};
       return {false, 0, win32::kIoDevice};
-    case sat::Verdict::Completed:
-      break;
+    case sat::Verdict::Completed: break;
   }
 
   if (registers) {
@@ -119,9 +117,8 @@ std::uint32_t BuildScsiRequest(const wire::ScsiPassThroughDirect& sptd, std::uin
   constexpr std::uint32_t kRecordSize = sizeof(wire::ScsiPassThroughDirect);
   if (sptd.Length != kRecordSize || outSize < kRecordSize) return win32::kInvalidParameter;
   if (sptd.CdbLength == 0 || sptd.CdbLength > request.cdb.size()) return win32::kInvalidParameter;
-  if (sptd.SenseInfoLength != 0 &&
-      (sptd.SenseInfoOffset < kRecordSize || sptd.SenseInfoOffset > outSize ||
-       sptd.SenseInfoLength > outSize - sptd.SenseInfoOffset)) {
+  if (sptd.SenseInfoLength != 0 && (sptd.SenseInfoOffset < kRecordSize || sptd.SenseInfoOffset > outSize ||
+                                    sptd.SenseInfoLength > outSize - sptd.SenseInfoOffset)) {
     return win32::kInvalidParameter;
   }
   int direction = SG_DXFER_NONE;
@@ -138,13 +135,11 @@ std::uint32_t BuildScsiRequest(const wire::ScsiPassThroughDirect& sptd, std::uin
   }
   request.cdb.fill(0);
   std::memcpy(request.cdb.data(), sptd.Cdb, sptd.CdbLength);
-  Prepare(request, direction, length, sptd.DataBuffer, sptd.CdbLength, sptd.SenseInfoLength,
-          sptd.TimeOutValue);
+  Prepare(request, direction, length, sptd.DataBuffer, sptd.CdbLength, sptd.SenseInfoLength, sptd.TimeOutValue);
   return 0;
 }
 
-IoResult FinishScsiRequest(const SgRequest& request, wire::ScsiPassThroughDirect sptd,
-                           std::uint8_t* out) {
+IoResult FinishScsiRequest(const SgRequest& request, wire::ScsiPassThroughDirect sptd, std::uint8_t* out) {
   const sg_io_hdr& header = request.header;
   if (const std::uint32_t failure = TransportFailure(header)) return {false, 0, failure};
 
@@ -158,8 +153,8 @@ IoResult FinishScsiRequest(const SgRequest& request, wire::ScsiPassThroughDirect
   }
   std::memcpy(out, &sptd, sizeof(sptd));
   if (!sense.empty()) std::memcpy(out + sptd.SenseInfoOffset, sense.data(), sense.size());
-  const std::uint32_t bytes = sense.empty() ? sizeof(sptd)
-                                            : sptd.SenseInfoOffset + static_cast<std::uint32_t>(sense.size());
+  const std::uint32_t bytes =
+      sense.empty() ? sizeof(sptd) : sptd.SenseInfoOffset + static_cast<std::uint32_t>(sense.size());
   return {true, bytes, 0};
 }
 

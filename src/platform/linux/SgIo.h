@@ -54,8 +54,8 @@ inline constexpr std::uint8_t kAtaSenseBytes = 32;
 // Fills request for the record. Returns 0, or the Win32 error that refuses the record
 // (kInvalidParameter: wrong length, data without a buffer, a transfer above
 // maxTransferBytes when that is not 0).
-std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record,
-                              std::uint32_t maxTransferBytes, SgRequest& request);
+std::uint32_t BuildAtaRequest(const wire::AtaPassThroughDirect& record, std::uint32_t maxTransferBytes,
+                              SgRequest& request);
 
 // Reads the answer to a sent ATA request into the record's task files. ok when the call
 // succeeded (the drive's verdict is then in the status register); otherwise the Win32
@@ -70,7 +70,6 @@ std::uint32_t BuildScsiRequest(const wire::ScsiPassThroughDirect& sptd, std::uin
 
 // Writes the record with its status, sense length and transferred length to out, and the
 // sense bytes at its SenseInfoOffset (checked by BuildScsiRequest).
-IoResult FinishScsiRequest(const SgRequest& request, wire::ScsiPassThroughDirect sptd,
-                           std::uint8_t* out);
+IoResult FinishScsiRequest(const SgRequest& request, wire::ScsiPassThroughDirect sptd, std::uint8_t* out);
 
 }  // namespace flox::platform::linux_

@@ -29,8 +29,7 @@ class FileDescriptor {
 
 }  // namespace
 
-BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes,
-                                   std::vector<std::uint8_t>& bytes) {
+BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   // A path that does not name one file unchanged (a NUL, an undecodable character) is a
   // file that cannot be opened, never a shorter or different one.

@@ -84,7 +84,8 @@ bool ReplaceByRename(const std::string& name, const struct stat* replaced, std::
 // Checked again once open, so that a node swapped for a plain file meanwhile is not
 // written into. The descriptor, or -1.
 int OpenDeviceOrFifo(const std::string& name, bool throughLink, int flags) {
-  const int fd = ::open(name.c_str(), flags | O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
+  const int fd =
+      ::open(name.c_str(), flags | O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   struct stat info {};
   const int status = ::fcntl(fd, F_GETFL);

@@ -72,8 +72,8 @@ Json DriveJson(CapturedDrive& drive, bool anonymize) {
 
 std::string CapturedMachineJson(std::vector<CapturedDrive> drives, bool anonymize) {
   Json machine;
-  machine["comment"] = anonymize ? "captured with flox --capture-machine --anonymize"
-                                 : "captured with flox --capture-machine";
+  machine["comment"] =
+      anonymize ? "captured with flox --capture-machine --anonymize" : "captured with flox --capture-machine";
   machine["captured_from"] = "linux";
   machine["drives"] = Json::array();
   for (CapturedDrive& drive : drives) machine["drives"].push_back(DriveJson(drive, anonymize));

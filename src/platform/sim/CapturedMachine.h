@@ -18,7 +18,7 @@ struct CapturedDrive {
   bool opened = true;      // false: the drive could not be opened
   std::uint32_t busType = 11;
   std::optional<ScsiAddress> scsi;
-  std::string volumeText;  // the row's Volume text there
+  std::string volumeText;              // the row's Volume text there
   std::optional<SectorPage> identify;  // none: the drive answered no ATA command
   std::optional<SectorPage> smartData;
   std::optional<SectorPage> smartThresholds;

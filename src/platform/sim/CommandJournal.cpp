@@ -33,9 +33,9 @@ Json JournalJson(const std::vector<AtaTraceEntry>& trace) {
   Json journal = Json::array();
   for (const AtaTraceEntry& entry : trace) {
     const AtaRegisters& r = entry.registers;
-    const std::uint64_t lba = std::uint64_t{r.lbaLow} | std::uint64_t{r.lbaMid} << 8 | std::uint64_t{r.lbaHigh} << 16 |
-                              std::uint64_t{r.previousLbaLow} << 24 | std::uint64_t{r.previousLbaMid} << 32 |
-                              std::uint64_t{r.previousLbaHigh} << 40;
+    const std::uint64_t lba = std::uint64_t {r.lbaLow} | std::uint64_t {r.lbaMid} << 8 |
+                              std::uint64_t {r.lbaHigh} << 16 | std::uint64_t {r.previousLbaLow} << 24 |
+                              std::uint64_t {r.previousLbaMid} << 32 | std::uint64_t {r.previousLbaHigh} << 40;
     Json item = Json::object();
     item["route"] = RouteName(entry.route);
     item["command"] = ByteText(r.command);

@@ -69,7 +69,7 @@ bool HasValidIdentifyChecksum(const SectorPage& page) {
 }
 
 SectorPage BuildIdentifyPage(const DriveIdentity& identity) {
-  SectorPage page{};
+  SectorPage page {};
   for (const FixedWord& fixed : kFixedWords) SetIdentifyWord(page, fixed.word, fixed.value);
   WriteAtaString(page, kIdentifySerialOffset, kIdentifySerialLength, identity.serial);
   WriteAtaString(page, kIdentifyFirmwareOffset, kIdentifyFirmwareLength, identity.firmware);

@@ -8,16 +8,14 @@
 namespace flox::platform::sim::machine_fields {
 
 [[noreturn]] void Fault(const std::string& where, const std::string& what) {
-  throw MachineFileError{where.empty() ? what : where + ": " + what};
+  throw MachineFileError {where.empty() ? what : where + ": " + what};
 }
 
 std::string Member(const std::string& where, std::string_view key) {
   return where.empty() ? std::string(key) : where + "." + std::string(key);
 }
 
-std::string Element(const std::string& where, std::size_t index) {
-  return where + "[" + std::to_string(index) + "]";
-}
+std::string Element(const std::string& where, std::size_t index) { return where + "[" + std::to_string(index) + "]"; }
 
 const Json* Find(const Json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -97,15 +95,16 @@ std::vector<std::uint8_t> HexBytes(const Json& node, const std::string& where, s
   const auto bytes = ParseHex(AsString(node, where));
   if (!bytes) Fault(where, "must be hexadecimal digits, two a byte");
   if (bytes->size() < minLength || bytes->size() > maxLength) {
-    Fault(where, minLength == maxLength ? "must hold exactly " + std::to_string(maxLength) + " bytes"
-                                        : "must hold " + std::to_string(minLength) + " to " +
-                                              std::to_string(maxLength) + " bytes");
+    Fault(where, minLength == maxLength
+                     ? "must hold exactly " + std::to_string(maxLength) + " bytes"
+                     : "must hold " + std::to_string(minLength) + " to " + std::to_string(maxLength) + " bytes");
   }
   return *bytes;
 }
 
 std::vector<std::uint32_t> WordList(const Json& node, const std::string& where, std::size_t maxCount) {
-  if (RequireArray(node, where).size() > maxCount) Fault(where, "holds more than " + std::to_string(maxCount) + " values");
+  if (RequireArray(node, where).size() > maxCount)
+    Fault(where, "holds more than " + std::to_string(maxCount) + " values");
   std::vector<std::uint32_t> words;
   for (std::size_t i = 0; i < node.size(); ++i) {
     words.push_back(static_cast<std::uint32_t>(AsInteger(node[i], Element(where, i), 0, 0xFFFFFFFFll)));

@@ -30,8 +30,7 @@ bool Boolean(const Json& object, const std::string& where, std::string_view key,
 const std::string& AsString(const Json& node, const std::string& where);
 // A text of the system code page (ISO-8859-1), as drives carry it.
 std::string AnsiText(const Json& node, const std::string& where, std::size_t maxLength);
-std::string OptionalAnsiText(const Json& object, const std::string& where, std::string_view key,
-                             std::size_t maxLength);
+std::string OptionalAnsiText(const Json& object, const std::string& where, std::string_view key, std::size_t maxLength);
 std::vector<std::uint8_t> HexBytes(const Json& node, const std::string& where, std::size_t minLength,
                                    std::size_t maxLength);
 std::vector<std::uint32_t> WordList(const Json& node, const std::string& where, std::size_t maxCount);

@@ -105,8 +105,7 @@ Json ParseMachineText(std::string_view text) {
   // The parser builds the document without recursion, but copying and printing a value
   // recurse: the nesting is held down while the document is still being built.
   const auto check = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    const bool opens = event == Json::parse_event_t::object_start ||
-                       event == Json::parse_event_t::array_start;
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
     if (opens && depth >= kMaxNesting) {
       Fault(LineAndColumn(text, static_cast<std::size_t>(furthest - text.data())),
             "arrays and objects nest more than " + std::to_string(kMaxNesting) + " levels deep");

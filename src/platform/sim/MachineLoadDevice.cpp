@@ -52,8 +52,8 @@ DriveIdentity ReadIdentity(const Json& drive, const std::string& where) {
   identity.model = OptionalAnsiText(drive, where, "model", kIdentifyModelLength);
   identity.serial = OptionalAnsiText(drive, where, "serial", kIdentifySerialLength);
   identity.firmware = OptionalAnsiText(drive, where, "firmware", kIdentifyFirmwareLength);
-  identity.sectors = static_cast<std::uint64_t>(
-      Integer(drive, where, "sectors", 0, static_cast<std::int64_t>(kMaxLba48), 0));
+  identity.sectors =
+      static_cast<std::uint64_t>(Integer(drive, where, "sectors", 0, static_cast<std::int64_t>(kMaxLba48), 0));
   identity.formFactor = static_cast<std::uint16_t>(Integer(drive, where, "form_factor", 0, 15, 0));
   return identity;
 }
@@ -80,8 +80,7 @@ DriveFaults ReadDeviceFaults(const Json& faults, const std::string& where) {
   result.downloadFailAtSegment =
       static_cast<int>(Integer(faults, where, "download_fail_at_segment", 0, kMaxSegment, 0));
   result.powerLossAtSegment = static_cast<int>(Integer(faults, where, "power_loss_at_segment", 0, kMaxSegment, 0));
-  result.stopProcessAtSegment =
-      static_cast<int>(Integer(faults, where, "stop_process_at_segment", 0, kMaxSegment, 0));
+  result.stopProcessAtSegment = static_cast<int>(Integer(faults, where, "stop_process_at_segment", 0, kMaxSegment, 0));
   result.activationDeferred = Boolean(faults, where, "activation_deferred", false);
   result.revertsOnRestart = Boolean(faults, where, "reverts_on_restart", false);
   // A drive that runs its new image at once has no image waiting for the restart to
@@ -101,12 +100,14 @@ std::unique_ptr<SimSataDrive> ReadDevice(const Json& drive, const std::string& w
   if (const Json* node = Find(drive, "faults")) {
     const std::string place = Member(where, "faults");
     if (physical) {
-      CheckKeys(*node, place, {"open", "bus_query", "abort", "timeout", "timeout_after", "download_fail_at_segment",
-                               "power_loss_at_segment", "stop_process_at_segment", "activation_deferred",
-                               "reverts_on_restart", "comment"});
+      CheckKeys(
+          *node, place,
+          {"open", "bus_query", "abort", "timeout", "timeout_after", "download_fail_at_segment",
+           "power_loss_at_segment", "stop_process_at_segment", "activation_deferred", "reverts_on_restart", "comment"});
     } else {
-      CheckKeys(*node, place, {"abort", "timeout", "timeout_after", "download_fail_at_segment", "power_loss_at_segment",
-                               "stop_process_at_segment", "activation_deferred", "reverts_on_restart", "comment"});
+      CheckKeys(*node, place,
+                {"abort", "timeout", "timeout_after", "download_fail_at_segment", "power_loss_at_segment",
+                 "stop_process_at_segment", "activation_deferred", "reverts_on_restart", "comment"});
     }
     faults = ReadDeviceFaults(*node, place);
   }
@@ -128,7 +129,8 @@ SectorPage ReadIdentify(const Json& drive, const std::string& where) {
   if (identify != nullptr) {
     CheckKeys(*identify, place, {"hex", "patches", "comment"});
     const Json* hex = Find(*identify, "hex");
-    if ((hex == nullptr) == (Find(*identify, "patches") == nullptr)) Fault(place, "needs either \"hex\" or \"patches\"");
+    if ((hex == nullptr) == (Find(*identify, "patches") == nullptr))
+      Fault(place, "needs either \"hex\" or \"patches\"");
     if (hex != nullptr) {
       for (const char* key : {"model", "serial", "firmware", "sectors", "form_factor"}) {
         if (Find(drive, key) != nullptr) {
@@ -172,7 +174,7 @@ std::optional<SectorPage> ReadPpidPage(const Json& drive, const std::string& whe
   if ((text != nullptr) + (raw != nullptr) + (hex != nullptr) > 1) {
     Fault(where, "give only one of \"ppid_text\", \"ppid_raw\" and \"ppid_hex\"");
   }
-  SectorPage page{};
+  SectorPage page {};
   if (text != nullptr) {
     const std::string chars = AnsiText(*text, Member(where, "ppid_text"), kPpidFieldLength);
     for (std::size_t i = 0; i < chars.size(); ++i) page[i ^ 1] = static_cast<std::uint8_t>(chars[i]);

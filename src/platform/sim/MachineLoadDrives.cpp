@@ -12,10 +12,10 @@ void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts&
   if (nvme != nullptr) {
     CheckKeys(node, where, {"number", "present", "bus_type", "scsi", "volumes", "comment", "nvme", "faults"});
   } else {
-    CheckKeys(node, where,
-              {"number", "present", "bus_type", "routes", "scsi", "volumes", "volume_text", "comment", "model",
-               "serial", "firmware", "sectors", "form_factor", "identify", "smart", "ppid_text", "ppid_raw",
-               "ppid_hex", "pending_firmware", "faults", "vendor", "timings", "journal"});
+    CheckKeys(node, where, {"number",           "present",  "bus_type", "routes",    "scsi",     "volumes",
+                            "volume_text",      "comment",  "model",    "serial",    "firmware", "sectors",
+                            "form_factor",      "identify", "smart",    "ppid_text", "ppid_raw", "ppid_hex",
+                            "pending_firmware", "faults",   "vendor",   "timings",   "journal"});
   }
   SimPhysicalDrive drive;
   drive.number = static_cast<int>(RequiredInteger(node, where, "number", 0, kMaxDeviceNumber));
@@ -43,8 +43,8 @@ void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts&
   if (const Json* scsi = Find(node, "scsi")) {
     const std::string place = Member(where, "scsi");
     CheckKeys(*scsi, place, {"port", "bus"});
-    drive.scsi = ScsiAddress{static_cast<int>(RequiredInteger(*scsi, place, "port", 0, kMaxDeviceNumber)),
-                             static_cast<int>(RequiredInteger(*scsi, place, "bus", 0, 255))};
+    drive.scsi = ScsiAddress {static_cast<int>(RequiredInteger(*scsi, place, "port", 0, kMaxDeviceNumber)),
+                              static_cast<int>(RequiredInteger(*scsi, place, "bus", 0, 255))};
   }
   if (const Json* faults = Find(node, "faults")) {
     drive.openFails = Boolean(*faults, Member(where, "faults"), "open", false);
@@ -58,8 +58,10 @@ void ReadPhysicalDrive(const Json& node, const std::string& where, MachineParts&
   }
   if (nvme != nullptr) {
     const std::string place = Member(where, "nvme");
-    if (const Json* faults = Find(node, "faults")) CheckKeys(*faults, Member(where, "faults"), {"open", "bus_query", "comment"});
-    const std::string driver = Find(*nvme, "driver") == nullptr ? "inbox" : AsString((*nvme)["driver"], Member(place, "driver"));
+    if (const Json* faults = Find(node, "faults"))
+      CheckKeys(*faults, Member(where, "faults"), {"open", "bus_query", "comment"});
+    const std::string driver =
+        Find(*nvme, "driver") == nullptr ? "inbox" : AsString((*nvme)["driver"], Member(place, "driver"));
     if (driver != "inbox" && driver != "rst") Fault(Member(place, "driver"), "must be \"inbox\" or \"rst\"");
     drive.nvmeBehindRst = driver == "rst";
     if (drive.nvmeBehindRst && !drive.scsi) Fault(place, "an NVMe drive behind RST needs its \"scsi\" address");

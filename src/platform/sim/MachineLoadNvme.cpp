@@ -17,7 +17,8 @@ std::vector<std::vector<std::uint32_t>> WordsPerCore(const Json& object, const s
   const Json* list = Find(object, key);
   if (list == nullptr) return cores;
   const std::string at = Member(where, key);
-  for (std::size_t i = 0; i < RequireArray(*list, at).size(); ++i) cores.push_back(WordList((*list)[i], Element(at, i), 1023));
+  for (std::size_t i = 0; i < RequireArray(*list, at).size(); ++i)
+    cores.push_back(WordList((*list)[i], Element(at, i), 1023));
   return cores;
 }
 
@@ -40,10 +41,12 @@ std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::strin
     RequireObject(*parameters, at);
     setup.parameters.assign(1024, 0);
     for (const auto& [key, value] : parameters->items()) {
-      const bool digits = !key.empty() && key.size() <= 4 &&
-                          std::all_of(key.begin(), key.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+      const bool digits = !key.empty() && key.size() <= 4 && std::all_of(key.begin(), key.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      });
       if (!digits || std::stoul(key) >= 1024) Fault(Member(at, key), "must be a parameter index from 0 to 1023");
-      setup.parameters[std::stoul(key)] = static_cast<std::uint32_t>(AsInteger(value, Member(at, key), 0, 0xFFFFFFFFll));
+      setup.parameters[std::stoul(key)] =
+          static_cast<std::uint32_t>(AsInteger(value, Member(at, key), 0, 0xFFFFFFFFll));
     }
   }
   setup.internalVersion = OptionalAnsiText(node, where, "internal_version", 8);
@@ -55,7 +58,8 @@ std::shared_ptr<SimNvmeVendor> ReadNvmeVendor(const Json& node, const std::strin
     RequireObject(*pages, at);
     for (const auto& [key, value] : pages->items()) {
       const auto page = ParseHex(key);
-      if (!page || page->size() != 1) Fault(Member(at, key), "must be named by its page number, two hexadecimal digits");
+      if (!page || page->size() != 1)
+        Fault(Member(at, key), "must be named by its page number, two hexadecimal digits");
       setup.logPages[(*page)[0]] = HexBytes(value, Member(at, key), 0, 4096);
     }
   }
@@ -84,17 +88,23 @@ void ReadResetState(const Json& node, const std::string& where, NvmeControllerSe
 // An NVMe controller: identity, firmware slots and download rules, APST, the SMART /
 // Health log, and the status a command completes with instead of its work.
 std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const std::string& where) {
-  CheckKeys(node, where,
-            {"driver", "model", "serial", "firmware", "sectors", "slots", "active_slot", "activate_without_reset",
-             "after_reset", "reverts_on_restart", "granularity", "max_transfer", "apst", "apst_enabled", "smart",
-             "faults", "vendor", "timings", "journal", "comment"});
+  CheckKeys(node, where, {"driver",      "model",
+                          "serial",      "firmware",
+                          "sectors",     "slots",
+                          "active_slot", "activate_without_reset",
+                          "after_reset", "reverts_on_restart",
+                          "granularity", "max_transfer",
+                          "apst",        "apst_enabled",
+                          "smart",       "faults",
+                          "vendor",      "timings",
+                          "journal",     "comment"});
   // A journal a saved machine carries tells of the run that saved it; loading leaves it.
   if (const Json* journal = Find(node, "journal")) RequireArray(*journal, Member(where, "journal"));
   NvmeControllerSetup setup;
   setup.model = OptionalAnsiText(node, where, "model", 40);
   setup.serial = OptionalAnsiText(node, where, "serial", 20);
   setup.firmware = OptionalAnsiText(node, where, "firmware", 8);
-  setup.sectors = static_cast<std::uint64_t>(Integer(node, where, "sectors", 0, std::int64_t{1} << 48, 500118192));
+  setup.sectors = static_cast<std::uint64_t>(Integer(node, where, "sectors", 0, std::int64_t {1} << 48, 500118192));
   setup.slotCount = static_cast<std::uint8_t>(Integer(node, where, "slots", 1, 7, 2));
   setup.activeSlot = static_cast<std::uint8_t>(Integer(node, where, "active_slot", 1, setup.slotCount, 1));
   setup.activatesWithoutReset = Boolean(node, where, "activate_without_reset", true);
@@ -110,7 +120,7 @@ std::unique_ptr<SimNvmeController> ReadNvmeController(const Json& node, const st
                "data_units_read", "data_units_written", "power_cycles", "power_on_hours", "unsafe_shutdowns",
                "media_errors", "comment"});
     NvmeSmart& out = setup.smart;
-    constexpr std::int64_t kCounter = std::int64_t{1} << 53;
+    constexpr std::int64_t kCounter = std::int64_t {1} << 53;
     out.criticalWarning = static_cast<std::uint8_t>(Integer(*smart, place, "critical_warning", 0, 255, 0));
     out.temperatureKelvin = static_cast<std::uint16_t>(Integer(*smart, place, "temperature_kelvin", 0, 65535, 308));
     out.availableSpare = static_cast<std::uint8_t>(Integer(*smart, place, "available_spare", 0, 100, 100));

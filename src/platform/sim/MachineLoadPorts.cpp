@@ -26,13 +26,12 @@ void ReadMembers(const Json& node, const std::string& where, std::size_t set, st
     if (const Json* nvme = Find(member, "nvme")) {
       // An NVMe member behind the RST driver of the port: path number from its SAS address.
       CheckKeys(member, at, {"sas_address", "comment", "nvme"});
-      entry = CsmiMember{ReadSasAddress(member, at), nullptr, set, ReadNvmeController(*nvme, Member(at, "nvme"))};
+      entry = CsmiMember {ReadSasAddress(member, at), nullptr, set, ReadNvmeController(*nvme, Member(at, "nvme"))};
     } else {
       CheckKeys(member, at,
-                {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify",
-                 "smart", "ppid_text", "ppid_raw", "ppid_hex", "pending_firmware", "faults", "vendor", "timings",
-                 "journal"});
-      entry = CsmiMember{ReadSasAddress(member, at), ReadDevice(member, at, false), set, nullptr};
+                {"sas_address", "comment", "model", "serial", "firmware", "sectors", "form_factor", "identify", "smart",
+                 "ppid_text", "ppid_raw", "ppid_hex", "pending_firmware", "faults", "vendor", "timings", "journal"});
+      entry = CsmiMember {ReadSasAddress(member, at), ReadDevice(member, at, false), set, nullptr};
     }
     for (const CsmiMember& earlier : members) {
       if (earlier.sasAddress == entry.sasAddress) Fault(Member(at, "sas_address"), "is listed twice on this port");
@@ -96,8 +95,7 @@ void ReadPort(const Json& node, const std::string& where, MachineParts& parts) {
     ReadMembers(node, where, 0, members);
     if (!members.empty()) sets.push_back(set);
   }
-  parts.ports.emplace(number,
-                      std::make_unique<SimCsmiPort>(number, csmi, std::move(sets), std::move(members), faults));
+  parts.ports.emplace(number, std::make_unique<SimCsmiPort>(number, csmi, std::move(sets), std::move(members), faults));
 }
 
 // Sixteen hexadecimal digits, most significant byte first.
@@ -106,7 +104,7 @@ SasAddress ReadSasAddress(const Json& member, const std::string& where) {
   if (node == nullptr) Fault(where, "\"sas_address\" is missing");
   const std::string place = Member(where, "sas_address");
   const std::vector<std::uint8_t> bytes = HexBytes(*node, place, 8, 8);
-  SasAddress address{};
+  SasAddress address {};
   std::copy(bytes.begin(), bytes.end(), address.begin());
   return address;
 }

@@ -44,8 +44,8 @@ SmartSettings ReadSmart(const Json& drive, const std::string& where) {
     attribute.flags = static_cast<std::uint16_t>(Integer(entry, at, "flags", 0, 0xFFFF, 0));
     attribute.current = static_cast<std::uint8_t>(Integer(entry, at, "current", 0, 255, 100));
     attribute.worst = static_cast<std::uint8_t>(Integer(entry, at, "worst", 0, 255, attribute.current));
-    attribute.raw = static_cast<std::uint64_t>(
-        Integer(entry, at, "raw", 0, static_cast<std::int64_t>(kMaxSmartRaw), 0));
+    attribute.raw =
+        static_cast<std::uint64_t>(Integer(entry, at, "raw", 0, static_cast<std::int64_t>(kMaxSmartRaw), 0));
     attribute.threshold = static_cast<std::uint8_t>(Integer(entry, at, "threshold", 0, 255, 0));
     smart.attributes.push_back(attribute);
   }

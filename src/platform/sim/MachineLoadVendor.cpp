@@ -40,7 +40,8 @@ VendorSettings ReadVendor(const Json& drive, const std::string& where) {
   vendor.customerCode = static_cast<std::uint32_t>(Integer(*node, place, "customer_code", 0, 0xFFFFFFFFll, 1));
   vendor.securityPassword = OptionalAnsiText(*node, place, "security_password", 32);
   if (const Json* list = Find(*node, "nand_parameters")) {
-    const std::vector<std::uint32_t> values = WordList(*list, Member(place, "nand_parameters"), wire::kNandParameterCount);
+    const std::vector<std::uint32_t> values =
+        WordList(*list, Member(place, "nand_parameters"), wire::kNandParameterCount);
     vendor.nandParameters.fill(0);
     std::copy(values.begin(), values.end(), vendor.nandParameters.begin());
   }

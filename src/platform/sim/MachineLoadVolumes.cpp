@@ -38,7 +38,8 @@ void ReadVolume(const Json& node, const std::string& where, MachineParts& parts)
     if (RequireArray(*drives, place).empty()) Fault(place, "must name at least one drive");
     for (std::size_t i = 0; i < drives->size(); ++i) {
       const int number = static_cast<int>(AsInteger((*drives)[i], Element(place, i), 0, kMaxDeviceNumber));
-      if (parts.drives.count(number) == 0) Fault(Element(place, i), "drive " + std::to_string(number) + " is not listed");
+      if (parts.drives.count(number) == 0)
+        Fault(Element(place, i), "drive " + std::to_string(number) + " is not listed");
       volume.drives.push_back(number);
     }
   }

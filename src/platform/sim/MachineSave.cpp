@@ -17,8 +17,7 @@ constexpr std::size_t kPpidFieldLength = 24;
 
 // Replaces the first of oldKeys that the object holds by newKey with value, in its place,
 // and drops the others; appends newKey when the object holds none of them.
-void ReplaceKeys(Json& object, std::initializer_list<std::string_view> oldKeys, const std::string& newKey,
-                 Json value) {
+void ReplaceKeys(Json& object, std::initializer_list<std::string_view> oldKeys, const std::string& newKey, Json value) {
   Json rebuilt = Json::object();
   bool placed = false;
   for (auto& item : object.items()) {
@@ -54,11 +53,12 @@ void UpdateIdentity(Json& node, const std::string& where, const SimSataDrive& de
   // The description cannot say what the drive now reports (a patch covers the firmware
   // field, say): keep the whole page.
   ReplaceKeys(node, {"model", "serial", "firmware", "sectors", "form_factor", "identify"}, "identify",
-              Json{{"hex", FormatHex(device.identify())}});
+              Json {{"hex", FormatHex(device.identify())}});
 }
 
 bool PrintableField(const SectorPage& page) {
-  return std::all_of(page.begin(), page.begin() + kPpidFieldLength, [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; }) &&
+  return std::all_of(page.begin(), page.begin() + kPpidFieldLength,
+                     [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; }) &&
          std::all_of(page.begin() + kPpidFieldLength, page.end(), [](std::uint8_t c) { return c == 0; });
 }
 
@@ -153,7 +153,8 @@ void UpdateSmart(Json& node, const std::string& where, const SimSataDrive& devic
     return;
   }
   for (std::size_t i = 0; i < now.attributes.size() && i < loaded.attributes.size(); ++i) {
-    if (now.attributes[i].raw != loaded.attributes[i].raw) node["smart"]["attributes"][i]["raw"] = now.attributes[i].raw;
+    if (now.attributes[i].raw != loaded.attributes[i].raw)
+      node["smart"]["attributes"][i]["raw"] = now.attributes[i].raw;
   }
 }
 
@@ -188,7 +189,7 @@ void UpdateDevice(Json& node, const std::string& where, const SimSataDrive& devi
 // The image a commit left for the next reset, and the power cycles a restart counted.
 void UpdateResetState(Json& nvme, const SimNvmeController& controller) {
   if (const auto after = controller.imageAfterReset()) {
-    nvme["after_reset"] = Json{{"slot", after->slot}, {"firmware", Utf8Text(after->revision)}};
+    nvme["after_reset"] = Json {{"slot", after->slot}, {"firmware", Utf8Text(after->revision)}};
   } else {
     nvme.erase("after_reset");
   }
@@ -259,7 +260,8 @@ std::string WriteMachine(std::string_view source, const SimMachine& machine, boo
       updateMembers(ports[p], portWhere);
       if (ports[p].contains("sets")) {
         Json& sets = ports[p]["sets"];
-        for (std::size_t s = 0; s < sets.size(); ++s) updateMembers(sets[s], portWhere + ".sets[" + std::to_string(s) + "]");
+        for (std::size_t s = 0; s < sets.size(); ++s)
+          updateMembers(sets[s], portWhere + ".sets[" + std::to_string(s) + "]");
       }
     }
   }

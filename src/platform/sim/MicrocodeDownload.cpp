@@ -11,9 +11,8 @@ namespace {
 constexpr std::uint32_t kBlock = 512;
 
 bool HeaderFits(const StandInFirmwareHeader& header, std::uint16_t formFactor) {
-  return std::memcmp(header.Magic, kStandInMagic, sizeof header.Magic) == 0 &&
-         header.FormFactor == formFactor && header.ImageLength >= sizeof(StandInFirmwareHeader) &&
-         header.ImageLength <= kMaxFirmwareImageBytes;
+  return std::memcmp(header.Magic, kStandInMagic, sizeof header.Magic) == 0 && header.FormFactor == formFactor &&
+         header.ImageLength >= sizeof(StandInFirmwareHeader) && header.ImageLength <= kMaxFirmwareImageBytes;
 }
 
 }  // namespace
@@ -30,12 +29,11 @@ void MicrocodeDownload::Discard() {
   segmentsTaken_ = 0;
 }
 
-MicrocodeDownload::Step MicrocodeDownload::TakeSegment(std::uint32_t blockOffset,
-                                                       std::span<const std::uint8_t> blocks,
+MicrocodeDownload::Step MicrocodeDownload::TakeSegment(std::uint32_t blockOffset, std::span<const std::uint8_t> blocks,
                                                        std::uint16_t formFactor, std::string& revision) {
   if (blockOffset == 0) {
     Discard();
-    StandInFirmwareHeader header{};
+    StandInFirmwareHeader header {};
     if (blocks.size() < sizeof header) return Step::Rejected;
     std::memcpy(&header, blocks.data(), sizeof header);
     if (!HeaderFits(header, formFactor)) return Step::Rejected;
@@ -47,7 +45,7 @@ MicrocodeDownload::Step MicrocodeDownload::TakeSegment(std::uint32_t blockOffset
     return Step::Rejected;
   }
 
-  const std::uint64_t start = std::uint64_t{blockOffset} * kBlock;
+  const std::uint64_t start = std::uint64_t {blockOffset} * kBlock;
   const std::uint64_t end = start + blocks.size();
   if (end > expectedBytes_) {
     Discard();

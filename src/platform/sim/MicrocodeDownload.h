@@ -24,8 +24,8 @@ class MicrocodeDownload {
 
   // One segment: its offset and the bytes of its blocks. formFactor is the drive's own
   // (IDENTIFY word 168). On Activated, revision holds the image's 8-character revision.
-  Step TakeSegment(std::uint32_t blockOffset, std::span<const std::uint8_t> blocks,
-                   std::uint16_t formFactor, std::string& revision);
+  Step TakeSegment(std::uint32_t blockOffset, std::span<const std::uint8_t> blocks, std::uint16_t formFactor,
+                   std::string& revision);
 
   // Number of the segment that TakeSegment would take next, counted from 1 at block 0 of
   // a download; a segment at block 0 always begins a new download.

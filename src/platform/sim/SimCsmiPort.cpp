@@ -33,8 +33,7 @@ bool SignatureIs(const std::vector<std::uint8_t>& frame, const char (&signature)
 
 SimCsmiPort::SimCsmiPort(int number, bool speaksCsmi, std::vector<RaidSetDescription> sets,
                          std::vector<CsmiMember> members, CsmiPortFaults faults)
-    : number_(number), speaksCsmi_(speaksCsmi), sets_(std::move(sets)), members_(std::move(members)),
-      faults_(faults) {}
+    : number_(number), speaksCsmi_(speaksCsmi), sets_(std::move(sets)), members_(std::move(members)), faults_(faults) {}
 
 std::size_t SimCsmiPort::MembersOf(std::size_t set) const {
   return static_cast<std::size_t>(
@@ -61,9 +60,9 @@ MiniportReply SimCsmiPort::Miniport(std::span<const std::uint8_t> in, std::span<
     reply.result = {false, 0, win32::kInsufficientBuffer};
     return reply;
   }
-  wire::CsmiIoctlHeader header{};
+  wire::CsmiIoctlHeader header {};
   std::memcpy(&header, in.data(), kHeaderSize);
-  const std::uint64_t total = std::uint64_t{header.HeaderLength} + header.Length;
+  const std::uint64_t total = std::uint64_t {header.HeaderLength} + header.Length;
   if (header.HeaderLength != kHeaderSize || total > in.size() || total > out.size()) {
     reply.result = {false, 0, win32::kInvalidParameter};
     return reply;
@@ -124,12 +123,12 @@ std::uint32_t SimCsmiPort::StpPassThrough(std::vector<std::uint8_t>& frame, std:
   const bool read = (flags & wire::kCsmiStpFlagRead) != 0;
   const bool write = (flags & wire::kCsmiStpFlagWrite) != 0;
   // A register FIS without the C bit is a device control update: it carries no command.
-  if (std::uint64_t{wire::kCsmiStpDataOffset} + dataLength > frame.size() || fis[0] != wire::kFisTypeRegisterHostToDevice ||
-      (fis[1] & wire::kFisRegisterCommandBit) == 0 || (read && write)) {
+  if (std::uint64_t {wire::kCsmiStpDataOffset} + dataLength > frame.size() ||
+      fis[0] != wire::kFisTypeRegisterHostToDevice || (fis[1] & wire::kFisRegisterCommandBit) == 0 || (read && write)) {
     return wire::kCsmiStatusInvalidParameter;
   }
 
-  SasAddress destination{};
+  SasAddress destination {};
   std::memcpy(destination.data(), frame.data() + offsetof(Frame, DestinationSASAddress), destination.size());
   SimSataDrive* drive = FindMember(destination);
   if (drive == nullptr) {
@@ -223,8 +222,8 @@ std::uint32_t SimCsmiPort::RaidConfig(std::vector<std::uint8_t>& frame) const {
     std::memcpy(frame.data() + wire::CsmiRaidDriveOffset(written), &record, sizeof record);
     ++written;
   }
-  WriteLe32(frame.data() + offsetof(Config, Capacity),
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(smallest.value_or(0) / kSectorsPerMebibyte, 0xFFFFFFFF)));
+  WriteLe32(frame.data() + offsetof(Config, Capacity), static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                                           smallest.value_or(0) / kSectorsPerMebibyte, 0xFFFFFFFF)));
   WriteLe32(frame.data() + offsetof(Config, StripeSize), kStripeSizeBlocks);
   frame[offsetof(Config, RaidType)] = set.raidType;
   frame[offsetof(Config, DriveCount)] = set.reportedDriveCount.value_or(static_cast<std::uint8_t>(count));

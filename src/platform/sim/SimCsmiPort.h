@@ -21,9 +21,9 @@ namespace flox::platform::sim {
 using SasAddress = std::array<std::uint8_t, 8>;  // most significant byte first
 
 struct CsmiMember {
-  SasAddress sasAddress{};
+  SasAddress sasAddress {};
   std::unique_ptr<SimSataDrive> drive;  // null for an NVMe member
-  std::size_t set = 0;  // index of the RAID set it belongs to
+  std::size_t set = 0;                  // index of the RAID set it belongs to
   // An NVMe member: reached by the RST driver's requests whose path number is byte 2 of
   // its SAS address; it answers no STP pass-through.
   std::unique_ptr<SimNvmeController> nvme;
@@ -39,7 +39,7 @@ struct RaidSetDescription {
 };
 
 struct CsmiPortFaults {
-  bool openFails = false;          // opening the port fails with ERROR_ACCESS_DENIED
+  bool openFails = false;           // opening the port fails with ERROR_ACCESS_DENIED
   std::uint32_t raidInfoError = 0;  // a system error GET RAID INFO fails with; 0 for none
 };
 

@@ -39,9 +39,9 @@ struct SimPhysicalDrive {
   bool satRoute = true;        // answers ATA PASS-THROUGH(16) through IOCTL_SCSI_PASS_THROUGH_DIRECT
   bool openFails = false;
   bool busQueryFails = false;
-  std::optional<ScsiAddress> scsi;  // what WMI reports; none: WMI does not list the drive
+  std::optional<ScsiAddress> scsi;        // what WMI reports; none: WMI does not list the drive
   std::optional<std::string> volumeText;  // a captured Linux drive's Volume text
-  std::unique_ptr<SimSataDrive> drive;  // null for an NVMe drive
+  std::unique_ptr<SimSataDrive> drive;    // null for an NVMe drive
   // An NVMe drive: its controller, behind the in-box driver on this drive, or behind the
   // RST driver of the SCSI port the WMI address names, at the path number of its bus.
   std::unique_ptr<SimNvmeController> nvme;

@@ -91,7 +91,7 @@ std::uint16_t SimNvmeController::ActivateDownloaded(std::uint8_t slot) {
     const std::lock_guard lock(mutex_);
     const auto fault = setup_.faults.find(kOpFirmwareCommit);
     status = fault != setup_.faults.end() ? fault->second : Commit(slot, 3);
-    latency = Note(kOpFirmwareCommit, std::uint32_t{slot} | 3u << 3, status);
+    latency = Note(kOpFirmwareCommit, std::uint32_t {slot} | 3u << 3, status);
   }
   Spend(latency);
   return status;
@@ -185,9 +185,9 @@ NvmeReply SimNvmeController::Respond(const NvmeCommand& command, std::span<std::
     case kOpGetFeatures: return Features(command, data, false);
     case kOpSetFeatures: return Features(command, data, true);
     case kOpFirmwareDownload: {
-      const std::uint64_t bytes = (std::uint64_t{command[10]} + 1) * 4;
+      const std::uint64_t bytes = (std::uint64_t {command[10]} + 1) * 4;
       if (bytes > data.size()) return {kInvalidField, 0};
-      return {TakePiece(std::uint64_t{command[11]} * 4, data.first(bytes)), 0};
+      return {TakePiece(std::uint64_t {command[11]} * 4, data.first(bytes)), 0};
     }
     case kOpFirmwareCommit:
       return {Commit(static_cast<std::uint8_t>(command[10] & 7), static_cast<std::uint8_t>(command[10] >> 3 & 7)), 0};
@@ -210,9 +210,8 @@ void SimNvmeController::IdentifyController(std::span<std::uint8_t> data) const {
   data[offsetof(Record, Lpa)] = 0x03;  // SMART per namespace, commands supported log
   data[offsetof(Record, Apsta)] = setup_.apstSupported ? 1 : 0;
   // In 4 KiB units; FFh: no restriction.
-  data[offsetof(Record, Fwug)] = setup_.granularity == 0
-                                     ? 0xFF
-                                     : static_cast<std::uint8_t>(std::max<std::uint32_t>(setup_.granularity / 4096, 1));
+  data[offsetof(Record, Fwug)] =
+      setup_.granularity == 0 ? 0xFF : static_cast<std::uint8_t>(std::max<std::uint32_t>(setup_.granularity / 4096, 1));
   Put(data, offsetof(Record, Nn), sizeof(Record::Nn), 1);  // one namespace
 }
 
@@ -226,7 +225,7 @@ void SimNvmeController::IdentifyNamespace(std::span<std::uint8_t> data) const {
 
 NvmeReply SimNvmeController::GetLogPage(const NvmeCommand& command, std::span<std::uint8_t> data) const {
   const std::uint8_t log = command[10] & 0xFF;
-  const std::uint64_t bytes = (std::uint64_t{command[10] >> 16 & 0xFFF} + 1) * 4;
+  const std::uint64_t bytes = (std::uint64_t {command[10] >> 16 & 0xFFF} + 1) * 4;
   if (bytes > data.size()) return {kInvalidField, 0};
   std::span<std::uint8_t> page = data.first(bytes);
   std::fill(page.begin(), page.end(), 0);
@@ -293,7 +292,8 @@ std::uint16_t SimNvmeController::Commit(std::uint8_t slot, std::uint8_t action) 
     StandInFirmwareHeader header {};
     if (download_.size() < sizeof(header)) return kInvalidImage;
     std::memcpy(&header, download_.data(), sizeof(header));
-    if (std::memcmp(header.Magic, kStandInMagic, sizeof(kStandInMagic)) != 0 || header.ImageLength != download_.size()) {
+    if (std::memcmp(header.Magic, kStandInMagic, sizeof(kStandInMagic)) != 0 ||
+        header.ImageLength != download_.size()) {
       download_.clear();
       return kInvalidImage;
     }

@@ -29,7 +29,9 @@ class SimNvmeVendor;  // SimNvmeVendor.h
 using NvmeCommand = std::array<std::uint32_t, 16>;
 
 // The status half-word of a completion entry: status code in bits 8:1, type in 11:9.
-constexpr std::uint16_t NvmeStatus(std::uint8_t type, std::uint8_t code) { return wire::MakeNvmeStatusWord(type, code); }
+constexpr std::uint16_t NvmeStatus(std::uint8_t type, std::uint8_t code) {
+  return wire::MakeNvmeStatusWord(type, code);
+}
 
 struct NvmeReply {
   std::uint16_t status = 0;
@@ -65,11 +67,11 @@ struct NvmeSmart {
 struct NvmeControllerSetup {
   std::string model;
   std::string serial;
-  std::string firmware;              // revision of the running firmware (in the active slot)
-  std::uint64_t sectors = 0;         // of namespace 1, 512 bytes each
-  std::uint8_t slotCount = 2;        // 1 to 7
-  std::uint8_t activeSlot = 1;       // 1 to slotCount
-  bool activatesWithoutReset = true; // a commit with action 3 takes effect at once
+  std::string firmware;               // revision of the running firmware (in the active slot)
+  std::uint64_t sectors = 0;          // of namespace 1, 512 bytes each
+  std::uint8_t slotCount = 2;         // 1 to 7
+  std::uint8_t activeSlot = 1;        // 1 to slotCount
+  bool activatesWithoutReset = true;  // a commit with action 3 takes effect at once
   // An image a commit left for the next reset (a saved machine's "after_reset"): the slot
   // that runs then and its revision; slot 0 none.
   std::uint8_t resetSlot = 0;
@@ -77,7 +79,7 @@ struct NvmeControllerSetup {
   // The image the next reset would start fails its own check at boot: the controller
   // comes back on the revision it ran before.
   bool revertsOnReset = false;
-  std::uint32_t granularity = 4096;  // firmware download offset alignment in bytes; 0 none
+  std::uint32_t granularity = 4096;    // firmware download offset alignment in bytes; 0 none
   std::uint32_t maxTransfer = 131072;  // the adapter's largest transfer in bytes
   bool apstSupported = true;
   bool apstEnabled = true;
@@ -147,10 +149,10 @@ class SimNvmeController {
   std::uint16_t Commit(std::uint8_t slot, std::uint8_t action);
 
   NvmeControllerSetup setup_;
-  std::vector<std::string> slots_;        // revision in each slot, slot 1 first
-  std::string running_;                   // revision of the running firmware
-  std::uint8_t nextResetSlot_ = 0;        // 0: none
-  std::vector<std::uint8_t> download_;    // image bytes received so far
+  std::vector<std::string> slots_;      // revision in each slot, slot 1 first
+  std::string running_;                 // revision of the running firmware
+  std::uint8_t nextResetSlot_ = 0;      // 0: none
+  std::vector<std::uint8_t> download_;  // image bytes received so far
   std::array<std::uint8_t, wire::kNvmeApstTableBytes> apstTable_ {};
   DeviceTimings timings_;
   SimClock* clock_ = nullptr;

@@ -45,7 +45,7 @@ IoResult InboxProtocolQuery(SimNvmeController& controller, const void* in, std::
   if (in == nullptr || inSize < sizeof(query)) return Fail(win32::kInvalidParameter);
   std::memcpy(&query, in, sizeof(query));
   const wire::StorageProtocolSpecificData& protocol = query.Protocol;
-  const std::uint64_t end = std::uint64_t{wire::kProtocolQueryDataOffset} + protocol.ProtocolDataLength;
+  const std::uint64_t end = std::uint64_t {wire::kProtocolQueryDataOffset} + protocol.ProtocolDataLength;
   if (out == nullptr || outSize < end) return Fail(win32::kInsufficientBuffer);
 
   const std::optional<NvmeAdminCommand> command = AdminCommandOfQuery(query);
@@ -94,7 +94,7 @@ IoResult RstRequest(SimNvmeController& controller, void* buffer, std::uint32_t i
   }
   const std::uint32_t dataOffset = wire::ReadLe32(bytes + offsetof(wire::RstNvmePassThrough, DataOffset));
   const std::uint32_t dataLength = wire::ReadLe32(bytes + offsetof(wire::RstNvmePassThrough, DataLength));
-  if (std::uint64_t{dataOffset} + dataLength > inSize) return Fail(win32::kInvalidParameter);
+  if (std::uint64_t {dataOffset} + dataLength > inSize) return Fail(win32::kInvalidParameter);
   NvmeCommand command {};
   std::memcpy(command.data(), bytes + offsetof(wire::RstNvmePassThrough, Command), sizeof(command));
   const NvmeReply reply = controller.Admin(command, {bytes + dataOffset, dataLength});

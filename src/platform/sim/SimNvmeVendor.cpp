@@ -31,7 +31,8 @@ NvmeCommand StandardSetFeatures(const NvmeCommand& vendor) {
 }  // namespace
 
 std::uint32_t SimNvmeVendor::Cores() const {
-  const std::uint32_t cores = setup_.parameters.size() > wire::kFwParameterCores ? setup_.parameters[wire::kFwParameterCores] : 0;
+  const std::uint32_t cores =
+      setup_.parameters.size() > wire::kFwParameterCores ? setup_.parameters[wire::kFwParameterCores] : 0;
   return std::max<std::uint32_t>(cores, 1);
 }
 
@@ -53,7 +54,7 @@ std::optional<NvmeReply> SimNvmeVendor::Admin(const NvmeCommand& command, std::s
   }
   received_.push_back(command[12]);
   if (!(opcode == wire::kVuOpcodeRead && command[12] == wire::kVuReadLog)) logCursor_ = 0;
-  const std::uint64_t bytes = std::uint64_t{command[10]} * 4;
+  const std::uint64_t bytes = std::uint64_t {command[10]} * 4;
   if (opcode != wire::kVuOpcodeNoData && bytes > data.size()) return NvmeReply {kInvalidField, 0};
   if (opcode == wire::kVuOpcodeNoData) return NoData(command, standard);
   if (opcode == wire::kVuOpcodeRead) return Read(command, data.first(bytes));
@@ -104,9 +105,7 @@ NvmeReply SimNvmeVendor::Read(const NvmeCommand& command, std::span<std::uint8_t
       std::memcpy(data.data(), setup_.internalVersion.data(), std::min<std::size_t>(8, setup_.internalVersion.size()));
       return {};
     case wire::kVuReadValueTalvex:
-    case wire::kVuReadValueMorvin:
-      PutDword(data, 0, setup_.vuValue);
-      return {};
+    case wire::kVuReadValueMorvin: PutDword(data, 0, setup_.vuValue); return {};
     case wire::kVuReadEraseCount: {
       const std::uint32_t core = command[14] & 0xFFFF;
       const std::uint32_t block = command[14] >> 16;
@@ -126,9 +125,7 @@ NvmeReply SimNvmeVendor::Read(const NvmeCommand& command, std::span<std::uint8_t
       }
       return {};
     }
-    case wire::kVuReadBlock:
-      PutDword(data, 0, command[13]);
-      return {};
+    case wire::kVuReadBlock: PutDword(data, 0, command[13]); return {};
     case wire::kVuReadLog: {
       if (!data.empty() && static_cast<std::int64_t>(logCursor_ / data.size()) == setup_.refusedVuLogPiece) {
         logCursor_ += data.size();

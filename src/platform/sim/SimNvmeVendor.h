@@ -32,16 +32,16 @@ struct NvmeVendorSetup {
   NvmeVendorFamily family = NvmeVendorFamily::Talvex;
   std::uint32_t access13 = wire::kFactoryFwModeAccess13;
   std::uint32_t access14 = wire::kFactoryFwModeAccess14;
-  std::vector<std::uint32_t> parameters;             // the parameter table, up to 1024 dwords
-  std::string internalVersion;                       // up to 8 characters
+  std::vector<std::uint32_t> parameters;  // the parameter table, up to 1024 dwords
+  std::string internalVersion;            // up to 8 characters
   std::uint32_t vuValue = 0;
   // Per core (parameter 4 tells how many): the raw defect entries, and the erase count of
   // each block (0 past the end).
   std::vector<std::vector<std::uint32_t>> defects;
   std::vector<std::vector<std::uint32_t>> eraseCounts;
   std::map<std::uint8_t, std::vector<std::uint8_t>> logPages;  // C0h, CAh, DFh, FEh
-  std::vector<std::uint8_t> vuLog;                   // what the long vendor log read returns
-  bool refusesVendorMode = false;                    // a Morvin controller that fails the switch
+  std::vector<std::uint8_t> vuLog;                             // what the long vendor log read returns
+  bool refusesVendorMode = false;                              // a Morvin controller that fails the switch
   // The piece (0 the first) of a long vendor log read that the controller answers with an
   // unrecovered read error; -1 none.
   std::int64_t refusedVuLogPiece = -1;

@@ -11,7 +11,8 @@ namespace flox::platform::sim {
 namespace {
 
 ScsiReply IllegalRequest(std::uint8_t asc) {
-  return {false, wire::kScsiStatusCheckCondition,
+  return {false,
+          wire::kScsiStatusCheckCondition,
           {sat::kDescriptorSenseCurrent, wire::kSenseKeyIllegalRequest, asc, 0, 0, 0, 0, 0}};
 }
 
@@ -44,8 +45,10 @@ std::optional<AtaCommand> Translate(std::span<const std::uint8_t> cdb, std::uint
   DataDirection direction = DataDirection::None;
   switch (block->protocol) {
     case sat::kProtocolNonData: break;
-    case sat::kProtocolPioDataIn: case sat::kProtocolUdmaDataIn: direction = DataDirection::In; break;
-    case sat::kProtocolPioDataOut: case sat::kProtocolUdmaDataOut: direction = DataDirection::Out; break;
+    case sat::kProtocolPioDataIn:
+    case sat::kProtocolUdmaDataIn: direction = DataDirection::In; break;
+    case sat::kProtocolPioDataOut:
+    case sat::kProtocolUdmaDataOut: direction = DataDirection::Out; break;
     case sat::kProtocolDma: direction = block->fromDevice ? DataDirection::In : DataDirection::Out; break;
     default: return std::nullopt;
   }
@@ -59,7 +62,7 @@ std::optional<AtaCommand> Translate(std::span<const std::uint8_t> cdb, std::uint
     if (block->lengthField != sat::kLengthInFeatures && block->lengthField != sat::kLengthInCount) {
       return std::nullopt;
     }
-    expected = std::size_t{block->lengthUnits} * (block->lengthInBlocks ? 512 : 1);
+    expected = std::size_t {block->lengthUnits} * (block->lengthInBlocks ? 512 : 1);
     if (expected == 0) return std::nullopt;
     const std::uint8_t wanted = direction == DataDirection::In ? wire::kScsiIoctlDataIn : wire::kScsiIoctlDataOut;
     if (dataIn != wanted) return std::nullopt;

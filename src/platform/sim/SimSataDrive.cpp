@@ -55,34 +55,28 @@ AtaReply Answer(const AtaRegisters& in, std::uint8_t status, std::uint8_t error)
 }
 
 AtaReply Done(const AtaCommand& command) { return Answer(command.registers, kStatusGood, 0); }
-AtaReply Aborted(const AtaCommand& command) {
-  return Answer(command.registers, kStatusError, kErrorAbort);
-}
+AtaReply Aborted(const AtaCommand& command) { return Answer(command.registers, kStatusError, kErrorAbort); }
 
 bool AnyMatches(const std::vector<CommandMatch>& matches, const AtaRegisters& registers) {
-  return std::any_of(matches.begin(), matches.end(),
-                     [&](const CommandMatch& m) { return m.Matches(registers); });
+  return std::any_of(matches.begin(), matches.end(), [&](const CommandMatch& m) { return m.Matches(registers); });
 }
 
 // The part of the host's buffer a transfer of `bytes` uses, when the command moves data
 // the way the host prepared for and the buffer is long enough.
-std::optional<std::span<std::uint8_t>> Transfer(const AtaCommand& command, DataDirection direction,
-                                                std::size_t bytes) {
+std::optional<std::span<std::uint8_t>> Transfer(const AtaCommand& command, DataDirection direction, std::size_t bytes) {
   if (command.direction != direction || command.data.size() < bytes) return std::nullopt;
   return command.data.first(bytes);
 }
 
-std::uint16_t LogPage(const AtaRegisters& r) {
-  return static_cast<std::uint16_t>(r.lbaMid | (r.previousLbaMid << 8));
-}
+std::uint16_t LogPage(const AtaRegisters& r) { return static_cast<std::uint16_t>(r.lbaMid | (r.previousLbaMid << 8)); }
 std::uint16_t LogPageCount(const AtaRegisters& r) {
   return static_cast<std::uint16_t>(r.count | (r.previousCount << 8));
 }
 
 }  // namespace
 
-SimSataDrive::SimSataDrive(const SectorPage& identify, SmartSettings smart,
-                           std::optional<SectorPage> ppidPage, DriveFaults faults, VendorSettings vendor)
+SimSataDrive::SimSataDrive(const SectorPage& identify, SmartSettings smart, std::optional<SectorPage> ppidPage,
+                           DriveFaults faults, VendorSettings vendor)
     : identify_(identify),
       smart_(std::move(smart)),
       ppidPage_(ppidPage),
@@ -221,10 +215,10 @@ AtaReply SimSataDrive::PpidLog(const AtaCommand& command, DataDirection directio
 // Block count in count (7:0) and LBA low (15:8), block offset in LBA mid and high.
 AtaReply SimSataDrive::DownloadMicrocode(const AtaCommand& command) {
   const AtaRegisters& r = command.registers;
-  const std::uint32_t blocks = r.count | (std::uint32_t{r.lbaLow} << 8);
-  const std::uint32_t offset = r.lbaMid | (std::uint32_t{r.lbaHigh} << 8);
+  const std::uint32_t blocks = r.count | (std::uint32_t {r.lbaLow} << 8);
+  const std::uint32_t offset = r.lbaMid | (std::uint32_t {r.lbaHigh} << 8);
   if (r.features != kDownloadWithOffsets || blocks == 0) return Aborted(command);
-  const auto data = Transfer(command, DataDirection::Out, std::size_t{blocks} * kSector);
+  const auto data = Transfer(command, DataDirection::Out, std::size_t {blocks} * kSector);
   if (!data) return Aborted(command);
   const int segment = download_.NextSegmentNumber(offset);
   if (power_.BeforeSegment(segment, faults_.stopProcessAtSegment, faults_.powerLossAtSegment)) {

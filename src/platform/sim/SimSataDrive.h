@@ -19,8 +19,8 @@
 #include "platform/sim/MicrocodeDownload.h"
 #include "platform/sim/PowerEvents.h"
 #include "platform/sim/SimClock.h"
-#include "platform/sim/SmartPages.h"
 #include "platform/sim/SimVendorCommands.h"
+#include "platform/sim/SmartPages.h"
 
 namespace flox::platform::sim {
 
@@ -45,10 +45,10 @@ struct LimitedAnswers {
 };
 
 struct DriveFaults {
-  std::vector<CommandMatch> abort;    // answered with ERR and ABRT
-  std::vector<CommandMatch> timeout;  // never answered
+  std::vector<CommandMatch> abort;           // answered with ERR and ABRT
+  std::vector<CommandMatch> timeout;         // never answered
   std::vector<LimitedAnswers> timeoutAfter;  // answered so many times, then never
-  int downloadFailAtSegment = 0;      // segment k (from 1) of every download is aborted; 0 none
+  int downloadFailAtSegment = 0;             // segment k (from 1) of every download is aborted; 0 none
   // Events that happen once, at segment k (from 1) of a download; 0 none. See PowerEvents.h.
   int powerLossAtSegment = 0;
   int stopProcessAtSegment = 0;
@@ -66,8 +66,8 @@ inline constexpr std::uint8_t kSmartPowerCycleCount = 12;
 class SimSataDrive {
  public:
   // ppidPage empty: the drive has no log 0x9A.
-  SimSataDrive(const SectorPage& identify, SmartSettings smart, std::optional<SectorPage> ppidPage,
-               DriveFaults faults, VendorSettings vendor = DefaultVendorSettings());
+  SimSataDrive(const SectorPage& identify, SmartSettings smart, std::optional<SectorPage> ppidPage, DriveFaults faults,
+               VendorSettings vendor = DefaultVendorSettings());
 
   AtaReply Execute(AtaRoute route, const AtaCommand& command);
 
@@ -79,9 +79,9 @@ class SimSataDrive {
 
   // State, as a host would see it next.
   const SectorPage& identify() const { return identify_; }
-  std::string model() const;            // trailing blanks removed
-  std::string serial() const;           // trailing blanks removed
-  std::string firmwareRevision() const; // trailing blanks removed
+  std::string model() const;             // trailing blanks removed
+  std::string serial() const;            // trailing blanks removed
+  std::string firmwareRevision() const;  // trailing blanks removed
   std::uint64_t sectors() const;
   std::uint16_t formFactor() const;
   const std::optional<SectorPage>& ppidPage() const { return ppidPage_; }
@@ -131,9 +131,9 @@ class SimSataDrive {
   DeviceTimings timings_;
   SimClock* clock_ = nullptr;
   std::optional<std::string> pendingRevision_;  // an image waiting for the restart
-  bool imageCompleted_ = false;  // the last segment taken completed an image
-  std::vector<int> answered_;    // per faults_.timeoutAfter entry: how often it was answered
-  mutable std::mutex mutex_;     // the state above, while a command is answered
+  bool imageCompleted_ = false;                 // the last segment taken completed an image
+  std::vector<int> answered_;                   // per faults_.timeoutAfter entry: how often it was answered
+  mutable std::mutex mutex_;                    // the state above, while a command is answered
 };
 
 }  // namespace flox::platform::sim

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/wire/Ata.h"
-#include "platform/wire/DiskExtents.h"
-#include "platform/wire/Scsi.h"
-#include "platform/wire/StorageQuery.h"
 #include "platform/sim/SimMachine.h"
 #include "platform/sim/SimNvmeDrivers.h"
 #include "platform/sim/SimSatLayer.h"
+#include "platform/wire/Ata.h"
+#include "platform/wire/DiskExtents.h"
 #include "platform/wire/LittleEndian.h"
 #include "platform/wire/Nvme.h"
+#include "platform/wire/Scsi.h"
+#include "platform/wire/StorageQuery.h"
 
 namespace flox::platform::sim {
 namespace {
@@ -67,7 +67,7 @@ Handle SimStorageStack::Open(std::wstring_view devicePath, Access access, bool o
   const std::lock_guard lock(mutex_);
   const Handle handle = nextHandle_;
   nextHandle_ += 4;
-  handles_.emplace(handle, OpenDevice{*path, access, overlapped});
+  handles_.emplace(handle, OpenDevice {*path, access, overlapped});
   return handle;
 }
 
@@ -99,7 +99,7 @@ IoResult SimStorageStack::DeviceIoControl(Handle handle, std::uint32_t controlCo
     device = it->second;
   }
   if (overlapped != nullptr) overlapped->pending = false;
-  const Call call{handle, device, inBuffer, inSize, outBuffer, outSize, overlapped};
+  const Call call {handle, device, inBuffer, inSize, outBuffer, outSize, overlapped};
   switch (device.path.kind) {
     case DevicePath::Kind::PhysicalDrive: return PhysicalDriveControl(call, controlCode);
     case DevicePath::Kind::ScsiPort: return ScsiPortControl(call, controlCode);
@@ -162,9 +162,8 @@ IoResult SimStorageStack::ScsiPortControl(const Call& call, std::uint32_t contro
         }
       }
       SimCsmiPort* port = machine_.FindPort(call.device.path.number);
-      const MiniportReply reply =
-          port->Miniport({static_cast<const std::uint8_t*>(call.in), call.inSize},
-                         {static_cast<std::uint8_t*>(call.out), call.outSize});
+      const MiniportReply reply = port->Miniport({static_cast<const std::uint8_t*>(call.in), call.inSize},
+                                                 {static_cast<std::uint8_t*>(call.out), call.outSize});
       return reply.hung ? Hang(call, reply.timeoutSeconds) : reply.result;
     }
     case ioctl::kStorageQueryProperty: {
@@ -194,14 +193,14 @@ IoResult SimStorageStack::Hang(const Call& call, std::uint32_t timeoutSeconds) {
     call.overlapped->pending = true;
     return Fail(win32::kIoPending);
   }
-  machine_.AdvanceClock(std::uint64_t{timeoutSeconds} * 1000);
+  machine_.AdvanceClock(std::uint64_t {timeoutSeconds} * 1000);
   return Fail(win32::kSemTimeout);
 }
 
 IoResult SimStorageStack::AtaPassThrough(const Call& call) {
   SimPhysicalDrive& drive = *machine_.FindDrive(call.device.path.number);
   if (!drive.ataRoute) return Fail(win32::kInvalidFunction);
-  wire::AtaPassThroughDirect record{};
+  wire::AtaPassThroughDirect record {};
   if (const auto problem = RecordProblem(call.in, call.inSize, call.out, call.outSize, sizeof record)) {
     return Fail(problem);
   }
@@ -243,12 +242,12 @@ IoResult SimStorageStack::AtaPassThrough(const Call& call) {
 
 IoResult SimStorageStack::ScsiPassThrough(const Call& call) {
   SimPhysicalDrive& drive = *machine_.FindDrive(call.device.path.number);
-  wire::ScsiPassThroughDirect request{};
+  wire::ScsiPassThroughDirect request {};
   if (const auto problem = RecordProblem(call.in, call.inSize, call.out, call.outSize, sizeof request)) {
     return Fail(problem);
   }
   std::memcpy(&request, call.in, sizeof request);
-  const std::uint64_t senseEnd = std::uint64_t{request.SenseInfoOffset} + request.SenseInfoLength;
+  const std::uint64_t senseEnd = std::uint64_t {request.SenseInfoOffset} + request.SenseInfoLength;
   if (request.Length != sizeof request || request.CdbLength == 0 || request.CdbLength > sizeof request.Cdb ||
       request.DataIn > wire::kScsiIoctlDataUnspecified ||
       (request.SenseInfoLength != 0 && (request.SenseInfoOffset < sizeof request || senseEnd > call.outSize)) ||
@@ -261,9 +260,8 @@ IoResult SimStorageStack::ScsiPassThrough(const Call& call) {
   if (request.DataTransferLength != 0) {
     data = {static_cast<std::uint8_t*>(request.DataBuffer), request.DataTransferLength};
   }
-  const ScsiReply reply = RunScsiCommand(drive.satRoute ? drive.drive.get() : nullptr,
-                                         {request.Cdb, request.CdbLength}, request.DataIn, data,
-                                         request.TimeOutValue);
+  const ScsiReply reply = RunScsiCommand(drive.satRoute ? drive.drive.get() : nullptr, {request.Cdb, request.CdbLength},
+                                         request.DataIn, data, request.TimeOutValue);
   if (reply.hung) return Hang(call, request.TimeOutValue);
 
   const std::size_t senseLength = std::min<std::size_t>(reply.sense.size(), request.SenseInfoLength);
@@ -272,22 +270,21 @@ IoResult SimStorageStack::ScsiPassThrough(const Call& call) {
   request.ScsiStatus = reply.scsiStatus;
   request.SenseInfoLength = static_cast<std::uint8_t>(senseLength);
   std::memcpy(out, &request, sizeof request);
-  return Succeed(static_cast<std::uint32_t>(senseLength != 0 ? request.SenseInfoOffset + senseLength
-                                                             : sizeof request));
+  return Succeed(static_cast<std::uint32_t>(senseLength != 0 ? request.SenseInfoOffset + senseLength : sizeof request));
 }
 
 // StorageDeviceProperty, standard query: the device descriptor with the bus type and the
 // identity texts behind it, as much as fits into the caller's buffer.
 IoResult SimStorageStack::StorageQuery(const Call& call) {
   const SimPhysicalDrive& drive = *machine_.FindDrive(call.device.path.number);
-  wire::StoragePropertyQuery query{};
+  wire::StoragePropertyQuery query {};
   if (call.in == nullptr || call.inSize < 8) return Fail(win32::kInvalidParameter);
   std::memcpy(&query, call.in, std::min<std::size_t>(call.inSize, sizeof query));
   if (drive.busQueryFails) return Fail(win32::kIoDevice);
   if (query.PropertyId != 0 || query.QueryType != 0) return Fail(win32::kNotSupported);
   if (call.out == nullptr || call.outSize < 8) return Fail(win32::kInsufficientBuffer);
 
-  wire::StorageDeviceDescriptor descriptor{};
+  wire::StorageDeviceDescriptor descriptor {};
   std::vector<std::uint8_t> bytes(offsetof(wire::StorageDeviceDescriptor, RawDeviceProperties));
   AppendText(bytes, descriptor.ProductIdOffset, drive.nvme ? drive.nvme->setup().model : drive.drive->model());
   AppendText(bytes, descriptor.ProductRevisionOffset,
@@ -307,7 +304,7 @@ IoResult SimStorageStack::DriveGeometry(const Call& call) {
   constexpr std::uint32_t kRequired = offsetof(wire::DiskGeometryEx, Data);
   if (call.out == nullptr || call.outSize < kRequired) return Fail(win32::kInsufficientBuffer);
   const std::uint64_t sectors = drive.nvme ? drive.nvme->setup().sectors : drive.drive->sectors();
-  wire::DiskGeometryEx geometry{};
+  wire::DiskGeometryEx geometry {};
   geometry.MediaType = kMediaTypeFixed;
   geometry.TracksPerCylinder = 255;
   geometry.SectorsPerTrack = 63;
@@ -336,7 +333,7 @@ IoResult SimStorageStack::VolumeDiskExtents(const Call& call) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const SimSataDrive* device = machine_.Drive(volume.drives[i]);
     const std::int64_t size = device == nullptr ? 0 : static_cast<std::int64_t>(device->sectors() * 512);
-    wire::VolumeDiskExtents extent{};
+    wire::VolumeDiskExtents extent {};
     extent.DiskNumber = static_cast<std::uint32_t>(volume.drives[i]);
     extent.StartingOffset = kFirstPartitionOffset;
     extent.ExtentLength = std::max<std::int64_t>(size - kFirstPartitionOffset, 0);

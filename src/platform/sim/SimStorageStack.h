@@ -16,9 +16,9 @@
 #include <map>
 #include <mutex>
 
-#include "platform/StorageStack.h"
 #include "platform/DevicePath.h"
 #include "platform/PerThreadValue.h"
+#include "platform/StorageStack.h"
 
 namespace flox::platform::sim {
 
@@ -33,8 +33,8 @@ class SimStorageStack final : public IStorageStack {
   void Close(Handle handle) override;
   IoResult DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t inSize,
                            void* outBuffer, std::uint32_t outSize, Overlapped* overlapped) override;
-  WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds,
-                  std::uint32_t& bytesReturned, std::uint32_t& lastError) override;
+  WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds, std::uint32_t& bytesReturned,
+                  std::uint32_t& lastError) override;
   void CancelAndWait(Handle handle, Overlapped& overlapped) override;
   std::uint32_t LastError() const override { return lastError_.Get(); }
   std::wstring LogicalDriveStrings() override;
@@ -76,7 +76,7 @@ class SimStorageStack final : public IStorageStack {
   std::map<std::uint64_t, Handle> pending_;  // hung overlapped requests by id
   Handle nextHandle_ = 0x100;
   std::uint64_t nextRequest_ = 1;
-  PerThreadValue<std::uint32_t> lastError_{win32::kSuccess};
+  PerThreadValue<std::uint32_t> lastError_ {win32::kSuccess};
 };
 
 }  // namespace flox::platform::sim

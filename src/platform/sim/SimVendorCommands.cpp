@@ -42,7 +42,8 @@ std::vector<std::uint32_t> LogWords(const std::vector<std::vector<std::uint32_t>
   for (const auto& entry : entries) {
     for (std::size_t i = 0; i < entryWords; ++i) words.push_back(i < entry.size() ? entry[i] : 0);
   }
-  for (std::size_t i = 0; i < entryWords; ++i) words.push_back(i < wire::kVendorLogEndMarkerWords ? wire::kVendorLogEndMarker[i] : 0);
+  for (std::size_t i = 0; i < entryWords; ++i)
+    words.push_back(i < wire::kVendorLogEndMarkerWords ? wire::kVendorLogEndMarker[i] : 0);
   return words;
 }
 
@@ -204,7 +205,8 @@ std::vector<std::uint8_t> SimVendorCommands::Stream(std::uint32_t code, std::uin
   if (code == wire::kVuProgramEraseLog.code) {
     return ListStream(LogWords(settings_.programEraseLog, wire::kProgramEraseLogEntryWords));
   }
-  if (code == wire::kVuReadErrorLog.code) return ListStream(LogWords(settings_.readErrorLog, wire::kReadErrorLogEntryWords));
+  if (code == wire::kVuReadErrorLog.code)
+    return ListStream(LogWords(settings_.readErrorLog, wire::kReadErrorLogEntryWords));
   if (code == wire::kVuEraseCountRead.code) return ListStream(settings_.eraseCounts);
   if (code == wire::kVuSmartRecord.code) {
     std::vector<std::uint8_t> record = settings_.smartRecord;

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/sim/SimMachine.h"
 #include "platform/DevicePath.h"
 #include "platform/WideCompare.h"
+#include "platform/sim/SimMachine.h"
 
 namespace flox::platform::sim {
 namespace {
@@ -28,11 +28,9 @@ std::optional<std::wstring> UnquoteLiteral(std::wstring_view literal) {
   return value;
 }
 
-
 }  // namespace
 
-std::int32_t SimWmi::ExecQuery(std::wstring_view nameSpace, std::wstring_view wql,
-                               std::vector<WmiObject>& objects) {
+std::int32_t SimWmi::ExecQuery(std::wstring_view nameSpace, std::wstring_view wql, std::vector<WmiObject>& objects) {
   objects.clear();
   if (machine_.wmiFails()) return kWbemFailed;
   if (!EqualsIgnoringCase(nameSpace, L"ROOT\\CIMV2")) return kWbemInvalidNamespace;

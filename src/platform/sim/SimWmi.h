@@ -17,8 +17,7 @@ inline constexpr std::int32_t kWbemFailed = static_cast<std::int32_t>(0x80041001
 class SimWmi final : public IWmi {
  public:
   explicit SimWmi(const SimMachine& machine) : machine_(machine) {}
-  std::int32_t ExecQuery(std::wstring_view nameSpace, std::wstring_view wql,
-                         std::vector<WmiObject>& objects) override;
+  std::int32_t ExecQuery(std::wstring_view nameSpace, std::wstring_view wql, std::vector<WmiObject>& objects) override;
 
  private:
   const SimMachine& machine_;

@@ -20,8 +20,7 @@ class SimulatedMachine final : public IMachine {
   SimulatedMachine(std::unique_ptr<SimMachine> machine, std::optional<std::wstring> saveFile);
 
   // Loads the machine file; null with the reason when it cannot be used.
-  static std::unique_ptr<SimulatedMachine> FromFile(std::wstring_view path,
-                                                    std::optional<std::wstring> saveFile,
+  static std::unique_ptr<SimulatedMachine> FromFile(std::wstring_view path, std::optional<std::wstring> saveFile,
                                                     std::wstring& error);
 
   Services MachineServices() override;

@@ -23,15 +23,13 @@ bool Sealed(const SectorPage& page) {
   return sum == 0;
 }
 
-std::size_t UsedPositions(const SmartSettings& smart) {
-  return std::min(smart.attributes.size(), kSmartPositions);
-}
+std::size_t UsedPositions(const SmartSettings& smart) { return std::min(smart.attributes.size(), kSmartPositions); }
 
 }  // namespace
 
 SectorPage BuildSmartDataPage(const SmartSettings& smart) {
   if (smart.dataPage) return *smart.dataPage;
-  SectorPage page{};
+  SectorPage page {};
   PutRevision(page, smart.revision);
   for (std::size_t i = 0; i < UsedPositions(smart); ++i) {
     const SmartAttribute& attribute = smart.attributes[i];
@@ -88,7 +86,7 @@ std::optional<std::uint64_t> RawValue(const SmartSettings& smart, std::uint8_t i
 
 SectorPage BuildSmartThresholdsPage(const SmartSettings& smart) {
   if (smart.thresholdsPage) return *smart.thresholdsPage;
-  SectorPage page{};
+  SectorPage page {};
   PutRevision(page, smart.revision);
   for (std::size_t i = 0; i < UsedPositions(smart); ++i) {
     std::uint8_t* entry = page.data() + wire::SmartAttributeOffset(i);

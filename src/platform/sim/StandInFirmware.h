@@ -8,11 +8,11 @@
 namespace flox::platform::sim {
 
 struct StandInFirmwareHeader {
-  char Magic[8];            // kStandInMagic
-  char Revision[8];         // firmware revision the image carries, blank-padded
-  std::uint32_t FormFactor; // IDENTIFY word 168 of the drives the image is meant for
+  char Magic[8];              // kStandInMagic
+  char Revision[8];           // firmware revision the image carries, blank-padded
+  std::uint32_t FormFactor;   // IDENTIFY word 168 of the drives the image is meant for
   std::uint32_t ImageLength;  // whole image, header included, in bytes
-  std::uint32_t Crc32;      // CRC-32 of the bytes that follow the header
+  std::uint32_t Crc32;        // CRC-32 of the bytes that follow the header
   std::uint32_t Reserved;
 };
 static_assert(sizeof(StandInFirmwareHeader) == 32);

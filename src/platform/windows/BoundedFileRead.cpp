@@ -8,8 +8,7 @@
 
 namespace flox::platform {
 
-BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes,
-                                   std::vector<std::uint8_t>& bytes) {
+BoundedReadResult ReadFileOfAtMost(std::wstring_view path, std::uint64_t maxBytes, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   if (!FileSystemName(path)) return BoundedReadResult::CannotOpen;
   const std::wstring name(path);

@@ -22,8 +22,9 @@ std::wstring LockFolder(std::span<const std::wstring_view>) { return LockFolder(
 std::optional<std::wstring> LockFileForFile(std::wstring_view path) {
   if (!FileSystemName(path)) return std::nullopt;
   const std::wstring name(path);
-  const windows::ScopedHandle file(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const windows::ScopedHandle file(::CreateFileW(name.c_str(), 0,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   BY_HANDLE_FILE_INFORMATION information {};
   if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &information)) return std::nullopt;
   wchar_t lock[64];
@@ -41,8 +42,8 @@ FileLock::Outcome FileLock::Acquire(std::wstring_view path) {
   const std::wstring name(path);
   // Shared opening, so that a second copy reaches LockFileEx and learns that the lock is
   // taken; the kernel releases the lock when the handle closes, however the process ends.
-  HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

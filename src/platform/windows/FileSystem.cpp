@@ -34,12 +34,12 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 bool ReplaceByRename(const std::wstring& name, std::string_view bytes) {
   // A temporary name of this process's own, created new: a file planted under a fixed name
   // beside the target is never opened and written through.
-  const std::wstring temporary = name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                                 std::to_wstring(::GetTickCount64()) + L".tmp";
+  const std::wstring temporary =
+      name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(::GetTickCount64()) + L".tmp";
   bool written = false;
   {
-    const ScopedHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    const ScopedHandle file(
+        ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return false;  // not ours: leave it where it is
     written = WriteAll(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
   }
@@ -55,8 +55,8 @@ bool ReplaceByRename(const std::wstring& name, std::string_view bytes) {
 bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
   const std::optional<std::wstring> name = WideName(path);
   if (!name) return false;
-  const ScopedHandle file(::CreateFileW(name->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const ScopedHandle file(::CreateFileW(name->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.Valid() && WriteAll(file.Get(), bytes);
 }
 
@@ -64,8 +64,8 @@ bool AppendLineToSharedFile(std::wstring_view path, std::string_view line) {
   const std::optional<std::wstring> name = WideName(path);
   if (!name) return false;
   const ScopedHandle file(::CreateFileW(name->c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr));
   if (!file.Valid()) return false;
   std::string bytes(line);
   LARGE_INTEGER size {};
@@ -105,8 +105,8 @@ bool ReplaceFile(std::wstring_view path, std::string_view bytes) {
   {
     // A device (NUL, CON) or a pipe takes the bytes where it is; moving a file over its
     // name would not reach it. Only a file on a disk is replaced.
-    const ScopedHandle existing(::CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const ScopedHandle existing(::CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (existing.Valid()) {
       const DWORD type = ::GetFileType(existing.Get());
       if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return WriteAll(existing.Get(), bytes);

@@ -4,7 +4,7 @@ namespace flox::platform::windows {
 namespace {
 
 // Values of SYSTEM_POWER_STATUS as the system documents them.
-constexpr BYTE kMainsOffLine = 0;      // ACLineStatus: 1 on line, 255 unknown
+constexpr BYTE kMainsOffLine = 0;       // ACLineStatus: 1 on line, 255 unknown
 constexpr BYTE kNoSystemBattery = 128;  // BatteryFlag bit
 constexpr BYTE kBatteryFlagUnknown = 255;
 constexpr BYTE kPercentUnknown = 255;  // BatteryLifePercent

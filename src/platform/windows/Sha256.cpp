@@ -34,12 +34,14 @@ std::optional<Sha256Digest> Sha256(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kPiece = std::numeric_limits<ULONG>::max();
   for (std::size_t offset = 0; offset < bytes.size(); offset += kPiece) {
     const std::size_t length = std::min(kPiece, bytes.size() - offset);
-    if (!Succeeded(BCryptHashData(handles.hash, const_cast<PUCHAR>(bytes.data() + offset), static_cast<ULONG>(length), 0))) {
+    if (!Succeeded(
+            BCryptHashData(handles.hash, const_cast<PUCHAR>(bytes.data() + offset), static_cast<ULONG>(length), 0))) {
       return std::nullopt;
     }
   }
   Sha256Digest digest {};
-  if (!Succeeded(BCryptFinishHash(handles.hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) return std::nullopt;
+  if (!Succeeded(BCryptFinishHash(handles.hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
+    return std::nullopt;
   return digest;
 }
 

@@ -99,11 +99,8 @@ WaitResult WindowsStorageStack::Wait(Handle handle, Overlapped& overlapped, std:
       bytesReturned = bytes;
       return WaitResult::Signalled;
     }
-    case WAIT_TIMEOUT:
-      return WaitResult::TimedOut;
-    default:
-      lastError = ::GetLastError();
-      return WaitResult::Failed;
+    case WAIT_TIMEOUT: return WaitResult::TimedOut;
+    default: lastError = ::GetLastError(); return WaitResult::Failed;
   }
 }
 

@@ -27,8 +27,8 @@ class WindowsStorageStack final : public IStorageStack {
   void Close(Handle handle) override;
   IoResult DeviceIoControl(Handle handle, std::uint32_t controlCode, void* inBuffer, std::uint32_t inSize,
                            void* outBuffer, std::uint32_t outSize, Overlapped* overlapped) override;
-  WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds,
-                  std::uint32_t& bytesReturned, std::uint32_t& lastError) override;
+  WaitResult Wait(Handle handle, Overlapped& overlapped, std::uint32_t milliseconds, std::uint32_t& bytesReturned,
+                  std::uint32_t& lastError) override;
   void CancelAndWait(Handle handle, Overlapped& overlapped) override;
   std::uint32_t LastError() const override;
   std::wstring LogicalDriveStrings() override;
@@ -42,7 +42,7 @@ class WindowsStorageStack final : public IStorageStack {
   std::mutex mutex_;  // the table below and the request numbers
   std::map<std::uint64_t, std::unique_ptr<PendingRequest>> pending_;
   std::uint64_t nextRequest_ = 1;
-  PerThreadValue<std::uint32_t> lastOpenError_{0};
+  PerThreadValue<std::uint32_t> lastOpenError_ {0};
 };
 
 }  // namespace flox::platform::windows

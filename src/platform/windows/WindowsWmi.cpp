@@ -65,8 +65,8 @@ std::int32_t WindowsWmi::ExecQuery(std::wstring_view nameSpace, std::wstring_vie
     return static_cast<std::int32_t>(outcome);
   };
 
-  result = ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                  RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
+  result = ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
+                                  nullptr, EOAC_NONE, nullptr);
   if (FAILED(result) && result != RPC_E_TOO_LATE) return finish(result);
 
   result = ::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
@@ -84,8 +84,8 @@ std::int32_t WindowsWmi::ExecQuery(std::wstring_view nameSpace, std::wstring_vie
 
   BSTR language = ::SysAllocString(L"WQL");
   BSTR query = ::SysAllocStringLen(wql.data(), static_cast<UINT>(wql.size()));
-  result = services->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-                               &enumerator);
+  result =
+      services->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, &enumerator);
   ::SysFreeString(query);
   ::SysFreeString(language);
   if (FAILED(result)) return finish(result);

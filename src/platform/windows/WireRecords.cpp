@@ -7,6 +7,8 @@
 #include "platform/wire/DiskExtents.h"
 #include "platform/wire/Scsi.h"
 #include "platform/wire/StorageQuery.h"
+
+// After our records: the Windows headers' macros must not reach their names.
 #include "platform/windows/Win32.h"
 
 #include <ntddscsi.h>
@@ -19,8 +21,7 @@ static_assert(offsetof(AtaPassThroughDirect, DataTransferLength) ==
               offsetof(ATA_PASS_THROUGH_DIRECT, DataTransferLength));
 static_assert(offsetof(AtaPassThroughDirect, TimeOutValue) == offsetof(ATA_PASS_THROUGH_DIRECT, TimeOutValue));
 static_assert(offsetof(AtaPassThroughDirect, DataBuffer) == offsetof(ATA_PASS_THROUGH_DIRECT, DataBuffer));
-static_assert(offsetof(AtaPassThroughDirect, PreviousTaskFile) ==
-              offsetof(ATA_PASS_THROUGH_DIRECT, PreviousTaskFile));
+static_assert(offsetof(AtaPassThroughDirect, PreviousTaskFile) == offsetof(ATA_PASS_THROUGH_DIRECT, PreviousTaskFile));
 static_assert(offsetof(AtaPassThroughDirect, CurrentTaskFile) == offsetof(ATA_PASS_THROUGH_DIRECT, CurrentTaskFile));
 
 static_assert(sizeof(ScsiPassThroughDirect) == sizeof(SCSI_PASS_THROUGH_DIRECT));
@@ -32,8 +33,8 @@ static_assert(offsetof(ScsiPassThroughDirect, DataBuffer) == offsetof(SCSI_PASS_
 static_assert(offsetof(ScsiPassThroughDirect, SenseInfoOffset) == offsetof(SCSI_PASS_THROUGH_DIRECT, SenseInfoOffset));
 static_assert(offsetof(ScsiPassThroughDirect, Cdb) == offsetof(SCSI_PASS_THROUGH_DIRECT, Cdb));
 
-static_assert(offsetof(VolumeDiskExtents, DiskNumber) == offsetof(VOLUME_DISK_EXTENTS, Extents) +
-                                                            offsetof(DISK_EXTENT, DiskNumber));
+static_assert(offsetof(VolumeDiskExtents, DiskNumber) ==
+              offsetof(VOLUME_DISK_EXTENTS, Extents) + offsetof(DISK_EXTENT, DiskNumber));
 static_assert(sizeof(VolumeDiskExtents) == sizeof(VOLUME_DISK_EXTENTS));
 static_assert(offsetof(DiskGeometryEx, DiskSize) == offsetof(DISK_GEOMETRY_EX, DiskSize));
 static_assert(offsetof(StorageDeviceDescriptor, BusType) == offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType));

@@ -11,22 +11,22 @@
 namespace flox::platform::wire {
 
 struct AtaIdentifyDevice {
-  std::uint16_t GeneralConfiguration;           // word 0
+  std::uint16_t GeneralConfiguration;  // word 0
   std::uint16_t Words1To9[9];
-  std::uint8_t SerialNumber[20];                // words 10-19
+  std::uint8_t SerialNumber[20];  // words 10-19
   std::uint16_t Words20To22[3];
-  std::uint8_t FirmwareRevision[8];             // words 23-26
-  std::uint8_t ModelNumber[40];                 // words 27-46
+  std::uint8_t FirmwareRevision[8];  // words 23-26
+  std::uint8_t ModelNumber[40];      // words 27-46
   std::uint16_t Words47To59[13];
-  std::uint16_t UserAddressableSectors28[2];    // words 60-61
+  std::uint16_t UserAddressableSectors28[2];  // words 60-61
   std::uint16_t Words62To82[21];
-  std::uint16_t CommandSetSupport;              // word 83
+  std::uint16_t CommandSetSupport;  // word 83
   std::uint16_t Words84To99[16];
-  std::uint16_t UserAddressableSectors48[4];    // words 100-103; bits 63:48 are reserved
+  std::uint16_t UserAddressableSectors48[4];  // words 100-103; bits 63:48 are reserved
   std::uint16_t Words104To167[64];
-  std::uint16_t NominalFormFactor;              // word 168
+  std::uint16_t NominalFormFactor;  // word 168
   std::uint16_t Words169To254[86];
-  std::uint16_t IntegrityWord;                  // word 255: checksum and signature
+  std::uint16_t IntegrityWord;  // word 255: checksum and signature
 };
 static_assert(sizeof(AtaIdentifyDevice) == 512);
 static_assert(offsetof(AtaIdentifyDevice, SerialNumber) == 20);

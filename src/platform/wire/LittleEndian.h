@@ -14,12 +14,8 @@ constexpr std::uint64_t ReadLe(const std::uint8_t* bytes, std::size_t width) {
   return value;
 }
 
-constexpr std::uint16_t ReadLe16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(ReadLe(bytes, 2));
-}
-constexpr std::uint32_t ReadLe32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(ReadLe(bytes, 4));
-}
+constexpr std::uint16_t ReadLe16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(ReadLe(bytes, 2)); }
+constexpr std::uint32_t ReadLe32(const std::uint8_t* bytes) { return static_cast<std::uint32_t>(ReadLe(bytes, 4)); }
 constexpr std::uint64_t ReadLe64(const std::uint8_t* bytes) { return ReadLe(bytes, 8); }
 
 // Writes the low `width` bytes of value (at most 8).

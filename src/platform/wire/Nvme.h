@@ -149,7 +149,7 @@ inline constexpr std::size_t kNvmeApstEntryCount = 32;
 // One entry: the idle transition power state in bits 7:3, the idle time before it (in
 // milliseconds) in bits 31:8, the rest reserved. An entry of zeros makes no transition.
 struct NvmeApstEntry {
-  std::uint8_t IdleTransitionPowerState;  // bits 7:3
+  std::uint8_t IdleTransitionPowerState;      // bits 7:3
   std::uint8_t IdleTimePriorToTransition[3];  // milliseconds, little-endian
   std::uint8_t Reserved[4];
 };
@@ -385,7 +385,9 @@ struct StorageProtocolQuery {
 };
 static_assert(sizeof(StorageProtocolQuery) == 48);
 static_assert(offsetof(StorageProtocolQuery, Protocol) == 8);
-static_assert(offsetof(StorageProtocolQuery, Protocol) + offsetof(StorageProtocolSpecificData, FixedProtocolReturnData) == 32);
+static_assert(offsetof(StorageProtocolQuery, Protocol) +
+                  offsetof(StorageProtocolSpecificData, FixedProtocolReturnData) ==
+              32);
 inline constexpr std::size_t kProtocolQueryDataOffset = sizeof(StorageProtocolQuery);
 // ProtocolDataOffset counts from the start of the block: the data sits right behind it.
 inline constexpr std::uint32_t kProtocolDataOffsetInBlock = sizeof(StorageProtocolSpecificData);

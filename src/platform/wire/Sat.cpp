@@ -101,14 +101,22 @@ std::array<std::uint8_t, kAtaPassThrough16Length> BuildAtaPassThrough16(const wi
   const bool extend = options.extendFor48Bit && (record.AtaFlags & wire::kAtaFlags48BitCommand) != 0;
   const auto protocol = static_cast<std::uint8_t>(ProtocolFor(current[wire::kTfCommand], transfer.direction) << 1 |
                                                   (extend ? kExtend : 0));
-  return {kAtaPassThrough16,           protocol,
-          flags,                       previous[wire::kTfFeatures],
-          current[wire::kTfFeatures],  previous[wire::kTfCount],
-          current[wire::kTfCount],     previous[wire::kTfLbaLow],
-          current[wire::kTfLbaLow],    previous[wire::kTfLbaMid],
-          current[wire::kTfLbaMid],    previous[wire::kTfLbaHigh],
-          current[wire::kTfLbaHigh],   current[wire::kTfDevice],
-          current[wire::kTfCommand],   0};
+  return {kAtaPassThrough16,
+          protocol,
+          flags,
+          previous[wire::kTfFeatures],
+          current[wire::kTfFeatures],
+          previous[wire::kTfCount],
+          current[wire::kTfCount],
+          previous[wire::kTfLbaLow],
+          current[wire::kTfLbaLow],
+          previous[wire::kTfLbaMid],
+          current[wire::kTfLbaMid],
+          previous[wire::kTfLbaHigh],
+          current[wire::kTfLbaHigh],
+          current[wire::kTfDevice],
+          current[wire::kTfCommand],
+          0};
 }
 
 std::optional<AtaPassThrough16Fields> ReadAtaPassThrough16(std::span<const std::uint8_t> cdb) {
@@ -189,11 +197,29 @@ void WriteRegisters(const ReturnedRegisters& r, wire::AtaPassThroughDirect& reco
 }
 
 std::array<std::uint8_t, 8 + kAtaStatusReturnSize> StatusReturnSense(std::uint8_t key, std::uint8_t asc,
-                                                                      std::uint8_t ascq,
-                                                                      const ReturnedRegisters& r) {
-  return {kDescriptorSenseCurrent, key, asc, ascq, 0, 0, 0, kAtaStatusReturnSize,
-          kAtaStatusReturnDescriptor, kAtaStatusReturnSize - 2, r.extend, r.error, r.countHigh, r.count,
-          r.lbaLowHigh, r.lbaLow, r.lbaMidHigh, r.lbaMid, r.lbaHighHigh, r.lbaHigh, r.device, r.status};
+                                                                     std::uint8_t ascq, const ReturnedRegisters& r) {
+  return {kDescriptorSenseCurrent,
+          key,
+          asc,
+          ascq,
+          0,
+          0,
+          0,
+          kAtaStatusReturnSize,
+          kAtaStatusReturnDescriptor,
+          kAtaStatusReturnSize - 2,
+          r.extend,
+          r.error,
+          r.countHigh,
+          r.count,
+          r.lbaLowHigh,
+          r.lbaLow,
+          r.lbaMidHigh,
+          r.lbaMid,
+          r.lbaHighHigh,
+          r.lbaHigh,
+          r.device,
+          r.status};
 }
 
 SatAnswer ReadSatAnswer(std::uint8_t scsiStatus, std::span<const std::uint8_t> senseArea, std::size_t senseLength) {

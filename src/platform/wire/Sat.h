@@ -34,10 +34,10 @@ enum Protocol : std::uint8_t {
 // Byte 1 besides PROTOCOL.
 inline constexpr std::uint8_t kExtend = 0x01;  // the upper register halves are valid
 // Byte 2.
-inline constexpr std::uint8_t kCheckCondition = 0x20;    // CK_COND: return the registers as sense
+inline constexpr std::uint8_t kCheckCondition = 0x20;      // CK_COND: return the registers as sense
 inline constexpr std::uint8_t kTransferFromDevice = 0x08;  // T_DIR
-inline constexpr std::uint8_t kByteBlock = 0x04;         // BYT_BLOK: the length counts 512-byte blocks
-inline constexpr std::uint8_t kLengthFieldMask = 0x03;   // T_LENGTH: where the length is
+inline constexpr std::uint8_t kByteBlock = 0x04;           // BYT_BLOK: the length counts 512-byte blocks
+inline constexpr std::uint8_t kLengthFieldMask = 0x03;     // T_LENGTH: where the length is
 inline constexpr std::uint8_t kLengthInFeatures = 1;
 inline constexpr std::uint8_t kLengthInCount = 2;
 
@@ -66,8 +66,8 @@ struct CdbOptions {
 // The command block for the registers of record. Byte 2: CK_COND as the options say,
 // T_DIR unless data goes out, BYT_BLOK with a length, T_LENGTH = count field with a length
 // and a direction.
-std::array<std::uint8_t, kAtaPassThrough16Length> BuildAtaPassThrough16(
-    const wire::AtaPassThroughDirect& record, Transfer transfer, CdbOptions options);
+std::array<std::uint8_t, kAtaPassThrough16Length> BuildAtaPassThrough16(const wire::AtaPassThroughDirect& record,
+                                                                        Transfer transfer, CdbOptions options);
 
 // A received command block, field by field; the task files use the places of the ATA
 // record (wire::kTf*), previous holding the upper halves.
@@ -96,7 +96,7 @@ bool IsHarmlessSenseKey(std::uint8_t key);
 
 inline constexpr std::uint8_t kDescriptorSenseCurrent = 0x72;
 inline constexpr std::uint8_t kAtaStatusReturnDescriptor = 0x09;
-inline constexpr std::size_t kAtaStatusReturnSize = 14;  // code, additional length 0Ch, 12 bytes
+inline constexpr std::size_t kAtaStatusReturnSize = 14;               // code, additional length 0Ch, 12 bytes
 inline constexpr std::uint8_t kAscqAtaPassThroughInformation = 0x1D;  // with ASC 00h
 
 // The registers a drive returned.
@@ -149,8 +149,8 @@ void WriteRegisters(const ReturnedRegisters& registers, wire::AtaPassThroughDire
 // Descriptor-format sense with an ATA Status Return descriptor, as a translation layer
 // answers with it.
 std::array<std::uint8_t, 8 + kAtaStatusReturnSize> StatusReturnSense(std::uint8_t key, std::uint8_t asc,
-                                                                      std::uint8_t ascq,
-                                                                      const ReturnedRegisters& registers);
+                                                                     std::uint8_t ascq,
+                                                                     const ReturnedRegisters& registers);
 
 // The verdict on an answer, judged by its SCSI status first: only GOOD and CHECK
 // CONDITION carry the drive's answer.
@@ -172,7 +172,6 @@ struct SatAnswer {
   SenseData sense;  // without registers for NoAnswer
 };
 
-SatAnswer ReadSatAnswer(std::uint8_t scsiStatus, std::span<const std::uint8_t> senseArea,
-                        std::size_t senseLength);
+SatAnswer ReadSatAnswer(std::uint8_t scsiStatus, std::span<const std::uint8_t> senseArea, std::size_t senseLength);
 
 }  // namespace flox::sat

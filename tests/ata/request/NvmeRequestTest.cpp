@@ -76,9 +76,7 @@ TEST_F(NvmeRequest, AStorageQueryThatFailsRecordsTheOperatingSystemsError) {
   EXPECT_EQ(request_.win32Error, 50);
 }
 
-TEST_F(NvmeRequest, AStorageQueryWithoutItsBuffersIsNotSent) {
-  EXPECT_EQ(io_.StorageQuery(request_), 3);
-}
+TEST_F(NvmeRequest, AStorageQueryWithoutItsBuffersIsNotSent) { EXPECT_EQ(io_.StorageQuery(request_), 3); }
 
 // The NVMe status half-word of each request: bit 0 is the phase tag, bits 1-8 the status.
 struct StatusCase {
@@ -119,9 +117,8 @@ TEST_P(NvmeStatus, AnRstRequestIsJudgedByTheStatusBitsOfTheFourthCompletionWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, NvmeStatus,
-                         ::testing::Values(StatusCase {0x0000, 0}, StatusCase {0x0001, 0},
-                                           StatusCase {0x0002, 21}, StatusCase {0x0100, 21},
-                                           StatusCase {0x0203, 21}),
+                         ::testing::Values(StatusCase {0x0000, 0}, StatusCase {0x0001, 0}, StatusCase {0x0002, 21},
+                                           StatusCase {0x0100, 21}, StatusCase {0x0203, 21}),
                          [](const auto& info) {
                            std::string name = "Status";
                            for (int shift = 12; shift >= 0; shift -= 4) {
@@ -136,14 +133,14 @@ TEST_F(NvmeRequest, AnRstIdentifyControllerRequestIsLaidOutForTheIntelNvmPassThr
   const auto put = [&](std::size_t offset, Bytes bytes) {
     std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset));
   };
-  put(0, {0x1C, 0x00, 0x00, 0x00});                          // header length 28
+  put(0, {0x1C, 0x00, 0x00, 0x00});  // header length 28
   put(4, {'I', 'n', 't', 'e', 'l', 'N', 'v', 'm'});
-  put(12, {0x0A, 0x00, 0x00, 0x00});                         // timeout 10 s
-  put(16, {0x08, 0x28, 0x00, 0xF0});                         // NVMe pass-through
-  put(24, {0x8C, 0x10, 0x00, 0x00});                         // 4236 bytes after the header
-  put(28, {0x01, 0x03});                                     // version 1, path 3
-  put(32, {0x06});                                           // Identify
-  put(72, {0x01});                                           // controller data
+  put(12, {0x0A, 0x00, 0x00, 0x00});                           // timeout 10 s
+  put(16, {0x08, 0x28, 0x00, 0xF0});                           // NVMe pass-through
+  put(24, {0x8C, 0x10, 0x00, 0x00});                           // 4236 bytes after the header
+  put(28, {0x01, 0x03});                                       // version 1, path 3
+  put(32, {0x06});                                             // Identify
+  put(72, {0x01});                                             // controller data
   put(116, {0xA8, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00});  // data at 168, 4096 bytes
 
   stack_.ExpectOpen(L"\\\\.\\Scsi2:", Access::ReadWrite, false, kPort);

@@ -60,7 +60,8 @@ TEST_F(FloxServiceCatalogRows, AQp411IsListedIdentifiedAndServedAsTheMorvinItIs)
 
   const ProgramRun pe = Run(machine, {"--drive=8", "nvme-pe-count", Out("pe.csv")});
   ASSERT_EQ(pe.status, 0) << pe.err;
-  EXPECT_EQ(Read(Out("pe.csv")), "Group Name,MIN,MAX,AVG\r\nSystem,11,15,13\r\nBuffer,299,301,300\r\nUser,287,310,296\r\n");
+  EXPECT_EQ(Read(Out("pe.csv")),
+            "Group Name,MIN,MAX,AVG\r\nSystem,11,15,13\r\nBuffer,299,301,300\r\nUser,287,310,296\r\n");
 }
 
 // A name of another row, even one the catalog knows, makes the drive another kind of drive:
@@ -92,8 +93,9 @@ TEST_F(FloxServiceCatalogRows, ANewModelNameOfAnotherRowNeedsConfirmingAndOneOfT
   EXPECT_EQ(SavedModel(0), "Varnex Foo");
   bool logged = false;
   for (const std::string& line : program.LogMessages(program.folder() / "service.txt")) {
-    logged |= line == "[WARNING][flox-service] set-model to a name of another kind of drive (Varnex Foo) on drive 0 "
-                      "(Varnex QX211 SATA 512GB, VX2110000100)";
+    logged |= line ==
+              "[WARNING][flox-service] set-model to a name of another kind of drive (Varnex Foo) on drive 0 "
+              "(Varnex QX211 SATA 512GB, VX2110000100)";
   }
   EXPECT_TRUE(logged);
   EXPECT_EQ(KindListed(Run(machine, {}).out, "VX2110000100"), "Bootstrap");

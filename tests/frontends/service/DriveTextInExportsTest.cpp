@@ -91,7 +91,10 @@ TEST_F(FloxServiceDriveText, EveryReportKeepsItsRowsAndQuotesTheDrivesText) {
       {"a quote", "VX\"21", "\"VX\"\"21\""},
       {"a CR", "VX\r21", "\"VX 21\""},
       {"an LF", "VX\n21", "\"VX 21\""},
-      {"a NUL", "VX\0" "21"s, "\"VX\""},
+      {"a NUL",
+       "VX\0"
+       "21"s,
+       "\"VX\""},
       {"a leading =", "=1+2", "\"'=1+2\""},
   };
   for (const Case& c : cases) {
@@ -127,7 +130,10 @@ TEST_F(FloxServiceDriveText, ABackupGivesTheSerialNumberBackAsItWasOrIsNotTaken)
   const Case cases[] = {
       {"a quote", "VX\"21", "\"VX\"\"21\"", ""},
       {"a leading =", "=1+2", "\"'=1+2\"", ""},
-      {"a NUL", "VX\0" "21"s, "\"VX\"", ""},  // IDENTIFY's text ends at the zero byte
+      {"a NUL",
+       "VX\0"
+       "21"s,
+       "\"VX\"", ""},  // IDENTIFY's text ends at the zero byte
       {"a CR", "VX\r21", "", "serial number \"VX 21\" holds the control byte 0x0D"},
       {"an LF", "VX\n21", "", "serial number \"VX 21\" holds the control byte 0x0A"},
       {"a leading ' before =", "'=1", "", "serial number \"'=1\" begins with ' before ="},

@@ -85,11 +85,24 @@ TEST(CommandLineNumber, IsDecimalOrHexadecimalAndNothingElse) {
     const wchar_t* text;
     std::optional<std::uint64_t> value;
   } cases[] = {
-      {L"0", 0},      {L"010", 10},   {L"0x1F", 31},        {L"0XfF", 255},        {L"4294967295", 4294967295u},
-      {L"0xFFFFFFFF", 4294967295u}, {L"4294967296", std::nullopt}, {L"0x100000000", std::nullopt},
-      {L"", std::nullopt}, {L"0x", std::nullopt}, {L"-1", std::nullopt}, {L"+1", std::nullopt},
-      {L" 1", std::nullopt}, {L"1 ", std::nullopt}, {L"0x-1", std::nullopt}, {L"1e3", std::nullopt},
-      {L"0b1", std::nullopt}, {L"99999999999999999999999", std::nullopt},
+      {L"0", 0},
+      {L"010", 10},
+      {L"0x1F", 31},
+      {L"0XfF", 255},
+      {L"4294967295", 4294967295u},
+      {L"0xFFFFFFFF", 4294967295u},
+      {L"4294967296", std::nullopt},
+      {L"0x100000000", std::nullopt},
+      {L"", std::nullopt},
+      {L"0x", std::nullopt},
+      {L"-1", std::nullopt},
+      {L"+1", std::nullopt},
+      {L" 1", std::nullopt},
+      {L"1 ", std::nullopt},
+      {L"0x-1", std::nullopt},
+      {L"1e3", std::nullopt},
+      {L"0b1", std::nullopt},
+      {L"99999999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(service::ParseNumber(c.text, 0xFFFFFFFFu), c.value) << ::testing::PrintToString(std::wstring(c.text));

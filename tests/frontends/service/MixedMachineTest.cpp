@@ -164,8 +164,9 @@ TEST_F(MixedMachine, AModelNameTheCatalogDoesNotKnowNeedsItsOwnOptionAndTheDrive
   EXPECT_EQ(Saved()["drives"][2]["model"], "Other Maker 1TB");
 
   run = Run({});
-  EXPECT_EQ(LineOf(run.out, "VX2110000102"), "2   SATA  Other Maker 1TB             VX2110000102          N1550X07  "
-                                              "1024 GB   unknown");
+  EXPECT_EQ(LineOf(run.out, "VX2110000102"),
+            "2   SATA  Other Maker 1TB             VX2110000102          N1550X07  "
+            "1024 GB   unknown");
   run = Run({"--drive=2", "--serial=VX2110000102", "backup"});
   EXPECT_NE(run.err.find("backup: drive 2 (Other Maker 1TB, VX2110000102) is not one of the maker's SATA drives (the "
                          "drive catalog does not know this SATA drive)"),
@@ -199,7 +200,8 @@ TEST_F(MixedMachine, EveryCommandOfTheTableIsRefusedOnADriveOutsideItsFamily) {
     const ProgramRun run = Run({"--drive=3", name, "--yes"});
     EXPECT_EQ(run.status, 1) << name << '\n' << run.err;
     EXPECT_EQ(run.err, "flox-service: " + name + ": drive 3 (Kestrel K500 SATA 480GB, KS5000000103) " +
-                           notOf.at(command.family) + " (the drive catalog does not know this SATA drive); nothing "
+                           notOf.at(command.family) +
+                           " (the drive catalog does not know this SATA drive); nothing "
                            "was sent\n");
     EXPECT_EQ(run.out, "") << name;
   }

@@ -39,13 +39,15 @@ TEST_F(FloxServiceNvmeDiagnostics, ExportsOfTheDemoDrive) {
   EXPECT_NE(defects.out.find("2 defects"), std::string::npos) << defects.out;
   EXPECT_EQ(Read(Out("d.csv")), "No,Channel,Die,Block\r\n1,1,0,3\r\n2,1,0,3\r\n");
 
-  const ProgramRun grown = program.Run({Demo(), "--fast", LogOption(), "--drive=8", "nvme-defects", "--grown", Out("g.csv")});
+  const ProgramRun grown =
+      program.Run({Demo(), "--fast", LogOption(), "--drive=8", "nvme-defects", "--grown", Out("g.csv")});
   EXPECT_EQ(grown.status, 0) << grown.err;
   EXPECT_EQ(Read(Out("g.csv")), "No,Channel,Die,Block\r\n1,2,0,5\r\n2,0,0,8\r\n");
 
   const ProgramRun pe = program.Run({Demo(), "--fast", LogOption(), "--drive=8", "nvme-pe-count", Out("pe.csv")});
   EXPECT_EQ(pe.status, 0) << pe.err;
-  EXPECT_EQ(Read(Out("pe.csv")), "Group Name,MIN,MAX,AVG\r\nSystem,11,15,13\r\nBuffer,299,301,300\r\nUser,287,310,296\r\n");
+  EXPECT_EQ(Read(Out("pe.csv")),
+            "Group Name,MIN,MAX,AVG\r\nSystem,11,15,13\r\nBuffer,299,301,300\r\nUser,287,310,296\r\n");
 
   const ProgramRun smart = program.Run({Demo(), "--fast", LogOption(), "--drive=8", "nvme-smart-csv", Out("s.csv")});
   EXPECT_EQ(smart.status, 0) << smart.err;
@@ -119,7 +121,8 @@ TEST_F(FloxServiceNvmeDiagnostics, ARefusedOrImplausibleReadLeavesTheFileAsItWas
       {[](nlohmann::json& vendor) { vendor["parameters"]["3"] = 4294967295u; },
        {"nvme-error-log", out},
        "[ERROR] NVMe_GetCoreAndDieInfo : implausible controller of 2 cores and 2147483647 dies per core"},
-      {[](nlohmann::json&) {}, {"nvme-smart-csv", missingFolder},
+      {[](nlohmann::json&) {},
+       {"nvme-smart-csv", missingFolder},
        "[ERROR][flox-service] " + missingFolder + ": its folder does not exist"},
   };
   for (const Case& c : cases) {

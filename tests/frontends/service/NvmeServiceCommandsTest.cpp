@@ -93,11 +93,13 @@ TEST_F(FloxServiceNvme, AnUpdateLandsInTheRunningSlotAndIsKeptInTheSavedMachine)
   const std::string image = Read(file);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
   EXPECT_NE(update.out.find("Image SHA-256:         " + platform::Sha256Hex(std::span(bytes, image.size()))),
-            std::string::npos) << update.out;
+            std::string::npos)
+      << update.out;
   EXPECT_NE(update.err.find("40/40"), std::string::npos) << "progress in 512-byte blocks: " << update.err;
-  EXPECT_TRUE(Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
-                     "revision M5A10R03 -> M5A10R04; image SHA-256 " +
-                     platform::Sha256Hex(std::span(bytes, image.size()))));
+  EXPECT_TRUE(
+      Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
+             "revision M5A10R03 -> M5A10R04; image SHA-256 " +
+             platform::Sha256Hex(std::span(bytes, image.size()))));
 
   const ProgramRun slots = program.Run({simulate, "--fast", LogOption(), "--drive=8", "nvme-fw-slots"});
   EXPECT_NE(slots.out.find("Running from slot:    2"), std::string::npos) << slots.out;
@@ -116,12 +118,14 @@ TEST_F(FloxServiceNvme, AControllerThatActivatesAtTheNextResetTakesTheImageForTh
         program.Run({simulate, "--fast", save, LogOption(), "--yes", "--drive=8", "nvme-update", Image("M5A10R04")});
     EXPECT_EQ(update.status, 0) << update.err;
     EXPECT_NE(update.out.find("Next reset loads:     slot 2"), std::string::npos) << update.out;
-    EXPECT_TRUE(Logged("The new firmware runs after the next reset - SCT=0x1, SC=0xB, "
-                       "NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET"));
+    EXPECT_TRUE(
+        Logged("The new firmware runs after the next reset - SCT=0x1, SC=0xB, "
+               "NVME_STATUS_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET"));
     // Until the reset the controller runs, and reports, the revision it had.
     EXPECT_NE(update.out.find("Firmware revision now: M5A10R03"), std::string::npos) << update.out;
-    EXPECT_TRUE(Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
-                       "revision still M5A10R03; image SHA-256 "));
+    EXPECT_TRUE(
+        Logged("[INFO][flox-service] nvme-update on drive 8 (Varnex QC501 NVMe 1TB, VXM000000108): firmware "
+               "revision still M5A10R03; image SHA-256 "));
     EXPECT_TRUE(Logged("; runs after the next reset, from slot 2"));
 
     // The computer restarts; the controller starts the image, or comes back on the old one.
@@ -129,7 +133,8 @@ TEST_F(FloxServiceNvme, AControllerThatActivatesAtTheNextResetTakesTheImageForTh
     EXPECT_EQ(restart.status, 0) << restart.err;
     const ProgramRun list = program.Run({simulate, "--fast", LogOption()});
     EXPECT_NE(list.out.find(std::string("VXM000000108          ") + (reverts ? "M5A10R03" : "M5A10R04")),
-              std::string::npos) << list.out;
+              std::string::npos)
+        << list.out;
     const ProgramRun smart = program.Run({simulate, "--fast", LogOption(), "--drive=8", "nvme-smart"});
     EXPECT_NE(smart.out.find("Power cycles:         413"), std::string::npos) << "412 before: " << smart.out;
   }
@@ -145,13 +150,35 @@ TEST_F(FloxServiceNvme, ARefusedCommandFailsWithTheStatusInTheLog) {
     const char* line;
   };
   const Case cases[] = {
-      {8, 0x02, 1, 0x09, {"nvme-smart"}, "[ERROR] NVMe_GetLogPage failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE"},
-      {10, 0x02, 1, 0x09, {"nvme-smart"}, "[ERROR] NVMe_GetLogPage failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE"},
-      {8, 0x02, 2, 0x81, {"nvme-fw-slots"},
+      {8,
+       0x02,
+       1,
+       0x09,
+       {"nvme-smart"},
+       "[ERROR] NVMe_GetLogPage failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE"},
+      {10,
+       0x02,
+       1,
+       0x09,
+       {"nvme-smart"},
+       "[ERROR] NVMe_GetLogPage failed - SCT=0x1, SC=0x9, NVME_STATUS_INVALID_LOG_PAGE"},
+      {8,
+       0x02,
+       2,
+       0x81,
+       {"nvme-fw-slots"},
        "[ERROR] NVMe_GetLogPage failed - SCT=0x2, SC=0x81, NVME_STATUS_NVM_UNRECOVERED_READ_ERROR"},
-      {8, 0x0A, 0, 0x06, {"nvme-apst"},
+      {8,
+       0x0A,
+       0,
+       0x06,
+       {"nvme-apst"},
        "[ERROR] NVMe_GetFeature failed - SCT=0x0, SC=0x6, NVME_STATUS_INTERNAL_DEVICE_ERROR"},
-      {10, 0x0A, 0, 0x06, {"nvme-apst", "on"},
+      {10,
+       0x0A,
+       0,
+       0x06,
+       {"nvme-apst", "on"},
        "[ERROR] NVMe_GetFeature failed - SCT=0x0, SC=0x6, NVME_STATUS_INTERNAL_DEVICE_ERROR"},
   };
   for (const Case& c : cases) {
@@ -184,7 +211,8 @@ TEST_F(FloxServiceNvme, ARefusedImageOrCommitFailsTheUpdateAndLeavesTheDrive) {
       {10, testing::NvmeFault(0x11, 1, 0x07), true,
        "NVMe_DownloadFWFile failed - SCT=0x1, SC=0x7, NVME_STATUS_INVALID_FIRMWARE_IMAGE"},
       // Not an image of this controller: it refuses to commit it.
-      {8, [](nlohmann::json&) {}, false, "NVMe_ActivateFW failed - SCT=0x1, SC=0x7, NVME_STATUS_INVALID_FIRMWARE_IMAGE"},
+      {8, [](nlohmann::json&) {}, false,
+       "NVMe_ActivateFW failed - SCT=0x1, SC=0x7, NVME_STATUS_INVALID_FIRMWARE_IMAGE"},
   };
   for (const Case& c : cases) {
     const std::string simulate = Edited(c.drive, c.edit);
@@ -261,7 +289,8 @@ TEST_F(FloxServiceNvme, ApstSwitchesOnEveryControllerFamilyBehindEitherDriver) {
   run = program.Run({simulate, save, "--fast", LogOption(), "--drive=0", "nvme-apst", "off"}, "no\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(apstEnabled(0));
-  EXPECT_TRUE(Logged("[INFO][flox-service] nvme-apst on drive 0 (Varnex QP100 NVMe 512GB, VXF000000000) not confirmed"));
+  EXPECT_TRUE(
+      Logged("[INFO][flox-service] nvme-apst on drive 0 (Varnex QP100 NVMe 512GB, VXF000000000) not confirmed"));
 }
 
 // A class without Set Features of its own refuses to switch APST, as every feature a disk
@@ -270,11 +299,13 @@ TEST_F(FloxServiceNvme, ApstIsNotSwitchedOnADriveWhoseClassHasNoSetFeatures) {
   const std::string simulate = Edited(8, [](nlohmann::json& drive) {
     drive["nvme"]["model"] = "Varnex NVMe 1TB";  // no family: the generic class
   });
-  const ProgramRun run = program.Run({simulate, "--fast", Save(), LogOption(), "--drive=8", "nvme-apst", "off", "--yes"});
+  const ProgramRun run =
+      program.Run({simulate, "--fast", Save(), LogOption(), "--drive=8", "nvme-apst", "off", "--yes"});
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_TRUE(Logged("[ERROR][CDiskNVMeBase::SetAPSTEnabled] This disk doesn't support this feature!!!"));
-  EXPECT_TRUE(Logged("[ERROR][flox-service] switching APST failed on drive 8 (Varnex NVMe 1TB, VXM000000108): APST "
-                     "still on"));
+  EXPECT_TRUE(
+      Logged("[ERROR][flox-service] switching APST failed on drive 8 (Varnex NVMe 1TB, VXM000000108): APST "
+             "still on"));
   nlohmann::json saved = testing::ReadMachine(program.folder() / "saved.json");
   EXPECT_TRUE(testing::DriveNumbered(saved, 8)["nvme"].value("apst_enabled", true));
 }

@@ -51,7 +51,8 @@ TEST_F(FloxService, CommandLineMistakesSayWhatWasWrongAndEndWithTheirCode) {
       {{"--drive=0"}, 2, "--drive names a drive but no command to run on it"},
       {{"--serial=VX2110000100"}, 2, "--serial names a drive but no command to run on it"},
       {{"--drive=0", "no-such-command"}, 2, "unknown command no-such-command"},
-      {{"--drive=0", "version", "extra"}, 2,
+      {{"--drive=0", "version", "extra"},
+       2,
        "wrong arguments for version: extra\nusage: flox-service --drive=N version"},
       {{"/log="}, 2, "/log= needs a value"},
       {{"--drive=2", "version"}, 1, "there is no drive 2"},
@@ -91,9 +92,14 @@ TEST_F(FloxService, TheSmartReportOfADemoDriveGoesIntoTheNamedFile) {
 }
 
 TEST_F(FloxService, AVendorKeyThatIsNotTheDrivesFailsEveryVendorCommandWithItsLogLine) {
-  const std::vector<std::vector<std::string>> commands {
-      {"version"}, {"fw-params"}, {"dev-info"}, {"defects", "--type=0", Out("d.csv")}, {"error-log", Out("e.csv")},
-      {"pe-count", Out("p.csv")}, {"set-serial", "NEW", "--yes"}, {"set-model", "Varnex QX211 NEW", "--yes"}};
+  const std::vector<std::vector<std::string>> commands {{"version"},
+                                                        {"fw-params"},
+                                                        {"dev-info"},
+                                                        {"defects", "--type=0", Out("d.csv")},
+                                                        {"error-log", Out("e.csv")},
+                                                        {"pe-count", Out("p.csv")},
+                                                        {"set-serial", "NEW", "--yes"},
+                                                        {"set-model", "Varnex QX211 NEW", "--yes"}};
   for (const auto& command : commands) {
     std::vector<std::string> arguments {"--drive=1"};
     arguments.insert(arguments.end(), command.begin(), command.end());
@@ -105,7 +111,8 @@ TEST_F(FloxService, AVendorKeyThatIsNotTheDrivesFailsEveryVendorCommandWithItsLo
               std::string::npos)
         << command[0] << run.err;
     const auto messages = program.LogMessages(log);
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "SATA Enable VuCmd Failed !!!"), messages.end()) << command[0];
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "SATA Enable VuCmd Failed !!!"), messages.end())
+        << command[0];
   }
   EXPECT_EQ(SavedDrive(1)["serial"], "VX2110000101");
 
@@ -134,15 +141,18 @@ TEST_F(FloxService, AWritingCommandChangesTheDriveOnlyWhenConfirmed) {
         << run.out;
     EXPECT_EQ(SavedDrive(0)["serial"], "VX2110000100");
   }
-  EXPECT_TRUE(logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100) not "
-                     "confirmed (the answer was not yes); nothing was sent"));
-  EXPECT_TRUE(logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100) not "
-                     "confirmed (no answer); nothing was sent"));
+  EXPECT_TRUE(
+      logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100) not "
+             "confirmed (the answer was not yes); nothing was sent"));
+  EXPECT_TRUE(
+      logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100) not "
+             "confirmed (no answer); nothing was sent"));
 
   ProgramRun run = OnServiceMachine({"--drive=0", "set-serial", "SN-NEW"}, "yes\n");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100): serial "
-                     "number VX2110000100 -> SN-NEW"));
+  EXPECT_TRUE(
+      logged("[INFO][flox-service] set-serial on drive 0 (Varnex QX211 SATA 256GB, VX2110000100): serial "
+             "number VX2110000100 -> SN-NEW"));
   run = OnServiceMachine({"--drive=0", "version"});
   EXPECT_EQ(SavedDrive(0)["serial"], "SN-NEW");
 }

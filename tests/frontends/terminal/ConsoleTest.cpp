@@ -88,20 +88,19 @@ TEST_P(Commands, AreReadWhateverTheLetterCaseAndBlanks) {
   EXPECT_EQ(command.word, GetParam().word);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, Commands,
-    ::testing::Values(CommandCase {L"", CommandKind::Empty, 0, L""},
-                      CommandCase {L"  3 ", CommandKind::Toggle, 3, L""},
-                      CommandCase {L"Tick 2", CommandKind::Tick, 2, L""},
-                      CommandCase {L"untick   12", CommandKind::Untick, 12, L""},
-                      CommandCase {L"START", CommandKind::Button, 0, L"start"},
-                      CommandCase {L"about", CommandKind::About, 0, L""},
-                      CommandCase {L"List", CommandKind::List, 0, L""},
-                      CommandCase {L"?", CommandKind::Help, 0, L""},
-                      CommandCase {L"Show 2", CommandKind::Show, 2, L""},
-                      CommandCase {L"tick x", CommandKind::Button, 0, L"tick x"},
-                      CommandCase {L"99999999", CommandKind::Button, 0, L"99999999"}),
-    [](const auto& info) { return "Line" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Lines, Commands,
+                         ::testing::Values(CommandCase {L"", CommandKind::Empty, 0, L""},
+                                           CommandCase {L"  3 ", CommandKind::Toggle, 3, L""},
+                                           CommandCase {L"Tick 2", CommandKind::Tick, 2, L""},
+                                           CommandCase {L"untick   12", CommandKind::Untick, 12, L""},
+                                           CommandCase {L"START", CommandKind::Button, 0, L"start"},
+                                           CommandCase {L"about", CommandKind::About, 0, L""},
+                                           CommandCase {L"List", CommandKind::List, 0, L""},
+                                           CommandCase {L"?", CommandKind::Help, 0, L""},
+                                           CommandCase {L"Show 2", CommandKind::Show, 2, L""},
+                                           CommandCase {L"tick x", CommandKind::Button, 0, L"tick x"},
+                                           CommandCase {L"99999999", CommandKind::Button, 0, L"99999999"}),
+                         [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace flox::terminal

@@ -23,10 +23,8 @@ TableView SmallTable() {
 TEST(TableRenderer, WritesARowNumberTheTickAndTheCellsInTheirAlignment) {
   const std::vector<std::string> lines = RenderTable(SmallTable(), ColourMode::None);
   EXPECT_EQ(lines, (std::vector<std::string> {
-                       "# |     | Update |          Progress ",
-                       "--+-----+--------+-------------------",
-                       "1 | [x] |  Ready | [#####.....]  50% ",
-                       "2 | [ ] |   Fail |                   "}));
+                       "# |     | Update |          Progress ", "--+-----+--------+-------------------",
+                       "1 | [x] |  Ready | [#####.....]  50% ", "2 | [ ] |   Fail |                   "}));
 }
 
 TEST(TableRenderer, ColoursEachCellAsTheApplicationStyledIt) {
@@ -155,17 +153,11 @@ TEST(TableFitting, ACutCellKeepsItsColours) {
 
 TEST(RowDetails, ShowEveryTextOfTheRowWholeWithTheFullProgressBar) {
   const std::vector<std::wstring> lines = RowDetails(DriveTable(), 0, {{L"Device", L"/dev/sda"}});
-  EXPECT_EQ(lines, (std::vector<std::wstring> {L"No            0",
-                                               L"Update        Ready",
-                                               L"Volume        C,D",
-                                               L"Name          Varnex QX211 SATA 256GB",
-                                               L"Serial        VX2110000100",
-                                               L"PPID          KR0PN1234567890ABCDEA00 ",
-                                               L"FW            N1550X07",
-                                               L"Cap           256 GB",
-                                               L"Health Check  ",
-                                               L"Progress      [#####.....]  50%",
-                                               L"Device        /dev/sda"}));
+  EXPECT_EQ(lines, (std::vector<std::wstring> {L"No            0", L"Update        Ready", L"Volume        C,D",
+                                               L"Name          Varnex QX211 SATA 256GB", L"Serial        VX2110000100",
+                                               L"PPID          KR0PN1234567890ABCDEA00 ", L"FW            N1550X07",
+                                               L"Cap           256 GB", L"Health Check  ",
+                                               L"Progress      [#####.....]  50%", L"Device        /dev/sda"}));
   EXPECT_TRUE(RowDetails(DriveTable(), 2).empty());
 }
 
@@ -176,9 +168,7 @@ struct ProgressCase {
 
 class Progress : public ::testing::TestWithParam<ProgressCase> {};
 
-TEST_P(Progress, ShowsThePositionWithinTheRange) {
-  EXPECT_EQ(ProgressText(GetParam().state), GetParam().text);
-}
+TEST_P(Progress, ShowsThePositionWithinTheRange) { EXPECT_EQ(ProgressText(GetParam().state), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(Positions, Progress,
                          ::testing::Values(ProgressCase {{0, 4772, 0}, L"[..........]   0%"},
@@ -199,18 +189,15 @@ struct PaletteCase {
 
 class Palette : public ::testing::TestWithParam<PaletteCase> {};
 
-TEST_P(Palette, PicksTheNearestXtermColour) {
-  EXPECT_EQ(NearestPaletteIndex(GetParam().colour), GetParam().index);
-}
+TEST_P(Palette, PicksTheNearestXtermColour) { EXPECT_EQ(NearestPaletteIndex(GetParam().colour), GetParam().index); }
 
 INSTANTIATE_TEST_SUITE_P(Colours, Palette,
-                         ::testing::Values(PaletteCase {kRed, 196}, PaletteCase {kGreen, 46},
-                                           PaletteCase {kBlue, 21}, PaletteCase {kWhite, 231},
-                                           PaletteCase {kNotSupportText, 248}),
+                         ::testing::Values(PaletteCase {kRed, 196}, PaletteCase {kGreen, 46}, PaletteCase {kBlue, 21},
+                                           PaletteCase {kWhite, 231}, PaletteCase {kNotSupportText, 248}),
                          [](const auto& info) {
                            const platform::Colour& colour = info.param.colour;
-                           return "Red" + std::to_string(colour.red) + "Green" + std::to_string(colour.green) +
-                                  "Blue" + std::to_string(colour.blue);
+                           return "Red" + std::to_string(colour.red) + "Green" + std::to_string(colour.green) + "Blue" +
+                                  std::to_string(colour.blue);
                          });
 
 }  // namespace

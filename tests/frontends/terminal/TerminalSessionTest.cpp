@@ -43,8 +43,7 @@ class TerminalSession : public ::testing::Test {
 
   // Runs the application on a machine file of tests/frontends/machines with the answers.
   std::string Run(const std::string& machine, const std::string& answers, ConsoleTraits traits) {
-    flox::testing::SimulatedServices services(
-        flox::testing::ReadSourceFile("tests/frontends/machines/" + machine));
+    flox::testing::SimulatedServices services(flox::testing::ReadSourceFile("tests/frontends/machines/" + machine));
     std::istringstream in(answers);
     std::ostringstream out;
     Console console(in, out, traits);

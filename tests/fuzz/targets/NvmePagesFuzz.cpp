@@ -31,7 +31,9 @@ std::vector<std::uint8_t> Page(const std::uint8_t* data, std::size_t size, std::
   return page;
 }
 
-std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Every row is "name,value", and a value that is a text is one whole quoted field: a quote,
 // CR or LF of the drive's never ends it early or starts another row.

@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only GOOD, or CHECK CONDITION with readable sense of a harmless key, completes; a
   // status that carries no answer brings back no registers.
   const std::uint8_t status = scsiStatus & 0x7E;  // the status byte without its reserved bits
-  const bool completes = status == flox::platform::wire::kScsiStatusGood ||
-                         (status == flox::platform::wire::kScsiStatusCheckCondition && sense.valid &&
-                          flox::sat::IsHarmlessSenseKey(sense.senseKey));
+  const bool completes =
+      status == flox::platform::wire::kScsiStatusGood || (status == flox::platform::wire::kScsiStatusCheckCondition &&
+                                                          sense.valid && flox::sat::IsHarmlessSenseKey(sense.senseKey));
   FUZZ_CHECK((answer.verdict == flox::sat::Verdict::Completed) == completes);
   FUZZ_CHECK(answer.verdict != flox::sat::Verdict::NoAnswer || !answer.sense.registers);
   return 0;

@@ -43,7 +43,8 @@ void CheckDrive(const SimSataDrive& drive, bool ticked) {
 
 bool StopsTheProcess(flox::platform::sim::SimMachine& machine) {
   for (int number = 0; number < 256; ++number) {
-    if (const SimSataDrive* drive = machine.Drive(number); drive && drive->faults().stopProcessAtSegment != 0) return true;
+    if (const SimSataDrive* drive = machine.Drive(number); drive && drive->faults().stopProcessAtSegment != 0)
+      return true;
     if (const auto* port = machine.FindPort(number)) {
       for (const auto& member : port->members()) {
         if (member.drive->faults().stopProcessAtSegment != 0) return true;
@@ -58,7 +59,8 @@ bool StopsTheProcess(flox::platform::sim::SimMachine& machine) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace flox;
   std::wstring error;
-  auto machine = platform::sim::SimMachine::FromJsonText(std::string_view(reinterpret_cast<const char*>(data), size), error);
+  auto machine =
+      platform::sim::SimMachine::FromJsonText(std::string_view(reinterpret_cast<const char*>(data), size), error);
   if (!machine) return 0;
   platform::sim::SimMachine& sim = *machine;
   if (StopsTheProcess(sim)) return 0;  // a test-only fault: it would stop the fuzzer itself

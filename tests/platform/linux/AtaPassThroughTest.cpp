@@ -30,29 +30,59 @@ struct CommandClass {
 };
 
 const CommandClass kCommandClasses[] = {
-    {"IDENTIFY DEVICE", {0x12, 0xEC, 0, 1}, 512, SG_DXFER_FROM_DEV,
+    {"IDENTIFY DEVICE",
+     {0x12, 0xEC, 0, 1},
+     512,
+     SG_DXFER_FROM_DEV,
      {0x85, 0x08, 0x0E, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x00, 0, 0x00, 0x40, 0xEC, 0}},
-    {"SMART READ DATA", {0x12, 0xB0, 0xD0, 1, 0, 0x4F, 0xC2}, 512, SG_DXFER_FROM_DEV,
+    {"SMART READ DATA",
+     {0x12, 0xB0, 0xD0, 1, 0, 0x4F, 0xC2},
+     512,
+     SG_DXFER_FROM_DEV,
      {0x85, 0x08, 0x0E, 0, 0xD0, 0, 0x01, 0, 0x00, 0, 0x4F, 0, 0xC2, 0x40, 0xB0, 0}},
-    {"SMART READ THRESHOLDS", {0x12, 0xB0, 0xD1, 1, 0, 0x4F, 0xC2}, 512, SG_DXFER_FROM_DEV,
+    {"SMART READ THRESHOLDS",
+     {0x12, 0xB0, 0xD1, 1, 0, 0x4F, 0xC2},
+     512,
+     SG_DXFER_FROM_DEV,
      {0x85, 0x08, 0x0E, 0, 0xD1, 0, 0x01, 0, 0x00, 0, 0x4F, 0, 0xC2, 0x40, 0xB0, 0}},
     // 48-bit commands set EXTEND
-    {"READ LOG EXT of log 0x9A", {0x1A, 0x2F, 0, 1, 0x9A}, 512, SG_DXFER_FROM_DEV,
+    {"READ LOG EXT of log 0x9A",
+     {0x1A, 0x2F, 0, 1, 0x9A},
+     512,
+     SG_DXFER_FROM_DEV,
      {0x85, 0x09, 0x0E, 0, 0x00, 0, 0x01, 0, 0x9A, 0, 0x00, 0, 0x00, 0x40, 0x2F, 0}},
-    {"WRITE LOG EXT of log 0x9A", {0x1C, 0x3F, 0, 1, 0x9A}, 512, SG_DXFER_TO_DEV,
+    {"WRITE LOG EXT of log 0x9A",
+     {0x1C, 0x3F, 0, 1, 0x9A},
+     512,
+     SG_DXFER_TO_DEV,
      {0x85, 0x0B, 0x06, 0, 0x00, 0, 0x01, 0, 0x9A, 0, 0x00, 0, 0x00, 0x40, 0x3F, 0}},
     // 128 blocks at block offset 384
-    {"DOWNLOAD MICROCODE segment", {0x14, 0x92, 0x03, 0x80, 0, 0x80, 0x01}, 65536, SG_DXFER_TO_DEV,
+    {"DOWNLOAD MICROCODE segment",
+     {0x14, 0x92, 0x03, 0x80, 0, 0x80, 0x01},
+     65536,
+     SG_DXFER_TO_DEV,
      {0x85, 0x0A, 0x06, 0, 0x03, 0, 0x80, 0, 0x00, 0, 0x80, 0, 0x01, 0x40, 0x92, 0}},
     // non-data: the registers are the answer, so CK_COND asks for them
-    {"STANDBY IMMEDIATE", {0x20, 0xE0}, 0, SG_DXFER_NONE,
+    {"STANDBY IMMEDIATE",
+     {0x20, 0xE0},
+     0,
+     SG_DXFER_NONE,
      {0x85, 0x06, 0x28, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x40, 0xE0, 0}},
     // the vendor-unique exchange runs as DMA
-    {"vendor-unique parameter page", {0x14, 0xFF, 0, 1}, 512, SG_DXFER_TO_DEV,
+    {"vendor-unique parameter page",
+     {0x14, 0xFF, 0, 1},
+     512,
+     SG_DXFER_TO_DEV,
      {0x85, 0x16, 0x06, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x00, 0, 0x00, 0x40, 0xFF, 0}},
-    {"vendor-unique execute", {0x10, 0xFF, 0x01}, 0, SG_DXFER_NONE,
+    {"vendor-unique execute",
+     {0x10, 0xFF, 0x01},
+     0,
+     SG_DXFER_NONE,
      {0x85, 0x06, 0x28, 0, 0x01, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x40, 0xFF, 0}},
-    {"vendor-unique result page", {0x12, 0xFF, 0x01, 1}, 512, SG_DXFER_FROM_DEV,
+    {"vendor-unique result page",
+     {0x12, 0xFF, 0x01, 1},
+     512,
+     SG_DXFER_FROM_DEV,
      {0x85, 0x14, 0x0E, 0, 0x01, 0, 0x01, 0, 0x00, 0, 0x00, 0, 0x00, 0x40, 0xFF, 0}},
 };
 
@@ -64,8 +94,8 @@ TEST_F(AtaRequests, EachCommandClassTravelsAsAnAtaPassThrough16Block) {
     Bytes buffer(c.length, 0xA5);
     wire::AtaPassThroughDirect record = AtaRecord(c.registers, buffer);
     const Handle handle = OpenDrive(1, "/dev/sda");
-    calls_.ExpectSgIo(kFd, {c.direction, c.cdb, c.length, buffer.empty() ? nullptr : buffer.data(), kTenSeconds, kAtaSense},
-                      {});
+    calls_.ExpectSgIo(
+        kFd, {c.direction, c.cdb, c.length, buffer.empty() ? nullptr : buffer.data(), kTenSeconds, kAtaSense}, {});
     calls_.ExpectClose(kFd);
     const IoResult result = SendAta(handle, record);
     stack_.Close(handle);
@@ -80,8 +110,13 @@ TEST_F(AtaRequests, TheTimeoutIsTheRecordsTimeoutInMilliseconds) {
   wire::AtaPassThroughDirect record = AtaRecord({0x14, 0x92, 0x03, 1}, buffer);
   record.TimeOutValue = 60;
   const Handle handle = OpenDrive(1, "/dev/sda");
-  calls_.ExpectSgIo(kFd, {SG_DXFER_TO_DEV, {0x85, 0x0A, 0x06, 0, 0x03, 0, 0x01, 0, 0, 0, 0, 0, 0, 0x40, 0x92, 0}, 512,
-                          buffer.data(), 60'000, kAtaSense},
+  calls_.ExpectSgIo(kFd,
+                    {SG_DXFER_TO_DEV,
+                     {0x85, 0x0A, 0x06, 0, 0x03, 0, 0x01, 0, 0, 0, 0, 0, 0, 0x40, 0x92, 0},
+                     512,
+                     buffer.data(),
+                     60'000,
+                     kAtaSense},
                     {});
   EXPECT_TRUE(SendAta(handle, record).ok);
   calls_.ExpectClose(kFd);
@@ -95,8 +130,13 @@ TEST_F(AtaRequests, ATransferAboveTheDisksLimitIsRefusedBeforeAnythingIsSent) {
   wire::AtaPassThroughDirect fits = AtaRecord({0x14, 0x92, 0x03, 0x80}, segment);
   wire::AtaPassThroughDirect refused = AtaRecord({0x14, 0x92, 0x03, 0x00}, tooLarge);
   const Handle handle = OpenDrive(6, "/dev/sdc");
-  calls_.ExpectSgIo(kFd, {SG_DXFER_TO_DEV, {0x85, 0x0A, 0x06, 0, 0x03, 0, 0x80, 0, 0, 0, 0, 0, 0, 0x40, 0x92, 0},
-                          65536, segment.data(), kTenSeconds, kAtaSense},
+  calls_.ExpectSgIo(kFd,
+                    {SG_DXFER_TO_DEV,
+                     {0x85, 0x0A, 0x06, 0, 0x03, 0, 0x80, 0, 0, 0, 0, 0, 0, 0x40, 0x92, 0},
+                     65536,
+                     segment.data(),
+                     kTenSeconds,
+                     kAtaSense},
                     {});
   EXPECT_TRUE(SendAta(handle, fits).ok);
 
@@ -125,8 +165,8 @@ TEST_F(AtaRequests, ARecordThatDoesNotHoldTogetherIsRefused) {
 
 // Sense data as the kernel writes it.
 Bytes DescriptorSense(std::uint8_t key, std::uint8_t error, std::uint8_t status) {
-  return {0x72, key, 0x00, 0x1D, 0, 0, 0, 0x0E,
-          0x09, 0x0C, 0x00, error, 0x00, 0x12, 0x00, 0x34, 0x00, 0x56, 0x00, 0x78, 0x40, status};
+  return {0x72,  key,  0x00, 0x1D, 0,    0,    0,    0x0E, 0x09, 0x0C, 0x00,
+          error, 0x00, 0x12, 0x00, 0x34, 0x00, 0x56, 0x00, 0x78, 0x40, status};
 }
 Bytes FixedSenseAt3(std::uint8_t key, std::uint8_t error, std::uint8_t status) {
   return {0x70, 0, key, error, status, 0x40, 0x00, 0x0A, 0x00, 0x34, 0x56, 0x78, 0x00, 0x00, 0, 0, 0, 0};
@@ -157,8 +197,14 @@ const Bytes kSuccessSense {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09,
 struct AnswerCase {
   AnswerCase(const char* name, AtaRegistersIn command, std::uint32_t length, SgIoAnswer answer, bool ok,
              std::uint32_t lastError, std::uint8_t status = 0, std::uint8_t error = 0)
-      : name(name), command(command), length(length), answer(std::move(answer)), ok(ok), lastError(lastError),
-        status(status), error(error) {}
+      : name(name),
+        command(command),
+        length(length),
+        answer(std::move(answer)),
+        ok(ok),
+        lastError(lastError),
+        status(status),
+        error(error) {}
 
   const char* name;
   AtaRegistersIn command;
@@ -178,42 +224,97 @@ const AtaRegistersIn kSmartRead {0x12, 0xB0, 0xD0, 1, 0, 0x4F, 0xC2};
 const AtaRegistersIn kVendorPage {0x14, 0xFF, 0, 1};
 
 const AnswerCase kAnswers[] = {
-    {"a data-in command with GOOD status completed without error", kIdentify, 512,
-     {0, kGood}, true, 0, 0x50, 0x00},
-    {"the registers of a descriptor ATA Status Return come back", kStandby, 0,
-     {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kRecovered, 0x00, 0x50)}, true, 0, 0x50, 0x00},
-    {"fixed sense with the registers at bytes 3-6", kWriteLog, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt3(kAborted, 0x04, 0x51)}, true, 0, 0x51, 0x04},
-    {"fixed sense with the registers at bytes 8-11", kWriteLog, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x04, 0x51)}, true, 0, 0x51, 0x04},
-    {"a command the drive does not know reads as ABRT with ERR", kVendorPage, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x04, 0x41)}, true, 0, 0x41, 0x04},
-    {"a data-in command the drive failed keeps its ERR", kIdentify, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kAborted, 0x04, 0x51)}, true, 0, 0x51, 0x04},
+    {"a data-in command with GOOD status completed without error", kIdentify, 512, {0, kGood}, true, 0, 0x50, 0x00},
+    {"the registers of a descriptor ATA Status Return come back",
+     kStandby,
+     0,
+     {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kRecovered, 0x00, 0x50)},
+     true,
+     0,
+     0x50,
+     0x00},
+    {"fixed sense with the registers at bytes 3-6",
+     kWriteLog,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt3(kAborted, 0x04, 0x51)},
+     true,
+     0,
+     0x51,
+     0x04},
+    {"fixed sense with the registers at bytes 8-11",
+     kWriteLog,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x04, 0x51)},
+     true,
+     0,
+     0x51,
+     0x04},
+    {"a command the drive does not know reads as ABRT with ERR",
+     kVendorPage,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x04, 0x41)},
+     true,
+     0,
+     0x41,
+     0x04},
+    {"a data-in command the drive failed keeps its ERR",
+     kIdentify,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kAborted, 0x04, 0x51)},
+     true,
+     0,
+     0x51,
+     0x04},
     // Data-in commands the kernel failed although every byte was counted as moved
     // (residual 0) and the registers show DRQ without ERR: the page may be blank, so the
     // call fails instead of passing as a page of zeros.
-    {"a PPID read refused as ABORTED COMMAND with DRQ but no ERR", kReadLog, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kAborted, 0x00, 0x58)}, false, win32::kIoDevice},
-    {"a PPID read failed as MEDIUM ERROR with DRQ but no ERR", kReadLog, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt3(kMediumError, 0x00, 0x58)}, false, win32::kIoDevice},
-    {"a SMART read failed as MEDIUM ERROR on an older kernel", kSmartRead, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kMediumError, 0x00, 0x58)}, false, win32::kIoDevice},
-    {"a SMART read failed as ABORTED COMMAND without registers", kSmartRead, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseWithoutRegisters(kAborted, 0x00)}, false, win32::kIoDevice},
-    {"a data-out command failed on the way although the drive shows no error", kWriteLog, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x00, 0x50)}, false, win32::kIoDevice},
-    {"a bridge that does not take ATA PASS-THROUGH", kIdentify, 512,
-     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseWithoutRegisters(kIllegalRequest, 0x20)}, false,
+    {"a PPID read refused as ABORTED COMMAND with DRQ but no ERR",
+     kReadLog,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, DescriptorSense(kAborted, 0x00, 0x58)},
+     false,
+     win32::kIoDevice},
+    {"a PPID read failed as MEDIUM ERROR with DRQ but no ERR",
+     kReadLog,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt3(kMediumError, 0x00, 0x58)},
+     false,
+     win32::kIoDevice},
+    {"a SMART read failed as MEDIUM ERROR on an older kernel",
+     kSmartRead,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kMediumError, 0x00, 0x58)},
+     false,
+     win32::kIoDevice},
+    {"a SMART read failed as ABORTED COMMAND without registers",
+     kSmartRead,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseWithoutRegisters(kAborted, 0x00)},
+     false,
+     win32::kIoDevice},
+    {"a data-out command failed on the way although the drive shows no error",
+     kWriteLog,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseAt8(kAborted, 0x00, 0x50)},
+     false,
+     win32::kIoDevice},
+    {"a bridge that does not take ATA PASS-THROUGH",
+     kIdentify,
+     512,
+     {0, kCheckCondition, 0, kDriverSense, 0, FixedSenseWithoutRegisters(kIllegalRequest, 0x20)},
+     false,
      win32::kInvalidFunction},
     // Only GOOD and CHECK CONDITION carry the drive's answer; sense that comes with another
     // status, even an ATA Status Return showing success, is not taken.
     {"a busy target", kReadLog, 512, {0, kBusy, 0, kDriverSense, 0, kSuccessSense}, false, win32::kNotReady},
-    {"a reservation conflict", kReadLog, 512, {0, kReservationConflict, 0, kDriverSense, 0, kSuccessSense}, false,
+    {"a reservation conflict",
+     kReadLog,
+     512,
+     {0, kReservationConflict, 0, kDriverSense, 0, kSuccessSense},
+     false,
      win32::kIoDevice},
     {"a full task set", kStandby, 0, {0, kTaskSetFull, 0, kDriverSense, 0, kSuccessSense}, false, win32::kIoDevice},
-    {"an aborted task", kWriteLog, 512, {0, kTaskAborted, 0, kDriverSense, 0, kSuccessSense}, false,
-     win32::kIoDevice},
+    {"an aborted task", kWriteLog, 512, {0, kTaskAborted, 0, kDriverSense, 0, kSuccessSense}, false, win32::kIoDevice},
     {"CHECK CONDITION without sense", kIdentify, 512, {0, kCheckCondition}, false, win32::kIoDevice},
     {"the ioctl failed with EIO", kIdentify, 512, {-EIO}, false, win32::kIoDevice},
     {"pass-through needs rights the process lacks", kIdentify, 512, {-EPERM}, false, win32::kAccessDenied},
@@ -229,7 +330,7 @@ TEST_F(AtaAnswers, TheKernelsAnswerBecomesTheRegistersOrTheErrorOfAFailedCall) {
     wire::AtaPassThroughDirect record = AtaRecord(c.command, buffer);
     const wire::AtaPassThroughDirect sent = record;
     const Handle handle = OpenDrive(1, "/dev/sda");
-    ExpectedSgIo expected {c.length == 0 ? SG_DXFER_NONE
+    ExpectedSgIo expected {c.length == 0                               ? SG_DXFER_NONE
                            : (c.command.flags & wire::kAtaFlagsDataIn) ? SG_DXFER_FROM_DEV
                                                                        : SG_DXFER_TO_DEV};
     {  // only the answer matters here; the requests are checked above
@@ -272,8 +373,12 @@ TEST_F(AtaAnswers, ARequestTheKernelTimedOutIsPendingAndItsWaitTimesOut) {
     Bytes buffer(512);
     wire::AtaPassThroughDirect record = AtaRecord(kReadLog, buffer);
     const wire::AtaPassThroughDirect sent = record;
-    const ExpectedSgIo readLog {SG_DXFER_FROM_DEV, {0x85, 0x09, 0x0E, 0, 0, 0, 1, 0, 0x9A, 0, 0, 0, 0, 0x40, 0x2F, 0},
-                                512, buffer.data(), kTenSeconds, kAtaSense};
+    const ExpectedSgIo readLog {SG_DXFER_FROM_DEV,
+                                {0x85, 0x09, 0x0E, 0, 0, 0, 1, 0, 0x9A, 0, 0, 0, 0, 0x40, 0x2F, 0},
+                                512,
+                                buffer.data(),
+                                kTenSeconds,
+                                kAtaSense};
     const Handle handle = OpenDrive(1, "/dev/sda");
     calls_.ExpectSgIo(kFd, readLog, c.answer);
     calls_.ExpectSgIo(kFd, readLog, c.answer);
@@ -294,8 +399,8 @@ TEST_F(AtaAnswers, ARequestTheKernelTimedOutIsPendingAndItsWaitTimesOut) {
     EXPECT_EQ(0, std::memcmp(&record, &sent, sizeof(record))) << "a timed-out call leaves the record";
 
     // Without an overlapped record the call itself fails with the time-out.
-    const IoResult synchronous = stack_.DeviceIoControl(handle, ioctl::kAtaPassThroughDirect, &record,
-                                                        sizeof(record), &record, sizeof(record), nullptr);
+    const IoResult synchronous = stack_.DeviceIoControl(handle, ioctl::kAtaPassThroughDirect, &record, sizeof(record),
+                                                        &record, sizeof(record), nullptr);
     EXPECT_FALSE(synchronous.ok);
     EXPECT_EQ(synchronous.lastError, win32::kSemTimeout);
     calls_.ExpectClose(kFd);
@@ -307,10 +412,15 @@ TEST_F(AtaAnswers, EveryRegisterOfTheStatusReturnDescriptorComesBack) {
   Bytes none;
   wire::AtaPassThroughDirect record = AtaRecord({0x28, 0xE0}, none);  // 48-bit non-data
   const Handle handle = OpenDrive(1, "/dev/sda");
-  const Bytes sense {0x72, kRecovered, 0x00, 0x1D, 0, 0, 0, 0x0E,
-                     0x09, 0x0C, 0x01, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xE0, 0x50};
-  calls_.ExpectSgIo(kFd, {SG_DXFER_NONE, {0x85, 0x07, 0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0xE0, 0}, 0,
-                          nullptr, kTenSeconds, kAtaSense},
+  const Bytes sense {0x72, kRecovered, 0x00, 0x1D, 0,    0,    0,    0x0E, 0x09, 0x0C, 0x01,
+                     0x00, 0x11,       0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xE0, 0x50};
+  calls_.ExpectSgIo(kFd,
+                    {SG_DXFER_NONE,
+                     {0x85, 0x07, 0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0xE0, 0},
+                     0,
+                     nullptr,
+                     kTenSeconds,
+                     kAtaSense},
                     {0, kCheckCondition, 0, kDriverSense, 0, sense});
   ASSERT_TRUE(SendAta(handle, record).ok);
   calls_.ExpectClose(kFd);

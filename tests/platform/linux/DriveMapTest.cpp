@@ -24,10 +24,9 @@ TEST(DriveMap, DisksAreNumberedBySCSIAddressThenNVMeControllerThenVirtualDiskNam
   // nvme10, as numbers. Loop, device-mapper, software RAID, zram, the optical drive and
   // the hidden path of a multipath namespace are no disks.
   const std::vector<ExpectedDrive> expected {
-      {"/dev/sdb", bus::kSata},     {"/dev/sda", bus::kSata},  {"/dev/sdd", bus::kRaid},
-      {"/dev/sde", bus::kSas},      {"/dev/sdf", bus::kVirtual}, {"/dev/sdg", bus::kScsi},
-      {"/dev/sdc", bus::kUsb},      {"/dev/nvme2n1", bus::kNvme}, {"/dev/nvme10n1", bus::kNvme},
-      {"/dev/vda", bus::kVirtual}};
+      {"/dev/sdb", bus::kSata},      {"/dev/sda", bus::kSata},   {"/dev/sdd", bus::kRaid}, {"/dev/sde", bus::kSas},
+      {"/dev/sdf", bus::kVirtual},   {"/dev/sdg", bus::kScsi},   {"/dev/sdc", bus::kUsb},  {"/dev/nvme2n1", bus::kNvme},
+      {"/dev/nvme10n1", bus::kNvme}, {"/dev/vda", bus::kVirtual}};
   ASSERT_EQ(map.Drives().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const DriveEntry* drive = map.Find(static_cast<int>(i));
@@ -46,7 +45,7 @@ TEST(DriveMap, EachDiskCarriesWhatTheUserNeedsToTellItApart) {
 
   const DriveEntry& varnex = *map.Find(1);
   EXPECT_EQ(varnex.kernelName, "sda");
-  EXPECT_EQ(varnex.model, "Varnex QX211 SAT");   // sysfs keeps 16 characters of SCSI models
+  EXPECT_EQ(varnex.model, "Varnex QX211 SAT");  // sysfs keeps 16 characters of SCSI models
   EXPECT_EQ(varnex.serial, "VX2110000123");     // from the unit serial number page
   ASSERT_TRUE(varnex.scsiAddress);
   EXPECT_EQ(varnex.scsiAddress->host, 1u);

@@ -22,7 +22,7 @@ TEST(LinuxMachine, AUserWhoIsNotRootIsToldSoWithoutTouchingAnyDisk) {
 TEST(LinuxMachine, RootIsToldOfARefusalOnlyWhenTheKernelDeniesADisk) {
   ScriptedSystemCalls calls("workstation");
   LinuxMachine machine(calls);
-  const char* nodes[] = {"/dev/sdb", "/dev/sda", "/dev/sdd", "/dev/sde", "/dev/sdf",
+  const char* nodes[] = {"/dev/sdb", "/dev/sda", "/dev/sdd",     "/dev/sde",      "/dev/sdf",
                          "/dev/sdg", "/dev/sdc", "/dev/nvme2n1", "/dev/nvme10n1", "/dev/vda"};
   for (const char* node : nodes) {
     calls.ExpectOpen(node, kReadOnly, 5);

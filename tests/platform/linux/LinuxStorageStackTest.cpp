@@ -54,7 +54,8 @@ TEST_F(LinuxStack, TheStoragePropertyQueryReportsTheBusTypeFromSysfs) {
     int drive;
     const char* node;
     std::uint32_t busType;
-  } cases[] = {{1, "/dev/sda", wire::bus::kSata}, {2, "/dev/sdd", wire::bus::kRaid}, {7, "/dev/nvme2n1", wire::bus::kNvme}};
+  } cases[] = {
+      {1, "/dev/sda", wire::bus::kSata}, {2, "/dev/sdd", wire::bus::kRaid}, {7, "/dev/nvme2n1", wire::bus::kNvme}};
   for (const auto& c : cases) {
     const Handle handle = OpenDrive(c.drive, c.node);
     wire::StoragePropertyQuery query {};
@@ -80,7 +81,8 @@ TEST_F(LinuxStack, OtherPropertiesAndRequestsOfOtherDriversAreNotSupported) {
   buffer[0] = 49;  // a protocol-specific property
   const std::uint32_t codes[] = {ioctl::kStorageQueryProperty, ioctl::kScsiMiniport, ioctl::kStorageProtocolCommand};
   for (const std::uint32_t code : codes) {
-    const IoResult result = stack_.DeviceIoControl(handle, code, buffer, sizeof(buffer), buffer, sizeof(buffer), nullptr);
+    const IoResult result =
+        stack_.DeviceIoControl(handle, code, buffer, sizeof(buffer), buffer, sizeof(buffer), nullptr);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.lastError, win32::kNotSupported) << std::hex << code;
   }

@@ -42,8 +42,13 @@ TEST_F(ScsiRequests, TheCommandBlockIsSentAsGivenAndTheSenseComesBackAtItsOffset
   wire::ScsiPassThroughDirectWithSense request = SatIdentify(buffer);
   const Bytes sense {0x72, 0x0B, 0x00, 0x00, 0, 0, 0, 0x0E, 0x09, 0x0C, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x40, 0x58};
   const Handle handle = OpenDrive(1, "/dev/sda");
-  calls_.ExpectSgIo(kFd, {SG_DXFER_FROM_DEV, {0x85, 0x08, 0x2E, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x40, 0xEC, 0}, 512,
-                          buffer.data(), 10'000, 64},
+  calls_.ExpectSgIo(kFd,
+                    {SG_DXFER_FROM_DEV,
+                     {0x85, 0x08, 0x2E, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x40, 0xEC, 0},
+                     512,
+                     buffer.data(),
+                     10'000,
+                     64},
                     {0, 0x02, 0, 0x08, 0, sense, {0x20, 0x21, 0x22}});
   const IoResult result = SendScsi(handle, request);
   calls_.ExpectClose(kFd);
@@ -66,11 +71,10 @@ TEST_F(ScsiRequests, AShortTransferAndANoDataRequestAreReportedAsTheKernelSawThe
   standby.Sptd.Cdb[1] = 0x06;
   standby.Sptd.Cdb[14] = 0xE0;
   const Handle handle = OpenDrive(1, "/dev/sda");
-  calls_.ExpectSgIo(kFd, {SG_DXFER_FROM_DEV, Bytes(request.Sptd.Cdb, request.Sptd.Cdb + 16), 512, buffer.data(),
-                          10'000, 64},
+  calls_.ExpectSgIo(kFd,
+                    {SG_DXFER_FROM_DEV, Bytes(request.Sptd.Cdb, request.Sptd.Cdb + 16), 512, buffer.data(), 10'000, 64},
                     {0, 0x00, 0, 0, 312});
-  calls_.ExpectSgIo(kFd, {SG_DXFER_NONE, Bytes(standby.Sptd.Cdb, standby.Sptd.Cdb + 16), 0, nullptr, 10'000, 64},
-                    {});
+  calls_.ExpectSgIo(kFd, {SG_DXFER_NONE, Bytes(standby.Sptd.Cdb, standby.Sptd.Cdb + 16), 0, nullptr, 10'000, 64}, {});
   ASSERT_TRUE(SendScsi(handle, request).ok);
   ASSERT_TRUE(SendScsi(handle, standby).ok);
   calls_.ExpectClose(kFd);
@@ -90,8 +94,8 @@ TEST_F(ScsiRequests, FailuresOfTheCallAndMalformedRequestsAreFailedCalls) {
   wire::ScsiPassThroughDirectWithSense longCdb = SatIdentify(buffer);
   longCdb.Sptd.CdbLength = 32;
   const Handle handle = OpenDrive(1, "/dev/sda");
-  const ExpectedSgIo identify {SG_DXFER_FROM_DEV, Bytes(timedOut.Sptd.Cdb, timedOut.Sptd.Cdb + 16), 512,
-                               buffer.data(), 10'000, 64};
+  const ExpectedSgIo identify {
+      SG_DXFER_FROM_DEV, Bytes(timedOut.Sptd.Cdb, timedOut.Sptd.Cdb + 16), 512, buffer.data(), 10'000, 64};
   calls_.ExpectSgIo(kFd, identify, {0, 0, 0x03});
   calls_.ExpectSgIo(kFd, identify, {-EIO});
 

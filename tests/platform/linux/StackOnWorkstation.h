@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/wire/Ata.h"
 #include "platform/linux/DriveMap.h"
 #include "platform/linux/LinuxStorageStack.h"
+#include "platform/wire/Ata.h"
 #include "support/ScriptedSystemCalls.h"
 
 namespace flox::platform::linux_::testing {
@@ -30,8 +30,8 @@ class StackOnWorkstation : public ::testing::Test {
 
   IoResult SendAta(Handle handle, wire::AtaPassThroughDirect& record) {
     Overlapped overlapped;
-    return stack_.DeviceIoControl(handle, ioctl::kAtaPassThroughDirect, &record, sizeof(record),
-                                  &record, sizeof(record), &overlapped);
+    return stack_.DeviceIoControl(handle, ioctl::kAtaPassThroughDirect, &record, sizeof(record), &record,
+                                  sizeof(record), &overlapped);
   }
 
   ScriptedSystemCalls calls_ {"workstation"};
@@ -43,7 +43,12 @@ class StackOnWorkstation : public ::testing::Test {
 struct AtaRegistersIn {
   AtaRegistersIn(std::uint16_t flags, std::uint8_t command, std::uint8_t features = 0, std::uint8_t count = 0,
                  std::uint8_t lbaLow = 0, std::uint8_t lbaMid = 0, std::uint8_t lbaHigh = 0)
-      : flags(flags), command(command), features(features), count(count), lbaLow(lbaLow), lbaMid(lbaMid),
+      : flags(flags),
+        command(command),
+        features(features),
+        count(count),
+        lbaLow(lbaLow),
+        lbaMid(lbaMid),
         lbaHigh(lbaHigh) {}
 
   std::uint16_t flags;

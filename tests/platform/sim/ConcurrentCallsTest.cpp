@@ -97,7 +97,7 @@ class ConcurrentCalls : public ::testing::Test {
   void WorkOnNvme(std::uint64_t& clock) {
     platform::sim::SimNvmeController& nvme = *machine().FindDrive(6)->nvme;
     std::vector<std::uint8_t> data(4096);
-    platform::sim::NvmeCommand command{};
+    platform::sim::NvmeCommand command {};
     command[0] = 0x06;
     command[10] = 1;
     for (int round = 0; round < kRounds; ++round) {
@@ -107,11 +107,11 @@ class ConcurrentCalls : public ::testing::Test {
     clock = machine().clockMilliseconds();
   }
 
-  SimMachineFixture fixture_{kMachine};
+  SimMachineFixture fixture_ {kMachine};
 };
 
 TEST_F(ConcurrentCalls, DrivesOnDifferentThreadsEachGetTheirOwnAnswersErrorsAndTime) {
-  std::array<std::uint64_t, kSataDrives + 3> clocks{};
+  std::array<std::uint64_t, kSataDrives + 3> clocks {};
   std::vector<std::thread> threads;
   for (int number = 0; number < kSataDrives; ++number) {
     threads.emplace_back([this, number, &clocks] { WorkOnDrive(number, clocks[number]); });
@@ -132,7 +132,7 @@ TEST_F(ConcurrentCalls, DrivesOnDifferentThreadsEachGetTheirOwnAnswersErrorsAndT
     const auto& trace = machine().Drive(number)->trace();
     ASSERT_EQ(trace.size(), 3u * kRounds);
     for (std::size_t i = 0; i < trace.size(); ++i) {
-      EXPECT_EQ(trace[i].registers.command, (std::array<std::uint8_t, 3>{0xEC, 0x3F, 0x2F})[i % 3]);
+      EXPECT_EQ(trace[i].registers.command, (std::array<std::uint8_t, 3> {0xEC, 0x3F, 0x2F})[i % 3]);
       EXPECT_EQ(trace[i].status, 0x50);
       if (i > 0) {
         EXPECT_EQ(trace[i].startMs, trace[i - 1].endMs);

@@ -17,7 +17,7 @@ double WornShare(const platform::sim::SimSataDrive& drive) {
   const SectorPage page = platform::sim::BuildSmartDataPage(drive.smart());
   const auto raw = [&](std::size_t position) {
     std::uint64_t value = 0;
-    for (std::size_t b = 0; b < 6; ++b) value |= std::uint64_t{page[2 + 12 * position + 5 + b]} << (8 * b);
+    for (std::size_t b = 0; b < 6; ++b) value |= std::uint64_t {page[2 + 12 * position + 5 + b]} << (8 * b);
     return static_cast<double>(value);
   };
   return raw(12) / (raw(12) + raw(13));
@@ -44,8 +44,8 @@ TEST(DemoMachine, ShowsEveryRowStateOfTheDriveList) {
   EXPECT_GE(WornShare(*machine.Drive(6)), 0.5) << "Need to Replace";
   for (const int healthy : {0, 1, 3, 5, 7}) EXPECT_LT(WornShare(*machine.Drive(healthy)), 0.05) << healthy;
 
-  EXPECT_EQ(machine.FindVolume(L'C')->drives, std::vector<int>{0});
-  EXPECT_EQ(machine.FindVolume(L'D')->drives, std::vector<int>{0});
+  EXPECT_EQ(machine.FindVolume(L'C')->drives, std::vector<int> {0});
+  EXPECT_EQ(machine.FindVolume(L'D')->drives, std::vector<int> {0});
   const SectorPage ppid = *machine.Drive(0)->ppidPage();
   std::string text;
   for (std::size_t i = 0; i < 24; ++i) text += static_cast<char>(ppid[i ^ 1]);

@@ -61,8 +61,8 @@ class DriveTimings : public ::testing::Test {
     return true;
   }
 
-  SimMachineFixture fixture_{kMachine};
-  OpenDevice drive0_{fixture_.storage(), L"\\\\.\\PhysicalDrive0"};
+  SimMachineFixture fixture_ {kMachine};
+  OpenDevice drive0_ {fixture_.storage(), L"\\\\.\\PhysicalDrive0"};
 };
 
 TEST_F(DriveTimings, EachCommandCostsItsOwnFigureAnsweredOrRefusedAndNothingWithZeroTime) {
@@ -80,7 +80,7 @@ TEST_F(DriveTimings, EachCommandCostsItsOwnFigureAnsweredOrRefusedAndNothingWith
       {"WRITE LOG EXT", WriteLogCall(page), 13},
       {"STANDBY IMMEDIATE", StandbyCall(), 7},
       {"a segment the drive refuses (no stand-in header)", DownloadCall(page.data(), page.size(), 0, 1), 54},
-      {"a command the drive does not know", AtaCall{0x25, 0, 1, 0, 0, 0, 0x02, std::vector<std::uint8_t>(512)}, 0},
+      {"a command the drive does not know", AtaCall {0x25, 0, 1, 0, 0, 0, 0x02, std::vector<std::uint8_t>(512)}, 0},
   };
   for (const TimeMode mode : {TimeMode::Virtual, TimeMode::Zero}) {
     machine().SetTimeMode(mode);
@@ -146,7 +146,7 @@ TEST_F(DriveTimings, AnNvmeControllerChargesItsAdminCommandsAndTheDriversFirmwar
   platform::sim::SimNvmeController& nvme = *machine().FindDrive(3)->nvme;
   std::vector<std::uint8_t> data(4096);
   const auto admin = [&](std::uint32_t opcode, std::uint32_t cdw10) {
-    platform::sim::NvmeCommand command{};
+    platform::sim::NvmeCommand command {};
     command[0] = opcode;
     command[1] = 1;
     command[10] = cdw10;
@@ -186,7 +186,7 @@ TEST_F(DriveTimings, TheJournalOfASavedMachineCarriesEachCommandsTimes) {
   SendAta(fixture_.storage(), drive0_.get(), identify);
   AtaCall standby = StandbyCall();
   SendAta(fixture_.storage(), drive0_.get(), standby);
-  platform::sim::NvmeCommand command{};
+  platform::sim::NvmeCommand command {};
   command[0] = 0x06;
   command[10] = 1;
   std::vector<std::uint8_t> data(4096);

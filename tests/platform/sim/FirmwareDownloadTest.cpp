@@ -56,9 +56,9 @@ class FirmwareDownload : public ::testing::Test {
   }
   std::string Firmware(int drive) { return fixture_.machine().Drive(drive)->firmwareRevision(); }
 
-  SimMachineFixture fixture_{kMachine};
-  OpenDevice m2_{fixture_.storage(), L"\\\\.\\PhysicalDrive0"};
-  OpenDevice twoFive_{fixture_.storage(), L"\\\\.\\PhysicalDrive1"};
+  SimMachineFixture fixture_ {kMachine};
+  OpenDevice m2_ {fixture_.storage(), L"\\\\.\\PhysicalDrive0"};
+  OpenDevice twoFive_ {fixture_.storage(), L"\\\\.\\PhysicalDrive1"};
 };
 
 TEST_F(FirmwareDownload, TheM2DriveTakesTheM2ImageAndReportsTheNewRevisionFromThenOn) {
@@ -142,8 +142,8 @@ TEST_F(FirmwareDownload, TheChecksumCoversTheImageUpToItsLengthWhicheverWayTheBl
     std::size_t damagedByte;  // 0: none
     bool activated;
   };
-  for (const Case& c : {Case {2, 0, true}, Case {1, 0, true}, Case {1, 999, false}, Case {1, 32, false},
-                        Case {2, 1000, true}}) {
+  for (const Case& c :
+       {Case {2, 0, true}, Case {1, 0, true}, Case {1, 999, false}, Case {1, 32, false}, Case {2, 1000, true}}) {
     SCOPED_TRACE(::testing::Message() << c.segmentBlocks << " block(s) a segment, byte " << c.damagedByte);
     SimMachineFixture fixture {kMachine};
     OpenDevice m2 {fixture.storage(), L"\\\\.\\PhysicalDrive0"};

@@ -62,8 +62,10 @@ TEST(MachineFile, AMalformedMachineIsRefusedWithAMessageThatNamesThePlace) {
        "drives[0].timings.segment_ms: must be an integer from 0 to 600000"},
       {R"({"drives": [{"number": 0, "timings": {"activation_ms": 600001}}]})",
        "drives[0].timings.activation_ms: must be an integer from 0 to 600000"},
-      {R"({"drives": [{"number": 0, "timings": {"identify_ms": 1.5}}]})", "drives[0].timings.identify_ms: must be an integer"},
-      {R"({"drives": [{"number": 0, "timings": {"smart_ms": "5"}}]})", "drives[0].timings.smart_ms: must be an integer"},
+      {R"({"drives": [{"number": 0, "timings": {"identify_ms": 1.5}}]})",
+       "drives[0].timings.identify_ms: must be an integer"},
+      {R"({"drives": [{"number": 0, "timings": {"smart_ms": "5"}}]})",
+       "drives[0].timings.smart_ms: must be an integer"},
       {R"({"drives": [{"number": 0, "timings": {"segment": 54}}]})", "drives[0].timings.segment: unknown key"},
       {R"({"drives": [{"number": 0, "timings": [54]}]})", "drives[0].timings: must be an object"},
       {R"({"drives": [{"number": 0, "nvme": {"timings": {"standby_ms": 1e3}}}]})",
@@ -128,8 +130,7 @@ TEST(MachineFile, AMalformedMachineIsRefusedWithAMessageThatNamesThePlace) {
        "drives[0].faults.reverts_on_restart: must be true or false"},
       {R"({"drives": [{"number": 0, "faults": {"reverts_on_restart": true}}]})",
        "drives[0].faults.reverts_on_restart: needs \"activation_deferred\": true"},
-      {R"({"drives": [{"number": 0, "pending_firmware": "N1550X08X"}]})",
-       "drives[0].pending_firmware: "},
+      {R"({"drives": [{"number": 0, "pending_firmware": "N1550X08X"}]})", "drives[0].pending_firmware: "},
       {R"({"drives": [{"number": 0, "nvme": {"reverts_on_restart": 1}}]})",
        "drives[0].nvme.reverts_on_restart: must be true or false"},
       {R"({"drives": [{"number": 0, "nvme": {"after_reset": {"slot": 3, "firmware": "A"}}}]})",
@@ -237,7 +238,7 @@ constexpr const char* kBeforeRun = R"({
 TEST_F(SavedMachine, ASavedMachineLoadsWithTheNewFirmwareAndPpidAndEverythingElseAsItWas) {
   std::filesystem::create_directories(directory_);
   const std::wstring path = (directory_ / "after.json").wstring();
-  platform::sim::SectorPage identify0{}, identify1{}, ppid0{};
+  platform::sim::SectorPage identify0 {}, identify1 {}, ppid0 {};
   {
     SimMachineFixture fixture(kBeforeRun);
     const auto image = platform::BuiltInResources().FindResource(136, L"FWBinary");
@@ -246,7 +247,7 @@ TEST_F(SavedMachine, ASavedMachineLoadsWithTheNewFirmwareAndPpidAndEverythingEls
       for (std::uint32_t offset = 0; offset * 512 < image.size(); offset += 128) {
         AtaCall segment = DownloadCall(image.data(), image.size(), offset, 128);
         segment.count = static_cast<std::uint8_t>(std::min<std::size_t>(128, (image.size() + 511) / 512 - offset));
-        segment.data.resize(std::size_t{segment.count} * 512);
+        segment.data.resize(std::size_t {segment.count} * 512);
         ASSERT_EQ(SendAta(fixture.storage(), device.get(), segment).status, 0x50);
       }
     }
@@ -274,7 +275,7 @@ TEST_F(SavedMachine, ASavedMachineLoadsWithTheNewFirmwareAndPpidAndEverythingEls
   EXPECT_EQ(reloaded->Drive(1)->identify(), identify1);
   EXPECT_EQ((*reloaded->Drive(1)->ppidPage())[1], 0xFF);
   EXPECT_FALSE(reloaded->FindDrive(2)->present);
-  EXPECT_EQ(reloaded->FindVolume(L'C')->drives, std::vector<int>{0});
+  EXPECT_EQ(reloaded->FindVolume(L'C')->drives, std::vector<int> {0});
 
   const std::string text = reloaded->ToJson();
   EXPECT_NE(text.find(R"("comment": "two M.2 drives before an update")"), std::string::npos);

@@ -32,7 +32,7 @@ const std::uint8_t kMember0[8] = {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD4
 const std::uint8_t kMember1[8] = {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD5};
 
 CsmiStpPassThroughBuffer Head(const std::vector<std::uint8_t>& frame) {
-  CsmiStpPassThroughBuffer head{};
+  CsmiStpPassThroughBuffer head {};
   std::memcpy(&head, frame.data(), sizeof head);
   return head;
 }
@@ -48,8 +48,8 @@ class CsmiPort : public ::testing::Test {
   platform::IoResult Send(std::vector<std::uint8_t>& frame, const OpenDevice& port) {
     return SendOn(fixture_.storage(), frame, port);
   }
-  SimMachineFixture fixture_{kMachine};
-  OpenDevice port_{fixture_.storage(), L"\\\\.\\Scsi2:"};
+  SimMachineFixture fixture_ {kMachine};
+  OpenDevice port_ {fixture_.storage(), L"\\\\.\\Scsi2:"};
 };
 
 TEST_F(CsmiPort, StpPassThroughReadsIdentifyFromTheMemberWithThatSasAddress) {
@@ -61,8 +61,7 @@ TEST_F(CsmiPort, StpPassThroughReadsIdentifyFromTheMemberWithThatSasAddress) {
   EXPECT_EQ(head.StatusFIS[0], 0x34);
   EXPECT_EQ(head.StatusFIS[2], 0x50);
   EXPECT_EQ(std::string(frame.begin() + 164 + 20, frame.begin() + 164 + 28), "EMBMRE 0");
-  EXPECT_EQ(fixture_.machine().FindPort(2)->members()[0].drive->trace().back().route,
-            platform::sim::AtaRoute::CsmiStp);
+  EXPECT_EQ(fixture_.machine().FindPort(2)->members()[0].drive->trace().back().route, platform::sim::AtaRoute::CsmiStp);
 }
 
 TEST_F(CsmiPort, DataOutTravelsBehindTheFrameToTheMember) {
@@ -126,14 +125,14 @@ TEST_F(CsmiPort, RaidInfoAndRaidConfigComeBackByteForByteInTheCsmiLayout) {
   std::vector<std::uint8_t> info(sizeof(platform::wire::CsmiRaidInfoBuffer), 0);
   PutCsmiHeader(info, "CSMIARY\0", platform::wire::kCsmiControlCodeGetRaidInfo);
   ASSERT_TRUE(Send(info, port_).ok);
-  EXPECT_EQ(info, Bytes({{0x1C, 0, 0, 0},                 // header length
+  EXPECT_EQ(info, Bytes({{0x1C, 0, 0, 0},  // header length
                          Text(std::string_view("CSMIARY\0", 8)),
-                         {0x0A, 0, 0, 0},                 // timeout
-                         {0x0A, 0, 0, 0},                 // GET RAID INFO
-                         {0, 0, 0, 0},                    // return code: success
-                         {0x64, 0, 0, 0},                 // 100 bytes follow
-                         {0x01, 0, 0, 0},                 // one RAID set
-                         {0x02, 0, 0, 0},                 // at most two drives in it
+                         {0x0A, 0, 0, 0},  // timeout
+                         {0x0A, 0, 0, 0},  // GET RAID INFO
+                         {0, 0, 0, 0},     // return code: success
+                         {0x64, 0, 0, 0},  // 100 bytes follow
+                         {0x01, 0, 0, 0},  // one RAID set
+                         {0x02, 0, 0, 0},  // at most two drives in it
                          Zeros(92)}));
 
   std::vector<std::uint8_t> config(platform::wire::CsmiRaidConfigBufferSize(1 * 2), 0);
@@ -143,20 +142,20 @@ TEST_F(CsmiPort, RaidInfoAndRaidConfigComeBackByteForByteInTheCsmiLayout) {
   EXPECT_EQ(config, Bytes({{0x1C, 0, 0, 0},
                            Text(std::string_view("CSMIARY\0", 8)),
                            {0x0A, 0, 0, 0},
-                           {0x0B, 0, 0, 0},                // GET RAID CONFIG
+                           {0x0B, 0, 0, 0},  // GET RAID CONFIG
                            {0, 0, 0, 0},
-                           {0xBC, 0x01, 0, 0},             // 444 bytes follow
-                           {0, 0, 0, 0},                   // set 0
-                           {0xF8, 0xDC, 0x01, 0x00},       // 122,104 MiB: 250,069,680 sectors
-                           {0x80, 0, 0, 0},                // stripe size
-                           {0x01, 0x00, 0x00, 0x02},       // RAID type 1, status, information, 2 drives
+                           {0xBC, 0x01, 0, 0},        // 444 bytes follow
+                           {0, 0, 0, 0},              // set 0
+                           {0xF8, 0xDC, 0x01, 0x00},  // 122,104 MiB: 250,069,680 sectors
+                           {0x80, 0, 0, 0},           // stripe size
+                           {0x01, 0x00, 0x00, 0x02},  // RAID type 1, status, information, 2 drives
                            Zeros(20),
                            // Member 0
                            Blanked("Varnex QX211 SATA 128GB", 40),
                            Blanked("N1550X07", 8),
                            Blanked("MEMBER0", 40),
                            {0x50, 0x00, 0xC5, 0x00, 0xA1, 0xB2, 0xC3, 0xD4},
-                           Zeros(40),                      // LUN, status, usage, reserved
+                           Zeros(40),  // LUN, status, usage, reserved
                            // Member 1: no firmware revision given
                            Blanked("Varnex QX211 SATA 128GB", 40),
                            Blanked("", 8),
@@ -226,8 +225,8 @@ class FaultyCsmiPorts : public ::testing::Test {
     std::memcpy(buffer.data() + 28, &set, 4);
     return buffer;
   }
-  SimMachineFixture faulty_{kFaultyPorts};
-  OpenDevice port4_{faulty_.storage(), L"\\\\.\\Scsi4:"};
+  SimMachineFixture faulty_ {kFaultyPorts};
+  OpenDevice port4_ {faulty_.storage(), L"\\\\.\\Scsi4:"};
 };
 
 TEST_F(FaultyCsmiPorts, EachSetIsDescribedOnItsOwnAndAFaultySetFailsAlone) {

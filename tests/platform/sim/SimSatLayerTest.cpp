@@ -28,10 +28,10 @@ std::vector<std::uint8_t> Sense(const ScsiPassThroughDirectWithSense& request) {
 
 class SatLayer : public ::testing::Test {
  protected:
-  SimMachineFixture fixture_{kMachine};
-  OpenDevice satOnly_{fixture_.storage(), L"\\\\.\\PhysicalDrive0"};
-  OpenDevice ataOnly_{fixture_.storage(), L"\\\\.\\PhysicalDrive1"};
-  OpenDevice aborts_{fixture_.storage(), L"\\\\.\\PhysicalDrive2"};
+  SimMachineFixture fixture_ {kMachine};
+  OpenDevice satOnly_ {fixture_.storage(), L"\\\\.\\PhysicalDrive0"};
+  OpenDevice ataOnly_ {fixture_.storage(), L"\\\\.\\PhysicalDrive1"};
+  OpenDevice aborts_ {fixture_.storage(), L"\\\\.\\PhysicalDrive2"};
 };
 
 TEST_F(SatLayer, IdentifyWithCkCondAnswersCheckConditionWithTheAtaStatusReturnDescriptor) {
@@ -41,9 +41,9 @@ TEST_F(SatLayer, IdentifyWithCkCondAnswersCheckConditionWithTheAtaStatusReturnDe
   const auto io = SendSat(fixture_.storage(), satOnly_.get(), request);
   ASSERT_TRUE(io.ok);
   EXPECT_EQ(request.Sptd.ScsiStatus, 0x02);
-  EXPECT_EQ(Sense(request), (std::vector<std::uint8_t>{0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 0x0E,  // recovered error
-                                                       0x09, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
-                                                       0x00, 0x00, 0x00, 0x00, 0x40, 0x50}));
+  EXPECT_EQ(Sense(request), (std::vector<std::uint8_t> {
+                                0x72, 0x01, 0x00, 0x1D, 0,    0,    0,    0x0E,  // recovered error
+                                0x09, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x50}));
   EXPECT_EQ(call.data[20], 'A');
   EXPECT_EQ(call.data[21], 'S');
   EXPECT_EQ(fixture_.machine().Drive(0)->trace().back().route, platform::sim::AtaRoute::ScsiSat);
@@ -88,13 +88,13 @@ TEST_F(SatLayer, AMalformedBlockIsRefusedAsInvalidFieldAndNeverReachesTheDrive) 
     spoil(request);
     ASSERT_TRUE(SendSat(fixture_.storage(), satOnly_.get(), request).ok);
     EXPECT_EQ(request.Sptd.ScsiStatus, 0x02);
-    EXPECT_EQ(Sense(request), (std::vector<std::uint8_t>{0x72, 0x05, 0x24, 0x00, 0, 0, 0, 0}));
+    EXPECT_EQ(Sense(request), (std::vector<std::uint8_t> {0x72, 0x05, 0x24, 0x00, 0, 0, 0, 0}));
   }
   EXPECT_TRUE(fixture_.machine().Drive(0)->trace().empty());
 }
 
 TEST_F(SatLayer, OtherOpcodesAndADriveWithoutSatAreRefusedAsInvalidOperationCode) {
-  AtaCall inquiry{0, 0, 0, 0, 0, 0, 0x02, std::vector<std::uint8_t>(36)};
+  AtaCall inquiry {0, 0, 0, 0, 0, 0, 0x02, std::vector<std::uint8_t>(36)};
   auto other = SatRequest(inquiry);
   other.Sptd.CdbLength = 6;
   const std::uint8_t inquiryCdb[16] = {0x12, 0, 0, 0, 36, 0};
@@ -107,7 +107,7 @@ TEST_F(SatLayer, OtherOpcodesAndADriveWithoutSatAreRefusedAsInvalidOperationCode
   ASSERT_TRUE(SendSat(fixture_.storage(), ataOnly_.get(), noSat).ok);
   for (const auto* request : {&other, &noSat}) {
     EXPECT_EQ(request->Sptd.ScsiStatus, 0x02);
-    EXPECT_EQ(Sense(*request), (std::vector<std::uint8_t>{0x72, 0x05, 0x20, 0x00, 0, 0, 0, 0}));
+    EXPECT_EQ(Sense(*request), (std::vector<std::uint8_t> {0x72, 0x05, 0x20, 0x00, 0, 0, 0, 0}));
   }
 }
 

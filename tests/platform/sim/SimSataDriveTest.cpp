@@ -41,9 +41,9 @@ std::uint8_t ByteSum(const std::vector<std::uint8_t>& page) {
 
 class SimSataDriveTest : public ::testing::Test {
  protected:
-  SimMachineFixture fixture_{kMachine};
-  OpenDevice drive0_{fixture_.storage(), L"\\\\.\\PhysicalDrive0"};
-  OpenDevice drive1_{fixture_.storage(), L"\\\\.\\PhysicalDrive1"};
+  SimMachineFixture fixture_ {kMachine};
+  OpenDevice drive0_ {fixture_.storage(), L"\\\\.\\PhysicalDrive0"};
+  OpenDevice drive1_ {fixture_.storage(), L"\\\\.\\PhysicalDrive1"};
 };
 
 TEST_F(SimSataDriveTest, IdentifyReportsTheConfiguredIdentityInAtaStringOrder) {
@@ -53,12 +53,12 @@ TEST_F(SimSataDriveTest, IdentifyReportsTheConfiguredIdentityInAtaStringOrder) {
   EXPECT_EQ(answer.status, 0x50);
 
   const std::vector<std::uint8_t> firmware(call.data.begin() + 46, call.data.begin() + 54);
-  EXPECT_EQ(firmware, (std::vector<std::uint8_t>{'1', 'N', '5', '5', 'X', '0', '7', '0'}));
+  EXPECT_EQ(firmware, (std::vector<std::uint8_t> {'1', 'N', '5', '5', 'X', '0', '7', '0'}));
   EXPECT_EQ(AtaText(call.data, 20, 20), "VX2110000001        ");
   EXPECT_EQ(AtaText(call.data, 54, 40), "Varnex QX211 SATA 256GB                 ");
   EXPECT_EQ(call.data[2 * 168], 3);  // nominal form factor
-  const std::uint64_t sectors48 = call.data[200] | (call.data[201] << 8) | (call.data[202] << 16) |
-                                  (std::uint64_t{call.data[203]} << 24);
+  const std::uint64_t sectors48 =
+      call.data[200] | (call.data[201] << 8) | (call.data[202] << 16) | (std::uint64_t {call.data[203]} << 24);
   EXPECT_EQ(sectors48, 500118192u);
   EXPECT_EQ(call.data[120] | (call.data[121] << 8) | (call.data[122] << 16) | (call.data[123] << 24), 0x0FFFFFFF);
   EXPECT_EQ(call.data[510], 0xA5);
@@ -84,11 +84,10 @@ TEST_F(SimSataDriveTest, SmartPagesHoldTheAttributesByPositionWithThresholdsAndC
   ASSERT_EQ(SendAta(fixture_.storage(), drive0_.get(), thresholds).status, 0x50);
 
   const std::vector<std::uint8_t> head(data.data.begin(), data.data.begin() + 38);
-  EXPECT_EQ(head, (std::vector<std::uint8_t>{
-                      0x10, 0x00,                                                              // revision
-                      1, 50, 0, 100, 99, 1, 0, 0, 0, 0, 0, 0,                                  // position 0
-                      0, 0, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0,                                  // position 1, id 0
-                      9, 18, 0, 100, 100, 0, 0, 0, 0, 0, 1, 0}));                              // raw 2^40
+  EXPECT_EQ(head, (std::vector<std::uint8_t> {0x10, 0x00,                                       // revision
+                                              1,    50,   0, 100, 99,  1, 0, 0, 0, 0, 0, 0,     // position 0
+                                              0,    0,    0, 100, 100, 0, 0, 0, 0, 0, 0, 0,     // position 1, id 0
+                                              9,    18,   0, 100, 100, 0, 0, 0, 0, 0, 1, 0}));  // raw 2^40
   EXPECT_EQ(ByteSum(data.data), 0);
   EXPECT_EQ(thresholds.data[2], 1);
   EXPECT_EQ(thresholds.data[3], 6);
@@ -112,7 +111,7 @@ TEST_F(SimSataDriveTest, ThePpidLogHoldsTheConfiguredTextByteSwappedAndKeepsWhat
   AtaCall again = ReadLogCall();
   ASSERT_EQ(SendAta(fixture_.storage(), drive0_.get(), again).status, 0x50);
   EXPECT_EQ(again.data, page);
-  platform::sim::SectorPage stored{};
+  platform::sim::SectorPage stored {};
   std::copy(page.begin(), page.end(), stored.begin());
   EXPECT_EQ(*fixture_.machine().Drive(0)->ppidPage(), stored);
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/TextCodec.h"
 #include "platform/DevicePath.h"
+#include "platform/TextCodec.h"
 #include "platform/sim/SimStorageStack.h"
 #include "platform/sim/WireRequests.h"
 #include "platform/wire/DiskExtents.h"
@@ -17,9 +17,9 @@ namespace flox::testing {
 namespace {
 
 using platform::Access;
+using platform::DevicePath;
 using platform::IoResult;
 using platform::kInvalidHandle;
-using platform::DevicePath;
 namespace win32 = platform::win32;
 namespace ioctl = platform::ioctl;
 
@@ -44,19 +44,19 @@ class StorageStack : public ::testing::Test {
   platform::sim::SimStorageStack& simStack() {
     return static_cast<platform::sim::SimStorageStack&>(fixture_.storage());
   }
-  SimMachineFixture fixture_{kMachine};
+  SimMachineFixture fixture_ {kMachine};
 };
 
 TEST(DevicePaths, NameDrivesPortsAndVolumesAndNothingElse) {
   using Kind = DevicePath::Kind;
-  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\PhysicalDrive0"), (DevicePath{Kind::PhysicalDrive, 0, 0}));
-  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\PHYSICALDRIVE25"), (DevicePath{Kind::PhysicalDrive, 25, 0}));
-  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\Scsi2:"), (DevicePath{Kind::ScsiPort, 2, 0}));
-  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\c:"), (DevicePath{Kind::Volume, 0, L'C'}));
+  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\PhysicalDrive0"), (DevicePath {Kind::PhysicalDrive, 0, 0}));
+  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\PHYSICALDRIVE25"), (DevicePath {Kind::PhysicalDrive, 25, 0}));
+  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\Scsi2:"), (DevicePath {Kind::ScsiPort, 2, 0}));
+  EXPECT_EQ(platform::ParseDevicePath(L"\\\\.\\c:"), (DevicePath {Kind::Volume, 0, L'C'}));
   for (const wchar_t* bad : {L"\\\\.\\PhysicalDrive", L"\\\\.\\PhysicalDrive-1", L"\\\\.\\PhysicalDrive01",
                              L"\\\\.\\PhysicalDrive1x", L"\\\\.\\PhysicalDrive256", L"\\\\.\\PhysicalDrive99999999999",
-                             L"\\\\.\\Scsi2", L"\\\\.\\Scsi:", L"\\\\.\\Scsi+2:", L"\\\\.\\1:", L"\\\\.\\C:\\",
-                             L"C:", L"\\\\?\\PhysicalDrive0", L"\\\\.\\PhysicalDrive0\\..\\PhysicalDrive1", L""}) {
+                             L"\\\\.\\Scsi2", L"\\\\.\\Scsi:", L"\\\\.\\Scsi+2:", L"\\\\.\\1:", L"\\\\.\\C:\\", L"C:",
+                             L"\\\\?\\PhysicalDrive0", L"\\\\.\\PhysicalDrive0\\..\\PhysicalDrive1", L""}) {
     EXPECT_FALSE(platform::ParseDevicePath(bad)) << platform::WideToUtf8(bad);
   }
 }
@@ -66,11 +66,16 @@ TEST_F(StorageStack, OpensFailAsWindowsDoesForMissingRefusingAndEmptyDevices) {
     const wchar_t* path;
     std::uint32_t error;  // kSuccess: opens
   } cases[] = {
-      {L"\\\\.\\PhysicalDrive0", win32::kSuccess},      {L"\\\\.\\PhysicalDrive20", win32::kSuccess},
-      {L"\\\\.\\PhysicalDrive1", win32::kFileNotFound}, {L"\\\\.\\PhysicalDrive5", win32::kFileNotFound},
-      {L"\\\\.\\PhysicalDrive3", win32::kAccessDenied}, {L"\\\\.\\Scsi0:", win32::kSuccess},
-      {L"\\\\.\\Scsi1:", win32::kFileNotFound},         {L"\\\\.\\E:", win32::kSuccess},
-      {L"\\\\.\\H:", win32::kNotReady},                 {L"\\\\.\\Z:", win32::kFileNotFound},
+      {L"\\\\.\\PhysicalDrive0", win32::kSuccess},
+      {L"\\\\.\\PhysicalDrive20", win32::kSuccess},
+      {L"\\\\.\\PhysicalDrive1", win32::kFileNotFound},
+      {L"\\\\.\\PhysicalDrive5", win32::kFileNotFound},
+      {L"\\\\.\\PhysicalDrive3", win32::kAccessDenied},
+      {L"\\\\.\\Scsi0:", win32::kSuccess},
+      {L"\\\\.\\Scsi1:", win32::kFileNotFound},
+      {L"\\\\.\\E:", win32::kSuccess},
+      {L"\\\\.\\H:", win32::kNotReady},
+      {L"\\\\.\\Z:", win32::kFileNotFound},
       {L"\\\\.\\Tape0", win32::kFileNotFound},
   };
   for (const auto& c : cases) {
@@ -119,8 +124,8 @@ TEST_F(StorageStack, AHungCommandOnASynchronousCallTimesOutOnTheVirtualClock) {
   AtaCall call = IdentifyCall();
   auto record = AtaRecord(call, 7);
   const auto before = record;
-  const IoResult result = stack().DeviceIoControl(drive.get(), ioctl::kAtaPassThroughDirect, &record,
-                                                  sizeof record, &record, sizeof record, nullptr);
+  const IoResult result = stack().DeviceIoControl(drive.get(), ioctl::kAtaPassThroughDirect, &record, sizeof record,
+                                                  &record, sizeof record, nullptr);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.lastError, win32::kSemTimeout);
   EXPECT_EQ(fixture_.machine().clockMilliseconds(), 7000u);
@@ -139,8 +144,8 @@ TEST_F(StorageStack, AHungOverlappedCommandIsPendingUntilCancelledAndEachWaitTim
   AtaCall call = IdentifyCall();
   auto record = AtaRecord(call);
   platform::Overlapped overlapped;
-  const IoResult result = stack().DeviceIoControl(drive.get(), ioctl::kAtaPassThroughDirect, &record,
-                                                  sizeof record, &record, sizeof record, &overlapped);
+  const IoResult result = stack().DeviceIoControl(drive.get(), ioctl::kAtaPassThroughDirect, &record, sizeof record,
+                                                  &record, sizeof record, &overlapped);
   EXPECT_EQ(result.lastError, win32::kIoPending);
   EXPECT_TRUE(overlapped.pending);
 
@@ -168,8 +173,8 @@ TEST_F(StorageStack, ClosingAHandleEndsItsPendingRequests) {
     AtaCall call = IdentifyCall();
     auto record = AtaRecord(call);
     platform::Overlapped overlapped;
-    stack().DeviceIoControl(drive.get(), ioctl::kAtaPassThroughDirect, &record, sizeof record, &record,
-                            sizeof record, &overlapped);
+    stack().DeviceIoControl(drive.get(), ioctl::kAtaPassThroughDirect, &record, sizeof record, &record, sizeof record,
+                            &overlapped);
     ASSERT_EQ(simStack().pendingRequestCount(), 1u);
   }
   EXPECT_EQ(simStack().pendingRequestCount(), 0u);
@@ -179,7 +184,7 @@ TEST_F(StorageStack, TheBusTypeQueryAnswersAtOffset28OrFailsWhereTheMachineSaysS
   const auto query = [&](const wchar_t* path, std::uint32_t property, std::uint32_t outSize,
                          std::vector<std::uint8_t>& out) {
     OpenDevice drive(stack(), path);
-    platform::wire::StoragePropertyQuery request{property, 0, {}};
+    platform::wire::StoragePropertyQuery request {property, 0, {}};
     out.assign(256, 0xEE);
     return stack().DeviceIoControl(drive.get(), ioctl::kStorageQueryProperty, &request, sizeof request, out.data(),
                                    outSize, nullptr);
@@ -203,13 +208,14 @@ TEST_F(StorageStack, TheBusTypeQueryAnswersAtOffset28OrFailsWhereTheMachineSaysS
 TEST_F(StorageStack, GeometryGivesTheDiskSizeAtOffset24) {
   OpenDevice drive(stack(), L"\\\\.\\PhysicalDrive0");
   std::vector<std::uint8_t> out(40, 0);
-  ASSERT_TRUE(stack().DeviceIoControl(drive.get(), ioctl::kDiskGetDriveGeometryEx, nullptr, 0, out.data(), 40,
-                                      nullptr).ok);
+  ASSERT_TRUE(
+      stack().DeviceIoControl(drive.get(), ioctl::kDiskGetDriveGeometryEx, nullptr, 0, out.data(), 40, nullptr).ok);
   std::int64_t size = 0;
   std::memcpy(&size, out.data() + 24, sizeof size);
   EXPECT_EQ(size, 512110190592);
-  EXPECT_EQ(stack().DeviceIoControl(drive.get(), ioctl::kDiskGetDriveGeometryEx, nullptr, 0, out.data(), 24,
-                                    nullptr).lastError,
+  EXPECT_EQ(stack()
+                .DeviceIoControl(drive.get(), ioctl::kDiskGetDriveGeometryEx, nullptr, 0, out.data(), 24, nullptr)
+                .lastError,
             win32::kInsufficientBuffer);
 }
 
@@ -218,10 +224,10 @@ TEST_F(StorageStack, VolumesListTheirLettersAndOneExtentOrFail) {
   const auto extents = [&](const wchar_t* path, platform::wire::VolumeDiskExtents& out) {
     OpenDevice volume(stack(), path, Access::ReadOnly);
     out = {};
-    return stack().DeviceIoControl(volume.get(), ioctl::kVolumeGetVolumeDiskExtents, nullptr, 0, &out,
-                                   sizeof out, nullptr);
+    return stack().DeviceIoControl(volume.get(), ioctl::kVolumeGetVolumeDiskExtents, nullptr, 0, &out, sizeof out,
+                                   nullptr);
   };
-  platform::wire::VolumeDiskExtents out{};
+  platform::wire::VolumeDiskExtents out {};
   ASSERT_TRUE(extents(L"\\\\.\\E:", out).ok);
   EXPECT_EQ(out.NumberOfDiskExtents, 1u);
   EXPECT_EQ(out.DiskNumber, 0u);

@@ -25,8 +25,8 @@ constexpr const char* kMachine = R"({
 
 // The query text exactly as discovery formats it.
 std::wstring DiskDriveQuery(int number) {
-  return L"SELECT * FROM Win32_DiskDrive WHERE DeviceID=\"" +
-         FormatText(L"\\\\\\\\.\\\\PHYSICALDRIVE%d", number) + L"\"";
+  return L"SELECT * FROM Win32_DiskDrive WHERE DeviceID=\"" + FormatText(L"\\\\\\\\.\\\\PHYSICALDRIVE%d", number) +
+         L"\"";
 }
 
 class Wmi : public ::testing::Test {
@@ -34,7 +34,7 @@ class Wmi : public ::testing::Test {
   std::int32_t Query(std::wstring_view wql, std::wstring_view nameSpace = L"ROOT\\CIMV2") {
     return fixture_.wmi().ExecQuery(nameSpace, wql, objects_);
   }
-  SimMachineFixture fixture_{kMachine};
+  SimMachineFixture fixture_ {kMachine};
   std::vector<WmiObject> objects_;
 };
 
@@ -62,8 +62,9 @@ TEST_F(Wmi, DrivesWmiDoesNotListGiveNoObject) {
 TEST_F(Wmi, QueriesItDoesNotKnowAreRefused) {
   const std::wstring good = DiskDriveQuery(0);
   EXPECT_EQ(Query(good, L"ROOT\\DEFAULT"), platform::sim::kWbemInvalidNamespace);
-  for (const std::wstring& wql : {std::wstring(L"SELECT * FROM Win32_LogicalDisk"), good + L" OR DeviceID<>\"\"",
-                                  std::wstring(L"SELECT * FROM Win32_DiskDrive WHERE DeviceID=\"\\\\.\\PHYSICALDRIVE0\\\"")}) {
+  for (const std::wstring& wql :
+       {std::wstring(L"SELECT * FROM Win32_LogicalDisk"), good + L" OR DeviceID<>\"\"",
+        std::wstring(L"SELECT * FROM Win32_DiskDrive WHERE DeviceID=\"\\\\.\\PHYSICALDRIVE0\\\"")}) {
     SCOPED_TRACE(platform::WideToUtf8(wql));
     EXPECT_EQ(Query(wql), platform::sim::kWbemInvalidQuery);
     EXPECT_TRUE(objects_.empty());

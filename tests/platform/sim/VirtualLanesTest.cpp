@@ -34,7 +34,7 @@ class VirtualLanes : public ::testing::Test {
     };
   }
 
-  SimMachineFixture fixture_{kMachine};
+  SimMachineFixture fixture_ {kMachine};
 };
 
 TEST_F(VirtualLanes, TasksStartAtTheCallersTimeAndTheCallerGoesOnFromTheLatest) {

@@ -30,7 +30,9 @@ inline AtaCall IdentifyCall() { return {0xEC, 0, 1, 0, 0, 0, 0x02, std::vector<s
 inline AtaCall SmartCall(std::uint8_t subcommand) {
   return {0xB0, subcommand, 1, 0, 0x4F, 0xC2, 0x02, std::vector<std::uint8_t>(512)};
 }
-inline AtaCall ReadLogCall(std::uint8_t log = 0x9A) { return {0x2F, 0, 1, log, 0, 0, 0x0A, std::vector<std::uint8_t>(512)}; }
+inline AtaCall ReadLogCall(std::uint8_t log = 0x9A) {
+  return {0x2F, 0, 1, log, 0, 0, 0x0A, std::vector<std::uint8_t>(512)};
+}
 inline AtaCall WriteLogCall(std::vector<std::uint8_t> page, std::uint8_t log = 0x9A) {
   return {0x3F, 0, 1, log, 0, 0, 0x0C, std::move(page)};
 }
@@ -38,11 +40,17 @@ inline AtaCall StandbyCall() { return {0xE0, 0, 0, 0, 0, 0, 0x20, {}}; }
 // One DOWNLOAD MICROCODE segment: whole blocks of the image from blockOffset on.
 inline AtaCall DownloadCall(const std::uint8_t* image, std::size_t imageSize, std::uint32_t blockOffset,
                             std::uint32_t blocks) {
-  std::vector<std::uint8_t> data(std::size_t{blocks} * 512, 0);
-  const std::size_t start = std::size_t{blockOffset} * 512;
+  std::vector<std::uint8_t> data(std::size_t {blocks} * 512, 0);
+  const std::size_t start = std::size_t {blockOffset} * 512;
   for (std::size_t i = 0; i < data.size() && start + i < imageSize; ++i) data[i] = image[start + i];
-  return {0x92, 0x03, static_cast<std::uint8_t>(blocks), static_cast<std::uint8_t>(blocks >> 8),
-          static_cast<std::uint8_t>(blockOffset), static_cast<std::uint8_t>(blockOffset >> 8), 0x14, std::move(data)};
+  return {0x92,
+          0x03,
+          static_cast<std::uint8_t>(blocks),
+          static_cast<std::uint8_t>(blocks >> 8),
+          static_cast<std::uint8_t>(blockOffset),
+          static_cast<std::uint8_t>(blockOffset >> 8),
+          0x14,
+          std::move(data)};
 }
 
 // Opens a device for one test and closes it again.
@@ -65,7 +73,7 @@ class OpenDevice {
 };
 
 inline platform::wire::AtaPassThroughDirect AtaRecord(AtaCall& call, std::uint32_t timeoutSeconds = 10) {
-  platform::wire::AtaPassThroughDirect record{};
+  platform::wire::AtaPassThroughDirect record {};
   record.Length = sizeof record;
   record.AtaFlags = call.ataFlags;
   record.DataTransferLength = static_cast<std::uint32_t>(call.data.size());
@@ -91,8 +99,8 @@ struct AtaAnswer {
 inline AtaAnswer SendAta(platform::IStorageStack& stack, platform::Handle handle, AtaCall& call) {
   platform::wire::AtaPassThroughDirect record = AtaRecord(call);
   AtaAnswer answer;
-  answer.io = stack.DeviceIoControl(handle, platform::ioctl::kAtaPassThroughDirect, &record, sizeof record,
-                                    &record, sizeof record, nullptr);
+  answer.io = stack.DeviceIoControl(handle, platform::ioctl::kAtaPassThroughDirect, &record, sizeof record, &record,
+                                    sizeof record, nullptr);
   answer.status = record.CurrentTaskFile[platform::wire::kTfCommand];
   answer.error = record.CurrentTaskFile[platform::wire::kTfFeatures];
   return answer;
@@ -104,7 +112,7 @@ inline platform::wire::ScsiPassThroughDirectWithSense SatRequest(AtaCall& call) 
   const bool in = (call.ataFlags & platform::wire::kAtaFlagsDataIn) != 0;
   const bool out = !in && (call.ataFlags & platform::wire::kAtaFlagsDataOut) != 0;
   const bool hasData = !call.data.empty();
-  platform::wire::ScsiPassThroughDirectWithSense request{};
+  platform::wire::ScsiPassThroughDirectWithSense request {};
   auto& sptd = request.Sptd;
   sptd.Length = sizeof sptd;
   sptd.CdbLength = 16;
@@ -122,7 +130,8 @@ inline platform::wire::ScsiPassThroughDirectWithSense SatRequest(AtaCall& call) 
   std::uint8_t* cdb = sptd.Cdb;
   cdb[0] = 0x85;
   cdb[1] = static_cast<std::uint8_t>((in ? 4 : out ? 5 : 3) << 1);
-  cdb[2] = static_cast<std::uint8_t>(0x20 | (out ? 0 : 0x08) | (hasData ? 0x04 : 0) | (hasData && (in || out) ? 0x02 : 0));
+  cdb[2] =
+      static_cast<std::uint8_t>(0x20 | (out ? 0 : 0x08) | (hasData ? 0x04 : 0) | (hasData && (in || out) ? 0x02 : 0));
   cdb[4] = call.features;
   cdb[6] = call.count;
   cdb[8] = call.lbaLow;
@@ -142,7 +151,7 @@ inline platform::IoResult SendSat(platform::IStorageStack& stack, platform::Hand
 // The IOCTL header of a CSMI request frame: the signature, the control code and the length
 // of what follows.
 inline void PutCsmiHeader(std::vector<std::uint8_t>& frame, const char (&signature)[9], std::uint32_t controlCode) {
-  platform::wire::CsmiIoctlHeader header{};
+  platform::wire::CsmiIoctlHeader header {};
   header.HeaderLength = sizeof header;
   std::memcpy(header.Signature, signature, 8);
   header.Timeout = 10;
@@ -155,11 +164,11 @@ inline void PutCsmiHeader(std::vector<std::uint8_t>& frame, const char (&signatu
 inline std::vector<std::uint8_t> StpFrame(const std::uint8_t (&address)[8], const AtaCall& call, std::uint32_t flags) {
   std::vector<std::uint8_t> frame(platform::wire::kCsmiStpFrameOverhead + call.data.size(), 0);
   PutCsmiHeader(frame, "CSMISAS\0", 25);
-  platform::wire::CsmiStpPassThroughBuffer head{};
+  platform::wire::CsmiStpPassThroughBuffer head {};
   std::memcpy(&head, frame.data(), sizeof head);
   std::memcpy(head.DestinationSASAddress, address, 8);
-  const std::uint8_t fis[20] = {0x27, 0x80, call.command, call.features, call.lbaLow, call.lbaMid, call.lbaHigh, 0x40,
-                                0, 0, 0, 0, call.count};
+  const std::uint8_t fis[20] = {
+      0x27, 0x80, call.command, call.features, call.lbaLow, call.lbaMid, call.lbaHigh, 0x40, 0, 0, 0, 0, call.count};
   std::memcpy(head.CommandFIS, fis, sizeof fis);
   head.Flags = flags;
   head.DataLength = static_cast<std::uint32_t>(call.data.size());
@@ -169,7 +178,8 @@ inline std::vector<std::uint8_t> StpFrame(const std::uint8_t (&address)[8], cons
 }
 
 // One miniport request with the frame as input and output.
-inline platform::IoResult SendOn(platform::IStorageStack& storage, std::vector<std::uint8_t>& frame, const OpenDevice& port) {
+inline platform::IoResult SendOn(platform::IStorageStack& storage, std::vector<std::uint8_t>& frame,
+                                 const OpenDevice& port) {
   return storage.DeviceIoControl(port.get(), platform::ioctl::kScsiMiniport, frame.data(),
                                  static_cast<std::uint32_t>(frame.size()), frame.data(),
                                  static_cast<std::uint32_t>(frame.size()), nullptr);

@@ -15,8 +15,7 @@ namespace {
 class WindowsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              (L"flox-test-" + std::to_wstring(::GetCurrentProcessId()));
+    folder_ = std::filesystem::temp_directory_path() / (L"flox-test-" + std::to_wstring(::GetCurrentProcessId()));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }

@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev
   qt6-base-dev
   xvfb xauth
+  clang-format
 )
 # The Windows build (cross compiler, resource compiler, artwork conversion) and its checks
 # under wine; only scripts/windows-check.sh asks for them.

@@ -118,6 +118,22 @@ std::wstring DefaultLogFilePath() {
   return DefaultLogFilePathFor(programDirectory);
 }
 
+std::wstring DefaultHistoryFilePathFor(const std::wstring& programDirectory) {
+  std::wstring path = platform::InstalledHistoryDirectory(programDirectory).value_or(programDirectory);
+  path += platform::kPathSeparator;
+  path += kDefaultHistoryFileName;
+  return path;
+}
+
+std::wstring DefaultHistoryFilePath() {
+  const std::wstring programDirectory = GetModuleDirectory();
+  // A folder that cannot be made leaves the history unwritten, which the run then says.
+  if (const auto historyDirectory = platform::InstalledHistoryDirectory(programDirectory)) {
+    platform::MakeLogDirectory(*historyDirectory);
+  }
+  return DefaultHistoryFilePathFor(programDirectory);
+}
+
 std::wstring JoinArguments(const std::vector<std::wstring>& arguments) {
   std::wstring line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

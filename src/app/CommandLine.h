@@ -15,6 +15,9 @@ namespace flox {
 // The name of the log file beside the program when no option names one.
 inline constexpr std::wstring_view kDefaultLogFileName = L"VARNEX.txt";
 
+// The name of the change history beside the program when no option names one.
+inline constexpr std::wstring_view kDefaultHistoryFileName = L"history.jsonl";
+
 std::vector<std::wstring_view> SplitCommandLine(std::wstring_view commandLine);
 
 // The arguments after the program name as one command line, joined with single spaces: the
@@ -79,5 +82,14 @@ std::wstring DefaultLogFilePathFor(const std::wstring& programDirectory);
 // The default log file of the running program. The log folder of an installed program is
 // made when it is missing.
 std::wstring DefaultLogFilePath();
+
+// The default change history of a program in programDirectory: beside the program, or in
+// the system's folder for the program's state when it is installed (as the log's place is
+// chosen).
+std::wstring DefaultHistoryFilePathFor(const std::wstring& programDirectory);
+
+// The default change history of the running program. The history folder of an installed
+// program is made when it is missing.
+std::wstring DefaultHistoryFilePath();
 
 }  // namespace flox

@@ -126,6 +126,7 @@ std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CV
   std::unique_ptr<std::uint8_t[]> image = LoadFirmwareImage(model, length);
   if (!image) return fail(FailureStage::Image);
   facts.imageSha256 = platform::Sha256Hex(std::span<const std::uint8_t>(image.get(), length));
+  facts.imageLength = length;
   if (mode.dryRun) {
     if (!ReadHealth(*disk, facts, display)) return fail(FailureStage::Smart);
     finish(kStatusWouldUpdate);

@@ -4,14 +4,17 @@
 #include <optional>
 
 #include "app/Application.h"
+#include "app/ChangeHistoryFile.h"
 #include "app/CommandLine.h"
 #include "app/ProcessState.h"
 #include "app/RunMode.h"
 #include "app/RunReport.h"
 #include "app/SessionRunner.h"
 #include "app/StringTable.h"
+#include "app/UpdateHistory.h"
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
 
 namespace flox {
 namespace {
@@ -90,6 +93,24 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
     return refuse(L"this program does not capture machines; flox --capture-machine does");
   }
 
+  // The change history is written under the run's lock, so that two runs never interleave
+  // their records. A history that cannot be written is said as a lost log is, even in a
+  // silent run, but the drives were changed all the same: the exit code stays the run's.
+  auto recordHistory = [&](std::int32_t) {
+    if (options.NoHistory) return;
+    const std::vector<ChangeRecord> records = UpdateRunRecords(run, platform::WideToUtf8(ReportTimeNow()));
+    if (records.empty()) return;
+    const std::wstring path = options.HistoryFile.value_or(DefaultHistoryFilePath());
+    std::size_t lost = 0;
+    for (const ChangeRecord& record : records) lost += AppendChangeRecord(path, record) ? 0 : 1;
+    if (lost == 0) return;
+    const std::wstring problem = L"the change history " + path + L" could not be written: " + std::to_wstring(lost) +
+                                 L" of " + std::to_wstring(records.size()) + L" records are lost";
+    LogFilePath() = voice.logFile;
+    WriteLog(L"[ERROR] %s", problem);
+    tellEvenIfSilent(problem);
+  };
+
   // The application outlives the session's end, as the main window outlives the run.
   std::optional<CFLOX_WindowsApp> application;
   return finish(RunSession(session, options, voice, [&] {
@@ -100,7 +121,7 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
       WriteLog(L"[INFO] Dry run ends with exit code %d: %s", exitCode, NothingCheckedReason(run));
     }
     return exitCode;
-  }));
+  }, recordHistory));
 }
 
 }  // namespace flox

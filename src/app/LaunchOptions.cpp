@@ -11,6 +11,8 @@ namespace {
 constexpr std::wstring_view kSimulate = L"--simulate";
 constexpr std::wstring_view kSaveMachine = L"--save-machine";
 constexpr std::wstring_view kCaptureMachine = L"--capture-machine";
+constexpr std::wstring_view kHistoryFile = L"--history-file";
+constexpr std::wstring_view kHistoryFileSlash = L"/history-file";
 
 // The FILE of "--name=FILE"; nothing when the argument is another one. A known name
 // without a file is an error rather than an unknown option: ignoring "--simulate" alone
@@ -54,6 +56,12 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.SaveMachineFile = std::move(file);
     } else if (auto file = FileOption(argument, kCaptureMachine, options.Error)) {
       options.CaptureMachineFile = std::move(file);
+    } else if (auto file = FileOption(argument, kHistoryFile, options.Error)) {
+      options.HistoryFile = std::move(file);
+    } else if (auto file = FileOption(argument, kHistoryFileSlash, options.Error)) {
+      options.HistoryFile = std::move(file);
+    } else if (argument == L"--no-history" || argument == L"/no-history") {
+      options.NoHistory = true;
     } else if (IsRunModeOption(argument) || IsLogOption(argument)) {
       // The window reads them from the command line (RunModeFromCommandLine,
       // LogFilePathFromCommandLine).
@@ -73,6 +81,9 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
   if (options.Error.empty() && options.CaptureMachineFile && options.SimulateFile) {
     options.Error = L"--capture-machine records the drives of this computer and cannot go with --simulate";
   }
+  if (options.Error.empty() && options.NoHistory && options.HistoryFile) {
+    options.Error = L"--no-history and --history-file= contradict each other: give one of them";
+  }
   if (options.Error.empty() && options.Anonymize && !options.CaptureMachineFile) {
     options.Error = L"--anonymize belongs to --capture-machine";
   }
@@ -82,7 +93,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
 std::wstring HelpText(std::wstring_view programName) {
   return FormatText(
       L"Usage: %s [/s] [/parallel] [/log=FILE | /l=FILE | --log=FILE] [/report=FILE] [--dry-run]\n"
-      L"          [--skip-current]\n"
+      L"          [--skip-current] [--history-file=FILE | --no-history]\n"
       L"          [--simulate=FILE [--fast] [--save-machine=FILE [--journal]]]\n"
       L"       %s --capture-machine=FILE [--anonymize]\n"
       L"\n"
@@ -99,6 +110,15 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       /usr/bin); quote the whole option when FILE holds a space\n"
       L"  /report=FILE         after the run, write what it did to every drive to FILE as\n"
       L"                       JSON (written whole or not at all)\n"
+      L"  --history-file=FILE, /history-file=FILE\n"
+      L"                       append one record per drive the run wrote to (or tried\n"
+      L"                       to) to this change history (JSON Lines; default:\n"
+      L"                       history.jsonl beside the program, or\n"
+      L"                       /var/lib/flox/history.jsonl when the program is installed\n"
+      L"                       in /usr/bin); one that cannot be written is said and does\n"
+      L"                       not change the exit code\n"
+      L"  --no-history, /no-history\n"
+      L"                       write no change history\n"
       L"  --dry-run            check what a run would do without writing anything: the\n"
       L"                       drives are listed, their image is chosen and their SMART\n"
       L"                       data read, and each row says what would happen; exit code\n"

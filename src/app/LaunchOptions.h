@@ -30,6 +30,10 @@ struct LaunchOptions {
   // --capture-machine=FILE: record the drives of this computer as a machine file there
   // instead of running the tool.
   std::optional<std::wstring> CaptureMachineFile;
+  // --history-file=FILE (or /history-file=FILE): the change history to append to instead of
+  // the default one; --no-history (or /no-history): write none.
+  std::optional<std::wstring> HistoryFile;
+  bool NoHistory = false;
   bool Anonymize = false;  // --anonymize: the capture hides serial numbers and PPIDs
   bool Help = false;       // --help or -h
   bool Version = false;    // --version

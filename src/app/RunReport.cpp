@@ -25,36 +25,12 @@ Json TextOrNull(const std::optional<std::wstring>& value) {
   return OrNull(value, [](const std::wstring& text) { return Text(text); });
 }
 
-const char* RouteName(std::int32_t transport) {
-  switch (transport) {
-    case TRANSPORT_ATA_PT: return "ata";
-    case TRANSPORT_SCSI_SAT: return "sat";
-    case TRANSPORT_CSMI: return "csmi";
-    case TRANSPORT_NVME_INBOX: return "nvme";
-    case TRANSPORT_NVME_IRST: return "nvme-rst";
-    case TRANSPORT_NVME_RAID: return "nvme-raid";
-    default: return "unknown";
-  }
-}
-
 const char* FormFactorName(std::int32_t formFactor) {
   switch (formFactor) {
     case 3: return "2.5-inch";
     case 7: return "M.2";
     default: return "other";
   }
-}
-
-Json StageName(FailureStage stage) {
-  switch (stage) {
-    case FailureStage::Lookup: return "lookup";
-    case FailureStage::Revision: return "revision";
-    case FailureStage::Image: return "image";
-    case FailureStage::Download: return "download";
-    case FailureStage::Smart: return "smart";
-    case FailureStage::None: break;
-  }
-  return nullptr;
 }
 
 Json HealthJson(const DriveReport& drive) {
@@ -98,12 +74,12 @@ Json DriveJson(const DriveReport& drive) {
   json["capacity_gb"] = drive.capacityGb;
   json["form_factor"] = drive.formFactor;
   json["form_factor_name"] = FormFactorName(drive.formFactor);
-  json["bus_route"] = RouteName(drive.transport);
+  json["bus_route"] = BusRouteName(drive.transport);
   json["supported"] = drive.supported;
   json["ticked"] = drive.ticked;
   json["status"] = drive.status.empty() ? std::string("untouched") : Text(drive.status);
   json["planned_action"] = PlannedAction(drive);
-  json["failure_stage"] = StageName(drive.failureStage);
+  json["failure_stage"] = OrNull(FailureStageName(drive.failureStage), [](const std::string& name) { return name; });
   json["failed_segment"] = OrNull(drive.failedSegment, [](std::uint32_t k) { return k; });
   json["firmware_before"] = Text(drive.firmwareBefore);
   json["firmware_target"] = TextOrNull(drive.firmwareTarget);
@@ -120,6 +96,30 @@ Json DriveJson(const DriveReport& drive) {
 }
 
 }  // namespace
+
+const char* BusRouteName(std::int32_t transport) {
+  switch (transport) {
+    case TRANSPORT_ATA_PT: return "ata";
+    case TRANSPORT_SCSI_SAT: return "sat";
+    case TRANSPORT_CSMI: return "csmi";
+    case TRANSPORT_NVME_INBOX: return "nvme";
+    case TRANSPORT_NVME_IRST: return "nvme-rst";
+    case TRANSPORT_NVME_RAID: return "nvme-raid";
+    default: return "unknown";
+  }
+}
+
+std::optional<std::string> FailureStageName(FailureStage stage) {
+  switch (stage) {
+    case FailureStage::Lookup: return "lookup";
+    case FailureStage::Revision: return "revision";
+    case FailureStage::Image: return "image";
+    case FailureStage::Download: return "download";
+    case FailureStage::Smart: return "smart";
+    case FailureStage::None: break;
+  }
+  return std::nullopt;
+}
 
 void DriveReport::StartRun(bool isTicked) {
   DriveReport fresh;

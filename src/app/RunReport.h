@@ -52,6 +52,7 @@ struct DriveReport {
   std::optional<std::vector<SmartThresholdCrossing>> thresholdCrossings;
   // SHA-256 of the image written (or, in a dry run, chosen) for the drive; empty when none.
   std::string imageSha256;
+  std::uint32_t imageLength = 0;  // its length in bytes; 0 when none
   std::wstring ppidBefore;
   std::optional<std::wstring> ppidAfter;
   std::optional<std::int32_t> logSequence;  // the "#n" of the drive's log line
@@ -81,6 +82,13 @@ struct RunReport {
   std::int32_t runExitCode = 1;
   std::wstring problem;  // why the program could not work, when it could not
 };
+
+// "ata", "sat", "csmi", "nvme", "nvme-rst", "nvme-raid" or "unknown": the route to the drive
+// as the report and the change history name it.
+const char* BusRouteName(std::int32_t transport);
+
+// "lookup", "revision", "image", "download", "smart"; nothing for FailureStage::None.
+std::optional<std::string> FailureStageName(FailureStage stage);
 
 // The current local time as the report writes it.
 std::wstring ReportTimeNow();

@@ -13,7 +13,12 @@ namespace flox::platform {
 // folder of installed programs; nothing otherwise.
 std::optional<std::wstring> InstalledLogDirectory(std::wstring_view programDirectory);
 
-// Makes the log folder when it is missing, readable by its owner's group and nobody else.
+// The folder for the change history of a program that runs from programDirectory, when that
+// is a folder of installed programs (the history is the program's state, not a log); nothing
+// otherwise.
+std::optional<std::wstring> InstalledHistoryDirectory(std::wstring_view programDirectory);
+
+// Makes the log folder (or the history's) when it is missing, readable by its owner's group and nobody else.
 // True when the folder exists afterwards.
 bool MakeLogDirectory(std::wstring_view path);
 

@@ -62,18 +62,25 @@ TEST(CommandLine, TheDefaultLogFileIsVarnexTxtBesideTheProgram) {
 }
 
 TEST(CommandLine, AnInstalledProgramLogsIntoTheSystemLogFolderAnyOtherBesideItself) {
-  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-      {L"/usr/bin", L"/var/log/flox/VARNEX.txt"},
-      {L"/usr/sbin", L"/var/log/flox/VARNEX.txt"},
-      {L"/usr/local/bin", L"/var/log/flox/VARNEX.txt"},
-      {L"/bin", L"/var/log/flox/VARNEX.txt"},
-      {L"/opt/flox", L"/opt/flox/VARNEX.txt"},
-      {L"/usr/bin/tools", L"/usr/bin/tools/VARNEX.txt"},
-      {L"/home/ana/usr/bin", L"/home/ana/usr/bin/VARNEX.txt"},
-      {L"/media/stick", L"/media/stick/VARNEX.txt"},
+  // The change history is placed by the same rule as the log, in the system's state folder.
+  struct Case {
+    const wchar_t* directory;
+    const wchar_t* log;
+    const wchar_t* history;
   };
-  for (const auto& [directory, expected] : cases) {
-    EXPECT_EQ(DefaultLogFilePathFor(directory), expected) << directory;
+  const Case cases[] = {
+      {L"/usr/bin", L"/var/log/flox/VARNEX.txt", L"/var/lib/flox/history.jsonl"},
+      {L"/usr/sbin", L"/var/log/flox/VARNEX.txt", L"/var/lib/flox/history.jsonl"},
+      {L"/usr/local/bin", L"/var/log/flox/VARNEX.txt", L"/var/lib/flox/history.jsonl"},
+      {L"/bin", L"/var/log/flox/VARNEX.txt", L"/var/lib/flox/history.jsonl"},
+      {L"/opt/flox", L"/opt/flox/VARNEX.txt", L"/opt/flox/history.jsonl"},
+      {L"/usr/bin/tools", L"/usr/bin/tools/VARNEX.txt", L"/usr/bin/tools/history.jsonl"},
+      {L"/home/ana/usr/bin", L"/home/ana/usr/bin/VARNEX.txt", L"/home/ana/usr/bin/history.jsonl"},
+      {L"/media/stick", L"/media/stick/VARNEX.txt", L"/media/stick/history.jsonl"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultLogFilePathFor(c.directory), c.log) << c.directory;
+    EXPECT_EQ(DefaultHistoryFilePathFor(c.directory), c.history) << c.directory;
   }
   // The option still wins over the system log folder.
   EXPECT_EQ(LogFilePathFromCommandLine(L"/s /log=/tmp/a.txt", DefaultLogFilePathFor(L"/usr/bin")), L"/tmp/a.txt");

@@ -18,6 +18,12 @@ constexpr std::array<std::wstring_view, 6> kInstalledProgramDirectories {
     L"/usr/bin", L"/usr/sbin", L"/usr/local/bin", L"/usr/local/sbin", L"/bin", L"/sbin"};
 
 constexpr std::wstring_view kLogDirectory = L"/var/log/flox";
+constexpr std::wstring_view kHistoryDirectory = L"/var/lib/flox";
+
+bool IsInstalledProgramDirectory(std::wstring_view programDirectory) {
+  return std::find(kInstalledProgramDirectories.begin(), kInstalledProgramDirectories.end(), programDirectory) !=
+         kInstalledProgramDirectories.end();
+}
 
 // rwxr-x---: the log names the drives' serial numbers and part identifiers.
 constexpr mode_t kLogDirectoryMode = 0750;
@@ -25,11 +31,13 @@ constexpr mode_t kLogDirectoryMode = 0750;
 }  // namespace
 
 std::optional<std::wstring> InstalledLogDirectory(std::wstring_view programDirectory) {
-  if (std::find(kInstalledProgramDirectories.begin(), kInstalledProgramDirectories.end(), programDirectory) ==
-      kInstalledProgramDirectories.end()) {
-    return std::nullopt;
-  }
+  if (!IsInstalledProgramDirectory(programDirectory)) return std::nullopt;
   return std::wstring(kLogDirectory);
+}
+
+std::optional<std::wstring> InstalledHistoryDirectory(std::wstring_view programDirectory) {
+  if (!IsInstalledProgramDirectory(programDirectory)) return std::nullopt;
+  return std::wstring(kHistoryDirectory);
 }
 
 bool MakeLogDirectory(std::wstring_view path) {

@@ -5,8 +5,10 @@
 namespace flox::platform {
 
 // The Windows program is copied where it is used (a USB stick, a service folder) and
-// keeps its log beside itself wherever that is.
+// keeps its log and its history beside itself wherever that is.
 std::optional<std::wstring> InstalledLogDirectory(std::wstring_view) { return std::nullopt; }
+
+std::optional<std::wstring> InstalledHistoryDirectory(std::wstring_view) { return std::nullopt; }
 
 bool MakeLogDirectory(std::wstring_view path) {
   const std::wstring name(path);

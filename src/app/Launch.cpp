@@ -113,15 +113,18 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
 
   // The application outlives the session's end, as the main window outlives the run.
   std::optional<CFLOX_WindowsApp> application;
-  return finish(RunSession(session, options, voice, [&] {
-    application.emplace(toolkit, session.Machine(), &run);
-    application->InitInstance(options.CommandLine);
-    const std::int32_t exitCode = application->ExitInstance();
-    if (run.dryRun && exitCode == kExitNoneUpdated) {
-      WriteLog(L"[INFO] Dry run ends with exit code %d: %s", exitCode, NothingCheckedReason(run));
-    }
-    return exitCode;
-  }, recordHistory));
+  return finish(RunSession(
+      session, options, voice,
+      [&] {
+        application.emplace(toolkit, session.Machine(), &run);
+        application->InitInstance(options.CommandLine);
+        const std::int32_t exitCode = application->ExitInstance();
+        if (run.dryRun && exitCode == kExitNoneUpdated) {
+          WriteLog(L"[INFO] Dry run ends with exit code %d: %s", exitCode, NothingCheckedReason(run));
+        }
+        return exitCode;
+      },
+      recordHistory));
 }
 
 }  // namespace flox

@@ -8,9 +8,7 @@ namespace {
 
 std::string Text(std::wstring_view text) { return platform::WideToUtf8(text); }
 
-bool WasWrittenTo(const DriveReport& drive) {
-  return drive.downloaded || drive.failureStage == FailureStage::Download;
-}
+bool WasWrittenTo(const DriveReport& drive) { return drive.downloaded || drive.failureStage == FailureStage::Download; }
 
 std::string FailureReason(const DriveReport& drive) {
   if (drive.failureStage == FailureStage::Smart) {
@@ -51,7 +49,8 @@ ChangeRecord DriveRecord(const RunReport& run, const DriveReport& drive, const s
   if (!drive.health.empty()) {
     HealthSnapshot after;
     after.verdict = Text(drive.health);
-    for (const SmartThresholdCrossing& crossing : drive.thresholdCrossings.value_or(std::vector<SmartThresholdCrossing> {})) {
+    for (const SmartThresholdCrossing& crossing :
+         drive.thresholdCrossings.value_or(std::vector<SmartThresholdCrossing> {})) {
       after.thresholdCrossings.push_back({crossing.id, crossing.current, crossing.threshold});
     }
     record.healthAfter = std::move(after);

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/Application.h"
-#include "app/ChangeHistoryFile.h"
 #include "app/CommandLine.h"
+#include "app/HistoryWriter.h"
 #include "app/ProcessState.h"
 #include "app/RunMode.h"
 #include "app/RunReport.h"
@@ -94,21 +94,13 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
   }
 
   // The change history is written under the run's lock, so that two runs never interleave
-  // their records. A history that cannot be written is said as a lost log is, even in a
-  // silent run, but the drives were changed all the same: the exit code stays the run's.
+  // their records.
+  HistoryWriter history(options, voice.logFile, tellEvenIfSilent);
   auto recordHistory = [&](std::int32_t) {
-    if (options.NoHistory) return;
-    const std::vector<ChangeRecord> records = UpdateRunRecords(run, platform::WideToUtf8(ReportTimeNow()));
-    if (records.empty()) return;
-    const std::wstring path = options.HistoryFile.value_or(DefaultHistoryFilePath());
-    std::size_t lost = 0;
-    for (const ChangeRecord& record : records) lost += AppendChangeRecord(path, record) ? 0 : 1;
-    if (lost == 0) return;
-    const std::wstring problem = L"the change history " + path + L" could not be written: " + std::to_wstring(lost) +
-                                 L" of " + std::to_wstring(records.size()) + L" records are lost";
-    LogFilePath() = voice.logFile;
-    WriteLog(L"[ERROR] %s", problem);
-    tellEvenIfSilent(problem);
+    for (const ChangeRecord& record : UpdateRunRecords(run, platform::WideToUtf8(ReportTimeNow()))) {
+      history.Append(record);
+    }
+    history.Finish();
   };
 
   // The application outlives the session's end, as the main window outlives the run.

@@ -6,8 +6,8 @@
 
 namespace flox {
 
-bool AppendChangeRecord(std::wstring_view path, const ChangeRecord& record) {
-  return platform::AppendLineToSharedFile(path, ChangeRecordLine(record) + "\n");
+bool AppendChangeRecord(std::wstring_view path, const ChangeRecord& record, std::wstring* reason) {
+  return platform::AppendLineToSharedFile(path, ChangeRecordLine(record) + "\n", reason);
 }
 
 ChangeHistoryRead ReadChangeHistory(std::wstring_view path) {

@@ -13,9 +13,10 @@ inline constexpr std::uint64_t kMaxChangeHistoryBytes = 256ull * 1024 * 1024;
 
 // Appends the record as one line in a single write, synced to the disk before it returns,
 // so that a run killed at any moment loses at most its own unfinished line; the file is
-// created when missing and never rewritten. False when it cannot be written; the caller
-// says so (a history that cannot be written does not stop a run).
-bool AppendChangeRecord(std::wstring_view path, const ChangeRecord& record);
+// created when missing and never rewritten. False when it cannot be written, with why in
+// reason when one is given ("No such file or directory"); the caller says so (a history
+// that cannot be written does not stop a run).
+bool AppendChangeRecord(std::wstring_view path, const ChangeRecord& record, std::wstring* reason = nullptr);
 
 struct ChangeHistoryRead {
   bool ok = false;

@@ -19,20 +19,25 @@ void HistoryWriter::Log(const std::wstring& line) const {
 
 bool HistoryWriter::Append(const ChangeRecord& record) {
   if (!Enabled()) return true;
-  if (AppendChangeRecord(path_, record)) {
+  std::wstring reason;
+  if (AppendChangeRecord(path_, record, &reason)) {
     ++written_;
     return true;
   }
   ++lost_;
-  Log(L"The change history " + path_ + L" could not be written: the record of drive " +
+  lastReason_ = reason.empty() ? L"no reason given" : reason;
+  Log(L"The change history " + path_ + L" could not be written (" + lastReason_ + L"): the record of drive " +
       std::to_wstring(record.driveNumber) + L" is lost");
   return false;
 }
 
 void HistoryWriter::Finish() {
   if (lost_ == 0) return;
-  const std::wstring problem = L"the change history " + path_ + L" could not be written: " + std::to_wstring(lost_) +
-                               L" of " + std::to_wstring(lost_ + written_) + L" records are lost";
+  // The reason of the last loss: a history that cannot be written usually fails each record
+  // alike, and the log holds each one's own.
+  const std::wstring problem = L"the change history " + path_ + L" could not be written (" + lastReason_ + L"): " +
+                               std::to_wstring(lost_) + L" of " + std::to_wstring(lost_ + written_) +
+                               L" records are lost";
   Log(problem);
   if (warn_) warn_(problem);
 }

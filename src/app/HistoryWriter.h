@@ -39,6 +39,7 @@ class HistoryWriter {
   ProblemReport warn_;
   std::size_t written_ = 0;
   std::size_t lost_ = 0;
+  std::wstring lastReason_;  // why the last record that was lost could not be written
 };
 
 }  // namespace flox

@@ -35,7 +35,10 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes);
 // that is only ever appended to. When the file does not end in a newline (a writer was
 // killed in the middle of its line), a newline goes first in the same write, so that the
 // cut-off line stays alone on its line and the new one is whole on its own.
-bool AppendLineToSharedFile(std::wstring_view path, std::string_view line);
+// reason, when given, receives why the line could not be written: the system's text for
+// its error ("No such file or directory"), or what kept the file from being opened ("it is
+// a link to a file, which is not followed").
+bool AppendLineToSharedFile(std::wstring_view path, std::string_view line, std::wstring* reason = nullptr);
 
 bool FileExists(std::wstring_view path);
 // Writes a whole file, the one rule of every writer of the programs (exports, reports,

@@ -162,14 +162,21 @@ TEST_F(History, AHistoryThatCannotBeWrittenIsSaidAndLeavesTheExitCodeAlone) {
   std::filesystem::create_symlink(elsewhere, link);
   const std::filesystem::path missingFolder = program.folder() / "no-such-folder" / "history.jsonl";
 
-  for (const std::filesystem::path& path : {link, missingFolder}) {
+  // Each loss names the system's reason, so that whoever reads it knows what to mend.
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {link, "it is a link, which is followed only to a device, a FIFO or the program's own output"},
+      {missingFolder, "No such file or directory"},
+  };
+  for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path.string());
     const ProgramRun run = Flox({"--history-file=" + path.string()});
     EXPECT_EQ(run.status, 3000 % 256);
     EXPECT_EQ(nlohmann::json::parse(std::ifstream(report))["exit_code"], 3000);
-    const std::string said = "the change history " + path.string() + " could not be written: 3 of 3 records are lost";
+    const std::string said =
+        "the change history " + path.string() + " could not be written (" + reason + "): 3 of 3 records are lost";
     EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
     EXPECT_TRUE(LogSays(said));
+    EXPECT_TRUE(LogSays("could not be written (" + reason + "): the record of drive 2 is lost"));
   }
   EXPECT_EQ(testing::ReadFile(elsewhere), "kept\n") << "a link planted in place of the history is not followed";
   EXPECT_FALSE(std::filesystem::exists(missingFolder.parent_path()));

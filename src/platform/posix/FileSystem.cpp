@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "platform/TextCodec.h"
@@ -117,39 +118,65 @@ bool IsOwnStandardStream(const struct stat& target) {
   return false;
 }
 
+// A device or a FIFO opened to append to; problem says why when it cannot be (node: what
+// the name leads to).
+int OpenNodeForAppending(const std::string& name, bool throughLink, const struct stat& node, std::string& problem) {
+  errno = 0;
+  const int fd = OpenDeviceOrFifo(name, throughLink, O_APPEND);
+  if (fd >= 0) return fd;
+  if (S_ISFIFO(node.st_mode) && errno == ENXIO) problem = "it is a FIFO nobody reads";
+  else problem = errno != 0 ? std::strerror(errno) : "it is no longer a device or a FIFO";
+  return -1;
+}
+
 // The descriptor the log appends through, by the rule of the whole-file writer: a regular
 // file, or a new one made where nothing is (never through a link to nothing); a device or
 // a FIFO somebody reads; a trusted link to one of those, or to the program's own standard
-// stream. -1 for everything else.
-int OpenForAppending(const std::string& name) {
+// stream. -1 for everything else, with the reason in problem.
+int OpenForAppending(const std::string& name, std::string& problem) {
   constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  const auto failed = [&problem] {
+    problem = std::strerror(errno);
+    return -1;
+  };
+  const auto refused = [&problem](const char* why) {
+    problem = why;
+    return -1;
+  };
   struct stat named {};
   if (::lstat(name.c_str(), &named) != 0) {
-    if (errno != ENOENT) return -1;
+    if (errno != ENOENT) return failed();
     // O_EXCL: a link that appeared meanwhile, or one to nothing, is not created through.
     const int fd = ::open(name.c_str(), kAppend | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-    if (::lstat(name.c_str(), &named) != 0) return -1;
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || ::lstat(name.c_str(), &named) != 0) return failed();
   }
   if (S_ISREG(named.st_mode)) {
     const int fd = ::open(name.c_str(), kAppend | O_NOFOLLOW);
+    if (fd < 0) return failed();
     struct stat opened {};
-    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
       ::close(fd);
-      return -1;
+      return refused("it is no longer a regular file");
     }
     return fd;
   }
-  if (DeviceOrFifo(named)) return OpenDeviceOrFifo(name, false, O_APPEND);
+  if (DeviceOrFifo(named)) return OpenNodeForAppending(name, false, named, problem);
+  if (S_ISDIR(named.st_mode)) return refused("it is a folder");
+  if (!S_ISLNK(named.st_mode)) return refused("it is neither a file nor a device or a FIFO");
+  if (!TrustedLink(named)) return refused("it is a link of another user, which is not followed");
   struct stat target {};
-  if (!S_ISLNK(named.st_mode) || !TrustedLink(named) || ::stat(name.c_str(), &target) != 0) return -1;
-  if (DeviceOrFifo(target)) return OpenDeviceOrFifo(name, true, O_APPEND);
-  if (!S_ISREG(target.st_mode) || !IsOwnStandardStream(target)) return -1;
+  if (::stat(name.c_str(), &target) != 0) return errno == ENOENT ? refused("it is a link to nothing") : failed();
+  if (DeviceOrFifo(target)) return OpenNodeForAppending(name, true, target, problem);
+  if (!S_ISREG(target.st_mode) || !IsOwnStandardStream(target)) {
+    return refused("it is a link, which is followed only to a device, a FIFO or the program's own output");
+  }
   const int fd = ::open(name.c_str(), kAppend);
+  if (fd < 0) return failed();
   struct stat opened {};
-  if (fd >= 0 && (::fstat(fd, &opened) != 0 || !IsOwnStandardStream(opened))) {
+  if (::fstat(fd, &opened) != 0 || !IsOwnStandardStream(opened)) {
     ::close(fd);
-    return -1;
+    return refused("the link led elsewhere once it was opened");
   }
   return fd;
 }
@@ -164,11 +191,14 @@ int OpenForAppending(const std::string& name) {
 namespace {
 
 // The write of AppendToSharedFile; mendCutLine puts a newline first when the file's last
-// byte is not one.
-bool Append(std::wstring_view path, std::string_view bytes, bool mendCutLine) {
+// byte is not one. problem says why when the bytes were not written.
+bool Append(std::wstring_view path, std::string_view bytes, bool mendCutLine, std::string& problem) {
   const std::optional<std::string> name = FileSystemName(path);
-  if (!name) return false;
-  const int fd = OpenForAppending(*name);
+  if (!name) {
+    problem = "the name is none the system can take unchanged";
+    return false;
+  }
+  const int fd = OpenForAppending(*name, problem);
   if (fd < 0) return false;
   struct stat before {};
   const bool measured = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
@@ -177,11 +207,13 @@ bool Append(std::wstring_view path, std::string_view bytes, bool mendCutLine) {
     // Opened for appending only: the last byte is read through a second descriptor, which
     // must reach the very file the first one writes (a link such as /dev/stderr may lead
     // to it).
+    errno = 0;
     const int reader = ::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     struct stat readable {};
     char last = '\n';
     const bool read = reader >= 0 && ::fstat(reader, &readable) == 0 && readable.st_dev == before.st_dev &&
                       readable.st_ino == before.st_ino && ::pread(reader, &last, 1, before.st_size - 1) == 1;
+    if (!read) problem = errno != 0 ? std::strerror(errno) : "its last byte could not be read";
     if (reader >= 0) ::close(reader);
     if (!read) {
       ::close(fd);
@@ -197,22 +229,38 @@ bool Append(std::wstring_view path, std::string_view bytes, bool mendCutLine) {
     written = ::write(fd, bytes.data(), bytes.size());
   } while (written < 0 && errno == EINTR);
   bool whole = written == static_cast<ssize_t>(bytes.size());
+  if (!whole) {
+    problem = written < 0 ? std::strerror(errno)
+                          : "only " + std::to_string(written) + " of " + std::to_string(bytes.size()) +
+                                " bytes could be written";
+  }
   struct stat after {};
   if (!whole && written > 0 && measured && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + written) {
     while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
     }
   }
   // A device or a FIFO (/dev/null, /dev/stderr) has nothing to sync and says so with EINVAL.
-  if (whole) whole = ::fdatasync(fd) == 0 || errno == EINVAL;
+  if (whole && ::fdatasync(fd) != 0 && errno != EINVAL) {
+    whole = false;
+    problem = std::strerror(errno);
+  }
   ::close(fd);
   return whole;
 }
 
 }  // namespace
 
-bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) { return Append(path, bytes, false); }
+bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
+  std::string problem;
+  return Append(path, bytes, false, problem);
+}
 
-bool AppendLineToSharedFile(std::wstring_view path, std::string_view line) { return Append(path, line, true); }
+bool AppendLineToSharedFile(std::wstring_view path, std::string_view line, std::wstring* reason) {
+  std::string problem;
+  if (Append(path, line, true, problem)) return true;
+  if (reason != nullptr) *reason = Utf8ToWide(problem);
+  return false;
+}
 
 bool FileExists(std::wstring_view path) {
   const std::optional<std::string> name = FileSystemName(path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/SystemMessage.h"
 #include "platform/TextCodec.h"
 #include "platform/windows/Win32.h"
 
@@ -60,13 +61,24 @@ bool AppendToSharedFile(std::wstring_view path, std::string_view bytes) {
   return file.Valid() && WriteAll(file.Get(), bytes);
 }
 
-bool AppendLineToSharedFile(std::wstring_view path, std::string_view line) {
+bool AppendLineToSharedFile(std::wstring_view path, std::string_view line, std::wstring* reason) {
+  // The system's text for the error of the call that failed.
+  const auto failed = [reason](DWORD error) {
+    if (reason != nullptr) {
+      *reason = SystemMessageText(error);
+      if (reason->empty()) *reason = L"system error " + std::to_wstring(error);
+    }
+    return false;
+  };
   const std::optional<std::wstring> name = WideName(path);
-  if (!name) return false;
+  if (!name) {
+    if (reason != nullptr) *reason = L"the name is none the system can take unchanged";
+    return false;
+  }
   const ScopedHandle file(::CreateFileW(name->c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                         nullptr));
-  if (!file.Valid()) return false;
+  if (!file.Valid()) return failed(::GetLastError());
   std::string bytes(line);
   LARGE_INTEGER size {};
   if (::GetFileType(file.Get()) == FILE_TYPE_DISK && ::GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0) {
@@ -77,12 +89,18 @@ bool AppendLineToSharedFile(std::wstring_view path, std::string_view line) {
     DWORD read = 0;
     if (!::SetFilePointerEx(file.Get(), last, nullptr, FILE_BEGIN) ||
         !::ReadFile(file.Get(), &byte, 1, &read, nullptr) || read != 1) {
-      return false;
+      return failed(::GetLastError());
     }
     if (byte != '\n') bytes.insert(bytes.begin(), '\n');
   }
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file.
-  return WriteAll(file.Get(), bytes) && (::FlushFileBuffers(file.Get()) || ::GetFileType(file.Get()) != FILE_TYPE_DISK);
+  if (!WriteAll(file.Get(), bytes)) return failed(::GetLastError());
+  if (!::FlushFileBuffers(file.Get())) {
+    const DWORD error = ::GetLastError();
+    // A device or a pipe has nothing to flush.
+    if (::GetFileType(file.Get()) == FILE_TYPE_DISK) return failed(error);
+  }
+  return true;
 }
 
 bool FileExists(std::wstring_view path) {

@@ -1,4 +1,5 @@
-// The log line of every change a command makes to a drive, successful or not.
+// The log line of every change a command makes to a drive, successful or not, and the
+// change's record for the change history.
 #include <ostream>
 #include <string>
 
@@ -20,14 +21,33 @@ std::string ChangeText(const DriveChange& change) {
 
 }  // namespace
 
-void LogChange(const ServiceRun& run, std::string_view command, const DriveChange& change) {
-  WriteLog(L"[INFO][flox-service] %S on %s: %S", command, DescribeDrive(run.disk), ChangeText(change));
+ChangeRecord& NoteChange(ServiceRun& run) {
+  if (!run.change) run.change.emplace();
+  return *run.change;
 }
 
-int ReportFailedChange(ServiceRun& run, std::string_view what, const DriveChange& change) {
+void NoteFailedChange(ServiceRun& run, std::string stage, std::string reason) {
+  ChangeRecord& record = NoteChange(run);
+  record.outcome = ChangeOutcome::Failure;
+  record.stage = std::move(stage);
+  record.reason = std::move(reason);
+}
+
+void LogChange(ServiceRun& run, std::string_view command, const DriveChange& change) {
+  WriteLog(L"[INFO][flox-service] %S on %s: %S", command, DescribeDrive(run.disk), ChangeText(change));
+  NoteChange(run);
+}
+
+int ReportFailedChange(ServiceRun& run, std::string_view what, const DriveChange& change, const char* stage) {
   WriteLog(L"[ERROR][flox-service] %S failed on %s: %S", what, DescribeDrive(run.disk), ChangeText(change));
+  NoteFailedChange(run, stage, std::string(what) + " failed: " + ChangeText(change));
   run.err << "flox-service: " << what << " failed on " << Utf8(DescribeDrive(run.disk)) << " (details in the log)\n";
   return kExitFailed;
+}
+
+int ReportUnreadChange(ServiceRun& run, std::string_view what) {
+  NoteFailedChange(run, kStageReadBack, std::string(what) + " failed");
+  return ReportFailure(run, what);
 }
 
 }  // namespace flox::service

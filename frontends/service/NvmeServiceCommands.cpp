@@ -100,15 +100,20 @@ void PrintNextResetSlot(ServiceRun& run, const std::vector<std::uint8_t>& slots)
   if (next != 0) run.out << "Next reset loads:     slot " << next << '\n';
 }
 
+// A blank-padded revision of the firmware slot log, slot 1 to 7.
+std::string SlotRevision(const std::vector<std::uint8_t>& slots, unsigned slot) {
+  return Field(slots, offsetof(SlotLog, Revision) + sizeof(SlotLog::Revision[0]) * (slot - 1),
+               sizeof(SlotLog::Revision[0]));
+}
+
 int FirmwareSlots(ServiceRun& run, CDiskNVMeBase& disk) {
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
   if (!disk.GetFWSlotInfo(data, length)) return ReportFailure(run, "reading the firmware slots");
   run.out << "Running from slot:    " << (data[offsetof(SlotLog, Afi)] & wire::kNvmeActiveSlotMask) << '\n';
   PrintNextResetSlot(run, data);
-  for (std::size_t slot = 1; slot <= sizeof(SlotLog::Revision) / sizeof(SlotLog::Revision[0]); ++slot) {
-    const std::string revision = Field(data, offsetof(SlotLog, Revision) + sizeof(SlotLog::Revision[0]) * (slot - 1),
-                                       sizeof(SlotLog::Revision[0]));
+  for (unsigned slot = 1; slot <= sizeof(SlotLog::Revision) / sizeof(SlotLog::Revision[0]); ++slot) {
+    const std::string revision = SlotRevision(data, slot);
     if (!revision.empty()) run.out << "Slot " << slot << ":               " << revision << '\n';
   }
   return kExitDone;
@@ -137,24 +142,36 @@ int Update(ServiceRun& run, CDiskNVMeBase& disk) {
   DriveChange change {"firmware revision", FirmwareRevision(data), {}, digest};
 
   run.err << "Downloading " << Utf8(path) << " (512-byte blocks)\n";
-  if (disk.UpdateFW(&run.err, path, PrintProgress) == 0) {
+  const bool taken = disk.UpdateFW(&run.err, path, PrintProgress) != 0;
+  ChangeRecord& record = NoteChange(run);
+  record.revisionBefore = change.before;
+  record.imageSha256 = sha256;
+  record.imageLength = image.size();
+  if (!taken) {
     change.after = RunningRevision(disk);
-    return ReportFailedChange(run, "the firmware update", change);
+    return ReportFailedChange(run, "the firmware update", change, kStageDownload);
   }
   // Show what the drive runs now, and where a controller that activates at the next reset
   // put the image.
   if (!disk.GetIdentify(data, length)) {
     change.after = "unknown (identify data not read after the update)";
     LogChange(run, "nvme-update", change);
-    return ReportFailure(run, "reading the identify data after the update");
+    return ReportUnreadChange(run, "reading the identify data after the update");
   }
   change.after = FirmwareRevision(data);
   run.out << "Firmware revision now: " << change.after << '\n';
   run.out << "Image SHA-256:         " << sha256 << '\n';
   if (disk.GetFWSlotInfo(data, length)) {
     PrintNextResetSlot(run, data);
-    if (const unsigned next = wire::NvmeNextResetSlot(data[offsetof(SlotLog, Afi)]); next != 0) {
-      change.detail += "; runs after the next reset, from slot " + std::to_string(next);
+    const std::uint8_t afi = data[offsetof(SlotLog, Afi)];
+    const unsigned next = wire::NvmeNextResetSlot(afi);
+    if (next != 0) change.detail += "; runs after the next reset, from slot " + std::to_string(next);
+    // The image went into the slot the next reset starts, or, activated at once, into the
+    // slot that runs: that slot's revision is the one the image carries.
+    const unsigned committed = next != 0 ? next : afi & wire::kNvmeActiveSlotMask;
+    if (committed != 0) {
+      record.targetRevision = SlotRevision(data, committed);
+      record.newRevisionRunning = next == 0 && change.after == *record.targetRevision;
     }
   }
   LogChange(run, "nvme-update", change);
@@ -188,7 +205,7 @@ int Apst(ServiceRun& run, CDiskNVMeBase& disk) {
     change.after = reread ? ApstState(dword0) : "unknown (not read back)";
     if (!switched) return ReportFailedChange(run, "switching APST", change);
     LogChange(run, "nvme-apst", change);
-    if (!reread) return ReportFailure(run, "reading APST after switching it");
+    if (!reread) return ReportUnreadChange(run, "reading APST after switching it");
   }
   run.out << "APST: " << ApstState(dword0) << '\n';
   for (std::size_t state = 0; state < wire::kNvmeApstEntryCount; ++state) {

@@ -156,6 +156,7 @@ int ChangeFailed(ServiceRun& run, std::string_view what, const CDisk& disk, cons
   const std::string text =
       std::string(what) + " failed on " + Utf8(DescribeDrive(disk)) + ": " + report.failure + "; " + report.holds;
   WriteLog(L"[ERROR][flox-service] %S", text);
+  NoteFailedChange(run, kStageWrite, std::string(what) + " failed: " + report.failure + "; " + report.holds);
   run.err << "flox-service: " << text << " (details in the log)\n";
   return kExitFailed;
 }
@@ -186,6 +187,7 @@ int Restore(ServiceRun& run, MakerDisk& disk, const diagnostics::DiskBackup& bac
   if (diagnostics::RestoreDiskInfo(disk, backup, {.eraseCounts = !identityOnly, .identity = true}, report) == 0) {
     return ChangeFailed(run, "restoring the backup", disk, report);
   }
+  NoteChange(run);
   run.out << "Restored " << Utf8(path) << " into " << Utf8(DescribeDrive(disk)) << '\n';
   return kExitDone;
 }
@@ -196,6 +198,7 @@ int SetEraseCounts(ServiceRun& run, MakerDisk& disk, const diagnostics::DiskBack
   if (diagnostics::RestoreDiskInfo(disk, backup, {.eraseCounts = true, .identity = false}, report) == 0) {
     return ChangeFailed(run, "writing the erase counts", disk, report);
   }
+  NoteChange(run);
   run.out << "Wrote the erase counts of " << Utf8(run.arguments[0]) << " into " << Utf8(DescribeDrive(disk)) << '\n';
   return kExitDone;
 }

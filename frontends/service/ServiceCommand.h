@@ -19,11 +19,13 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "app/ChangeHistory.h"
 #include "app/SessionRunner.h"
 #include "discovery/DriveCatalog.h"
 #include "disk/Disk.h"
@@ -56,6 +58,10 @@ struct ServiceRun {
   // The maker disk object that stands in for such a drive (CommandGate.cpp makes it); the
   // command then receives it instead of disk.
   std::unique_ptr<CDisk> makerStandIn = nullptr;
+  // What the command sent to change the drive and how that ended, begun by NoteChange; the
+  // change history's record of it is written once the command returns (ServiceHistory.h).
+  // None while nothing that changes the drive was sent.
+  std::optional<ChangeRecord> change = std::nullopt;
 };
 
 // The disk class that serves the drives of each family: the class a command of the family
@@ -167,15 +173,34 @@ struct DriveChange {
   std::string detail;  // what else a reader of the log needs ("image SHA-256 ..."), or empty
 };
 
+// Where a change that failed stopped, as its record in the change history says it.
+inline constexpr const char* kStageDownload = "download";  // the drive did not take the firmware image
+inline constexpr const char* kStageWrite = "write";        // the drive refused the change
+// The drive took the change, but what it holds now could not be read back.
+inline constexpr const char* kStageReadBack = "read-back";
+
+// Something that changes the drive was sent (or tried): begins the change's record (once)
+// and returns it, for a command to add what only it knows (a firmware image). The outcome
+// is the command's own: success when it ends with kExitDone.
+ChangeRecord& NoteChange(ServiceRun& run);
+// The change failed at stage (kStageWrite, ...), for reason (in the log's words).
+void NoteFailedChange(ServiceRun& run, std::string stage, std::string reason);
+
 // Every change to a drive leaves one line in the log, the technician's only lasting record:
 // "[INFO][flox-service] <command> on drive N (model, serial): <field> <before> -> <after>[; <detail>]"
-// ("<field> still <before>" when nothing changed).
-void LogChange(const ServiceRun& run, std::string_view command, const DriveChange& change);
+// ("<field> still <before>" when nothing changed); and its record (NoteChange).
+void LogChange(ServiceRun& run, std::string_view command, const DriveChange& change);
 
 // A change the drive did not take, reported as ReportFailure does, with what the drive
 // holds now in the same log line: "[ERROR][flox-service] <what> failed on drive N (model,
-// serial): <field> ..."; returns kExitFailed.
-int ReportFailedChange(ServiceRun& run, std::string_view what, const DriveChange& change);
+// serial): <field> ..."; its record fails at stage. Returns kExitFailed.
+int ReportFailedChange(ServiceRun& run, std::string_view what, const DriveChange& change,
+                       const char* stage = kStageWrite);
+
+// A change the drive took whose result could not be read back afterwards (what: "reading
+// the identify data after the update"): reported as ReportFailure does, and its record
+// fails at kStageReadBack. Returns kExitFailed.
+int ReportUnreadChange(ServiceRun& run, std::string_view what);
 
 // What a command wrote into a file: "Wrote PATH" on out when written, otherwise the failure
 // as ReportFailure says it; returns kExitDone or kExitFailed.

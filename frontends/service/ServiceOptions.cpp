@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/LaunchOptions.h"
 #include "log/Format.h"
 #include "service/CommandLineNumber.h"
 
@@ -54,12 +55,34 @@ bool TakeSlashLogOption(ServiceOptions& options, std::wstring_view argument) {
   return false;
 }
 
+// flox's spellings of the change history's options. Their values and their checks are
+// flox's parser's (TakeHistoryOptions), so that both programs read them alike.
+bool IsHistoryOption(std::wstring_view argument) {
+  for (const std::wstring_view name : {std::wstring_view(L"--history-file"), std::wstring_view(L"/history-file")}) {
+    if (argument == name || (argument.starts_with(name) && argument.substr(name.size()).starts_with(L'='))) {
+      return true;
+    }
+  }
+  return argument == L"--no-history" || argument == L"/no-history";
+}
+
+void TakeHistoryOptions(ServiceOptions& options, const std::vector<std::wstring>& historyArguments) {
+  if (historyArguments.empty()) return;
+  LaunchOptions parsed = ParseLaunchOptions(historyArguments);
+  if (!parsed.Error.empty()) SetError(options, std::move(parsed.Error));
+  options.HistoryFile = std::move(parsed.HistoryFile);
+  options.NoHistory = parsed.NoHistory;
+}
+
 }  // namespace
 
 ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
   ServiceOptions options;
+  std::vector<std::wstring> historyArguments;
   for (const std::wstring& argument : arguments) {
-    if (argument == L"--help" || argument == L"-h") {
+    if (IsHistoryOption(argument)) {
+      historyArguments.push_back(argument);
+    } else if (argument == L"--help" || argument == L"-h") {
       options.Help = true;
     } else if (argument == L"--version") {
       options.Version = true;
@@ -88,6 +111,7 @@ ServiceOptions ParseServiceOptions(const std::vector<std::wstring>& arguments) {
       options.Arguments.push_back(argument);
     }
   }
+  TakeHistoryOptions(options, historyArguments);
   if (options.SaveMachineFile && !options.SimulateFile) {
     SetError(options, L"--save-machine needs --simulate: only a simulated machine can be saved");
   }

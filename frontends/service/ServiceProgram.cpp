@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/CommandLine.h"
+#include "app/HistoryWriter.h"
 #include "app/LaunchOptions.h"
 #include "app/SessionRunner.h"
 #include "discovery/DiskManager.h"
@@ -13,6 +14,7 @@
 #include "platform/TextCodec.h"
 #include "service/CommandGate.h"
 #include "service/ServiceDrives.h"
+#include "service/ServiceHistory.h"
 
 namespace flox::service {
 namespace {
@@ -87,6 +89,7 @@ CDisk* TheNamedDrive(const ServiceOptions& options, std::ostream& err) {
 std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
   std::wstring text =
       L"Usage: flox-service [--simulate=FILE [--fast] [--save-machine=FILE]] [--log=FILE]\n"
+      L"                    [--history-file=FILE | --no-history]\n"
       L"                    [[--drive=N] [--serial=S] COMMAND [ARGUMENTS] [--yes]]\n"
       L"\n"
       L"Service diagnostics for the maker's drives. Without a command, lists every drive\n"
@@ -100,6 +103,15 @@ std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
       L"  --log=FILE, /log=FILE, /l=FILE\n"
       L"                       log file (default: VARNEX.txt beside the program, or\n"
       L"                       /var/log/flox/VARNEX.txt when installed in /usr/bin)\n"
+      L"  --history-file=FILE, /history-file=FILE\n"
+      L"                       append one record for each change a command makes to a\n"
+      L"                       drive (or tries to) to this change history, as flox does\n"
+      L"                       (JSON Lines; default: history.jsonl beside the program, or\n"
+      L"                       /var/lib/flox/history.jsonl when installed in /usr/bin);\n"
+      L"                       one that cannot be written is said and does not change\n"
+      L"                       the exit code\n"
+      L"  --no-history, /no-history\n"
+      L"                       write no change history\n"
       L"  --drive=N            the drive to work on\n"
       L"  --serial=S           the drive with this serial number (alone, or to tell apart\n"
       L"                       the members of a RAID set, which share one drive number)\n"
@@ -138,8 +150,8 @@ std::wstring ServiceHelpText(std::span<const ServiceCommand> commands) {
 namespace {
 
 // The scan, then the listing or the one command; the machine is open.
-int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, MachineSession& session, std::istream& in,
-               std::ostream& out, std::ostream& err) {
+int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, MachineSession& session,
+               HistoryWriter& history, std::istream& in, std::ostream& out, std::ostream& err) {
   ScanScope scope;
   // Every drive the scan identifies is a service target, not only those flox updates.
   CDiskManager::GetInstance()->SetKeepNvmeDisks(true);
@@ -177,7 +189,11 @@ int ScanAndRun(const ServiceOptions& options, const ServiceCommand* command, Mac
     return kExitFailed;
   }
 
+  const ChangeRecord asFound = DriveAsFound(run);
   const int status = command->run(run, *target);
+  // The record is written the moment the change ends, while the run still holds the
+  // machine's lock, so that two runs never interleave their records.
+  RecordChange(history, command->name, asFound, run, *target, status);
   if (status == kExitUsage) usage();
   return status;
 }
@@ -205,20 +221,26 @@ int RunService(const ServiceOptions& options, std::span<const ServiceCommand> co
   machineOptions.SimulateFile = options.SimulateFile;
   machineOptions.SaveMachineFile = options.SaveMachineFile;
   machineOptions.Fast = options.Fast;
+  machineOptions.HistoryFile = options.HistoryFile;
+  machineOptions.NoHistory = options.NoHistory;
   const auto say = [&err](std::wstring_view problem) { err << "flox-service: " << Utf8(problem) << '\n'; };
   const SessionVoice voice {LogFilePath(), L"[flox-service]", say, say};
-  return RunSession(session, machineOptions, voice,
-                    [&] {
-                      const int status = ScanAndRun(options, command, session, in, out, err);
-                      // A reader that went away (flox-service | head) takes the rest of the output with it;
-                      // what was done to the drive still stands and is in the log, so the code stays the
-                      // command's.
-                      if (!out.flush()) {
-                        WriteLog(L"[WARNING][flox-service] the output could not all be written: its reader went away");
-                        err << "flox-service: the output could not all be written: its reader went away\n";
-                      }
-                      return status;
-                    })
+  HistoryWriter history(machineOptions, voice.logFile, say);
+  return RunSession(
+             session, machineOptions, voice,
+             [&] {
+               const int status = ScanAndRun(options, command, session, history, in, out, err);
+               // A reader that went away (flox-service | head) takes the rest of the output with it;
+               // what was done to the drive still stands and is in the log, so the code stays the
+               // command's.
+               if (!out.flush()) {
+                 WriteLog(L"[WARNING][flox-service] the output could not all be written: its reader went away");
+                 err << "flox-service: the output could not all be written: its reader went away\n";
+               }
+               return status;
+             },
+             // Said once, even when the command failed; a lost history leaves the code alone.
+             [&history](int) { history.Finish(); })
       .exitCode;
 }
 

@@ -25,7 +25,8 @@ class HistoryWriter {
   // Appends the record now; false when it could not be written (the log says so).
   bool Append(const ChangeRecord& record);
 
-  // Says, in the log and through warn, how many records were lost; nothing when none was.
+  // Says, in the log and through warn, how many records were lost and why the last one
+  // was; nothing when none was.
   void Finish();
 
   std::size_t Written() const { return written_; }

@@ -8,7 +8,7 @@ namespace flox {
 
 bool CFLOX_WindowsApp::InitInstance(const CommandLineTokens& commandLine) {
   if (HasSilentOption(commandLine)) SilentMode() = 1;
-  CFLOX_WindowsDlg window(toolkit_, commandLine, machine_, report_);
+  CFLOX_WindowsDlg window(toolkit_, commandLine, machine_, report_, driveFinished_);
   window.DoModal();
   return false;
 }

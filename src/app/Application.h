@@ -3,8 +3,10 @@
 // code once the window has closed.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/CommandLine.h"
+#include "app/MainWindow.h"
 #include "app/RunReport.h"
 #include "platform/DialogToolkit.h"
 #include "platform/Machine.h"
@@ -15,9 +17,10 @@ class CFLOX_WindowsApp {
  public:
   // machine: what Rescan looks at again before it scans; null when nothing can change.
   // report: where the window records the rows and what the runs did; may be null.
+  // driveFinished: hears each drive as a run finishes with it; may be empty.
   explicit CFLOX_WindowsApp(platform::IDialogToolkit& toolkit, platform::IMachine* machine = nullptr,
-                            RunReport* report = nullptr)
-      : toolkit_(toolkit), machine_(machine), report_(report) {}
+                            RunReport* report = nullptr, DriveFinished driveFinished = {})
+      : toolkit_(toolkit), machine_(machine), report_(report), driveFinished_(std::move(driveFinished)) {}
 
   // Runs the whole program on this command line (everything after the program name).
   // Returns false: the application has no message loop of its own.
@@ -29,6 +32,7 @@ class CFLOX_WindowsApp {
   platform::IDialogToolkit& toolkit_;
   platform::IMachine* machine_;
   RunReport* report_;
+  DriveFinished driveFinished_;
 };
 
 }  // namespace flox

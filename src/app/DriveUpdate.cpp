@@ -14,25 +14,32 @@
 #include "discovery/DiskManager.h"
 #include "disk/CommandAddress.h"
 #include "disk/Disk.h"
+#include "disk/IdentifyFacts.h"
 #include "disk/MicrocodeSegments.h"
 #include "firmware/DownloadMicrocode.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/SupportModelInfo.h"
+#include "health/DriveCounters.h"
 #include "health/HealthVerdict.h"
 #include "health/SmartInfo.h"
 #include "health/SmartThresholds.h"
 #include "log/Format.h"
+#include "log/LogFile.h"
 #include "platform/Sha256.h"
 
 namespace flox {
 namespace {
 
+// The bytes of a page the disk handed out that its reported length covers.
+std::size_t ReportedBytes(const std::vector<std::uint8_t>& page, std::int32_t reportedLength) {
+  return std::min(page.size(), static_cast<std::size_t>(std::max(reportedLength, 0)));
+}
+
 // Copies a page the disk handed out into a table area; never more than the area holds,
 // whatever length the disk reported.
 void LoadPage(std::array<std::uint8_t, kSmartPageSize>& area, const std::vector<std::uint8_t>& page,
               std::int32_t reportedLength) {
-  const std::size_t length =
-      std::min<std::size_t>({area.size(), page.size(), static_cast<std::size_t>(std::max(reportedLength, 0))});
+  const std::size_t length = std::min(area.size(), ReportedBytes(page, reportedLength));
   std::memcpy(area.data(), page.data(), length);
 }
 
@@ -59,30 +66,88 @@ class SegmentTracker final : public platform::IProgressBar {
   std::optional<std::int32_t> last_;
 };
 
-// The firmware revision the drive reports now; none when the drive does not tell it.
-std::optional<std::wstring> RevisionNow(CDisk& disk) {
-  std::wstring revision;
-  if (!disk.ReadFirmwareRevision(revision)) return std::nullopt;
-  return revision;
+// What IDENTIFY reports now, from one read: the running revision (none when the drive does
+// not tell it) and the world wide name (none when it has none).
+struct IdentifyNow {
+  std::optional<std::wstring> revision;
+  std::optional<std::string> wwn;
+};
+
+IdentifyNow ReadIdentifyNow(CDisk& disk) {
+  if (disk.IsNVMe()) {
+    std::wstring revision;
+    if (!disk.ReadFirmwareRevision(revision)) return {};
+    return {revision, std::nullopt};
+  }
+  std::vector<std::uint8_t> page;
+  std::int32_t length = 0;
+  if (!disk.GetIdentify(page, length) || page.size() < platform::wire::kIdentifyPageSize) return {};
+  const IdentifyPage identify(page.data(), platform::wire::kIdentifyPageSize);
+  return {AtaFirmwareRevision(identify), AtaWorldWideName(identify)};
 }
 
-// Reads the SMART data and shows the verdict; false when the drive does not give the data.
-bool ReadHealth(CDisk& disk, DriveReport& facts, IRowDisplay& display) {
+// One SMART read: the verdict and the attributes it weighs, the attributes past their
+// thresholds, every raw value and the counters.
+struct SmartRead {
+  SmartSnapshot snapshot;
+  std::array<HealthInput, 2> healthInputs {};
+  DriveCounters counters;
+};
+
+// None when the drive does not give the data.
+std::optional<SmartRead> ReadSmart(CDisk& disk) {
   std::vector<std::uint8_t> smart;
   std::vector<std::uint8_t> thresholds;
   std::int32_t smartLength = 0;
   std::int32_t thresholdsLength = 0;
-  if (!disk.GetSMARTData(smart, smartLength, thresholds, thresholdsLength)) return false;
+  if (!disk.GetSMARTData(smart, smartLength, thresholds, thresholdsLength)) return std::nullopt;
   CSataSMARTInfo smartInfo;
   LoadPage(smartInfo.Data, smart, smartLength);
   LoadPage(smartInfo.Thresholds, thresholds, thresholdsLength);
   smartInfo.Parse(disk.GetCustomerCode());
-  const std::wstring health(EvaluateHealth(smartInfo.Data));
-  display.SetText(kColumnHealth, health);
-  facts.health = health;
-  facts.healthInputs = HealthVerdictInputs(smartInfo.Data);
-  facts.thresholdCrossings = SmartThresholdCrossings(smartInfo, disk.GetCustomerCode());
-  return true;
+  SmartRead read;
+  read.snapshot.verdict = EvaluateHealth(smartInfo.Data);
+  read.snapshot.thresholdCrossings = SmartThresholdCrossings(smartInfo, disk.GetCustomerCode());
+  read.healthInputs = HealthVerdictInputs(smartInfo.Data);
+  // An NVMe drive hands out its Health log, which counts by offsets, not attribute ids.
+  if (disk.IsNVMe()) {
+    read.counters = NvmeDriveCounters(std::span(smart).first(ReportedBytes(smart, smartLength)));
+  } else {
+    read.snapshot.rawValues = SmartRawValues(smartInfo.Data);
+    read.counters = SataDriveCounters(smartInfo.Data);
+  }
+  return read;
+}
+
+// The counters a later read tells replace those of an earlier one.
+void KeepCounters(const DriveCounters& counters, DriveReport& facts) {
+  if (counters.powerCycles) facts.powerCycles = counters.powerCycles;
+  if (counters.powerOnHours) facts.powerOnHours = counters.powerOnHours;
+}
+
+// Reads the SMART data and shows the verdict; none when the drive does not give the data.
+std::optional<SmartSnapshot> ReadHealth(CDisk& disk, DriveReport& facts, IRowDisplay& display) {
+  std::optional<SmartRead> read = ReadSmart(disk);
+  if (!read) return std::nullopt;
+  display.SetText(kColumnHealth, read->snapshot.verdict);
+  facts.health = read->snapshot.verdict;
+  facts.healthInputs = read->healthInputs;
+  facts.thresholdCrossings = read->snapshot.thresholdCrossings;
+  KeepCounters(read->counters, facts);
+  return std::move(read->snapshot);
+}
+
+// The health before the download, for the comparison after it. A read only: a drive that
+// does not give it is updated all the same, without that comparison.
+void ReadHealthBefore(CDisk& disk, DriveReport& facts) {
+  std::optional<SmartRead> read = ReadSmart(disk);
+  if (!read) {
+    WriteLog(L"[INFO] Drive %d (%s): SMART could not be read before the download; the update goes on without it",
+             facts.driveNumber, facts.serial);
+    return;
+  }
+  KeepCounters(read->counters, facts);
+  facts.healthBefore = std::move(read->snapshot);
 }
 
 }  // namespace
@@ -111,9 +176,10 @@ std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CV
     // What the drive runs now, not what the scan saw: an earlier run of this window may
     // have changed it. A revision that cannot be read may well be the target one, and
     // writing it would be the very write the user asked to skip.
-    const std::optional<std::wstring> running = RevisionNow(*disk);
-    if (!running) return fail(FailureStage::Revision);
-    if (*running == model.TargetFWRev) {
+    const IdentifyNow running = ReadIdentifyNow(*disk);
+    facts.wwn = running.wwn;
+    if (!running.revision) return fail(FailureStage::Revision);
+    if (*running.revision == model.TargetFWRev) {
       // Its health is still worth knowing; a drive that does not give it stays current.
       ReadHealth(*disk, facts, display);
       finish(kStatusCurrent);
@@ -132,6 +198,7 @@ std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CV
     finish(kStatusWouldUpdate);
     return std::nullopt;
   }
+  ReadHealthBefore(*disk, facts);
   if (DownloadMicrocodeSegmented(manager.GetDisk(row), std::move(image), length, &bar) == 0) {
     fail(FailureStage::Download);
     facts.failedSegment = bar.Segment();
@@ -142,9 +209,12 @@ std::optional<DriveResultLine> UpdateDrive(const CDiskManager& manager, const CV
   display.SetText(kColumnFw, model.TargetFWRev);
   // The download's status is the drive's word; the revision it reports now is the proof.
   facts.downloaded = true;
-  facts.firmwareAfter = RevisionNow(*disk);
+  IdentifyNow after = ReadIdentifyNow(*disk);
+  facts.firmwareAfter = std::move(after.revision);
+  if (after.wwn) facts.wwn = std::move(after.wwn);
 
-  if (!ReadHealth(*disk, facts, display)) return fail(FailureStage::Smart);
+  facts.healthAfter = ReadHealth(*disk, facts, display);
+  if (!facts.healthAfter) return fail(FailureStage::Smart);
 
   CSataStandbyImmediate standby;
   AddressCommand(standby, *disk);

@@ -1,6 +1,7 @@
 #pragma once
 // One ticked row's drive through the update, in the fixed order: lookup, model-table row,
-// image, download, revision now, SMART and verdict, standby, PPID write and read. A dry
+// image, SMART before (a read only, whose failure stops nothing), download, revision now,
+// SMART and verdict, standby, PPID write and read. A dry
 // run stops before the download and reads SMART instead; a drive already at its target
 // revision is only read when the run skips current drives, and one whose revision cannot
 // then be read fails before anything is sent. The

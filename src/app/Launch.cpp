@@ -94,21 +94,23 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
   }
 
   // The change history is written under the run's lock, so that two runs never interleave
-  // their records.
+  // their records; each drive's record as soon as the run has finished with the drive, so
+  // that a run stopped half way keeps the records of the drives it had done, and every
+  // run of the window (Start pressed again) records its own drives.
   HistoryWriter history(options, voice.logFile, tellEvenIfSilent);
-  auto recordHistory = [&](std::int32_t) {
-    for (const ChangeRecord& record : UpdateRunRecords(run, platform::WideToUtf8(ReportTimeNow()))) {
-      history.Append(record);
+  auto recordDrive = [&](const DriveReport& drive) {
+    if (std::optional<ChangeRecord> record = UpdateDriveRecord(run, drive, platform::WideToUtf8(ReportTimeNow()))) {
+      history.Append(*record);
     }
-    history.Finish();
   };
+  auto recordHistory = [&](std::int32_t) { history.Finish(); };
 
   // The application outlives the session's end, as the main window outlives the run.
   std::optional<CFLOX_WindowsApp> application;
   return finish(RunSession(
       session, options, voice,
       [&] {
-        application.emplace(toolkit, session.Machine(), &run);
+        application.emplace(toolkit, session.Machine(), &run, recordDrive);
         application->InitInstance(options.CommandLine);
         const std::int32_t exitCode = application->ExitInstance();
         if (run.dryRun && exitCode == kExitNoneUpdated) {

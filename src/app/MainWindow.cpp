@@ -30,10 +30,11 @@ constexpr std::wstring_view kStbiFail = L"STBI sending fail!";
 }  // namespace
 
 CFLOX_WindowsDlg::CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, CommandLineTokens commandLine,
-                                   platform::IMachine* machine, RunReport* report)
+                                   platform::IMachine* machine, RunReport* report, DriveFinished driveFinished)
     : toolkit_(toolkit),
       machine_(machine),
       report_(report != nullptr ? report : &ownReport_),
+      driveFinished_(std::move(driveFinished)),
       license_(toolkit),
       commandLine_(std::move(commandLine)) {}
 

@@ -3,6 +3,7 @@
 // buttons), the start-up sequence, the update run and its summary. Written against the
 // toolkit interface, so every front end runs the same logic.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,19 @@ namespace flox {
 // What Start and STBI say when no row is ticked.
 inline constexpr std::wstring_view kNoDiskSelected = L"Select one or more disks.";
 
+// Hears each ticked drive of an update run as soon as the run has finished with it, with
+// what the run learnt about it: once per drive and run, on the window's thread, while the
+// run goes on. A record of the drive written here survives a run stopped after it.
+using DriveFinished = std::function<void(const DriveReport& drive)>;
+
 class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
  public:
   // machine: what Rescan looks at again before it scans; null when nothing can change.
   // report: where the rows and what the runs did to them are recorded; null keeps them in
-  // the window only.
+  // the window only. driveFinished: may be empty.
   CFLOX_WindowsDlg(platform::IDialogToolkit& toolkit, CommandLineTokens commandLine,
-                   platform::IMachine* machine = nullptr, RunReport* report = nullptr);
+                   platform::IMachine* machine = nullptr, RunReport* report = nullptr,
+                   DriveFinished driveFinished = {});
 
   // Runs the window modally; returns when it has closed.
   void DoModal();
@@ -80,6 +87,7 @@ class CFLOX_WindowsDlg : public platform::IMainWindowEvents {
   RunReport ownReport_;
   RunReport* report_;
   DriveReport spareRowReport_;
+  DriveFinished driveFinished_;
   platform::IMainWindow* window_ = nullptr;
   CDiagLicense license_;
   CommandLineTokens commandLine_;

@@ -42,16 +42,34 @@ Json HealthJson(const DriveReport& drive) {
   return {{"verdict", Text(drive.health)}, {"attributes", std::move(attributes)}};
 }
 
-Json ThresholdsJson(const DriveReport& drive) {
-  if (!drive.thresholdCrossings) return nullptr;
-  Json crossings = Json::array();
-  for (const SmartThresholdCrossing& crossing : *drive.thresholdCrossings) {
-    crossings.push_back({{"id", crossing.id},
-                         {"name", Text(crossing.name)},
-                         {"current", crossing.current},
-                         {"threshold", crossing.threshold}});
+Json CrossingsJson(const std::vector<SmartThresholdCrossing>& crossings) {
+  Json json = Json::array();
+  for (const SmartThresholdCrossing& crossing : crossings) {
+    json.push_back({{"id", crossing.id},
+                    {"name", Text(crossing.name)},
+                    {"current", crossing.current},
+                    {"threshold", crossing.threshold}});
   }
-  return crossings;
+  return json;
+}
+
+Json ThresholdsJson(const DriveReport& drive) {
+  return drive.thresholdCrossings ? CrossingsJson(*drive.thresholdCrossings) : Json(nullptr);
+}
+
+Json SnapshotJson(const std::optional<SmartSnapshot>& snapshot) {
+  if (!snapshot) return nullptr;
+  return {{"verdict", Text(snapshot->verdict)}, {"threshold_crossings", CrossingsJson(snapshot->thresholdCrossings)}};
+}
+
+// Null unless both snapshots were taken: without one there is nothing to compare.
+Json ChangedAttributesJson(const DriveReport& drive) {
+  if (!drive.healthBefore || !drive.healthAfter) return nullptr;
+  Json changes = Json::array();
+  for (const AttributeChange& change : ChangedAttributes(*drive.healthBefore, *drive.healthAfter)) {
+    changes.push_back({{"id", change.id}, {"before", change.before}, {"after", change.after}});
+  }
+  return changes;
 }
 
 // What the run set out to do with the drive.
@@ -87,6 +105,12 @@ Json DriveJson(const DriveReport& drive) {
   json["firmware_active"] = drive.downloaded ? Json(!drive.NotYetActive()) : Json(nullptr);
   json["health"] = HealthJson(drive);
   json["smart_thresholds_exceeded"] = ThresholdsJson(drive);
+  json["health_before"] = SnapshotJson(drive.healthBefore);
+  json["health_after"] = SnapshotJson(drive.healthAfter);
+  json["changed_attributes"] = ChangedAttributesJson(drive);
+  json["power_cycles"] = OrNull(drive.powerCycles, [](std::uint64_t n) { return n; });
+  json["power_on_hours"] = OrNull(drive.powerOnHours, [](std::uint64_t n) { return n; });
+  json["wwn"] = OrNull(drive.wwn, [](const std::string& name) { return name; });
   json["image_sha256"] = drive.imageSha256.empty() ? Json(nullptr) : Json(drive.imageSha256);
   json["ppid_before"] = Text(drive.ppidBefore);
   json["ppid_after"] = TextOrNull(drive.ppidAfter);
@@ -119,6 +143,15 @@ std::optional<std::string> FailureStageName(FailureStage stage) {
     case FailureStage::None: break;
   }
   return std::nullopt;
+}
+
+std::vector<AttributeChange> ChangedAttributes(const SmartSnapshot& before, const SmartSnapshot& after) {
+  std::vector<AttributeChange> changes;
+  for (const auto& [id, was] : before.rawValues) {
+    const auto now = after.rawValues.find(id);
+    if (now != after.rawValues.end() && now->second != was) changes.push_back({id, was, now->second});
+  }
+  return changes;
 }
 
 void DriveReport::StartRun(bool isTicked) {

@@ -5,11 +5,13 @@
 // exit code do not depend on it.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/ChangeHistory.h"
 #include "health/HealthVerdict.h"
 #include "health/SmartThresholds.h"
 
@@ -24,6 +26,17 @@ enum class FailureStage {
   Download,  // a DOWNLOAD MICROCODE segment (or the transfer's set-up) failed
   Smart,     // the SMART read after the download (in a dry run: instead of it) failed
 };
+
+// The drive's SMART health at one moment of the run.
+struct SmartSnapshot {
+  std::wstring verdict;
+  std::vector<SmartThresholdCrossing> thresholdCrossings;
+  std::map<int, std::uint64_t> rawValues;  // every attribute's raw value, by id (SATA)
+};
+
+// The attributes whose raw value differs between two snapshots, in id order; an attribute
+// only one of them has is not compared.
+std::vector<AttributeChange> ChangedAttributes(const SmartSnapshot& before, const SmartSnapshot& after);
 
 struct DriveReport {
   std::int32_t driveNumber = -1;
@@ -51,6 +64,17 @@ struct DriveReport {
   // Attributes at or below their threshold; none when no SMART data was read.
   std::optional<std::vector<SmartThresholdCrossing>> thresholdCrossings;
   // SHA-256 of the image written (or, in a dry run, chosen) for the drive; empty when none.
+  // What SMART showed just before the download and just after it; none when it was not read
+  // then (no download was tried, or the read failed), which never stops an update.
+  std::optional<SmartSnapshot> healthBefore;
+  std::optional<SmartSnapshot> healthAfter;
+  // The power-cycle count and power-on hours of the run's last SMART read of the drive; none
+  // when no read told them. A check after a restart compares the count with the drive's.
+  std::optional<std::uint64_t> powerCycles;
+  std::optional<std::uint64_t> powerOnHours;
+  // The world wide name, 16 hexadecimal digits, from the IDENTIFY read after the download
+  // (or, skipping current drives, before it); none when the drive has none or it was not read.
+  std::optional<std::string> wwn;
   std::string imageSha256;
   std::uint32_t imageLength = 0;  // its length in bytes; 0 when none
   std::wstring ppidBefore;

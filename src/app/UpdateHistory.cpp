@@ -20,6 +20,16 @@ std::string FailureReason(const DriveReport& drive) {
   return "the firmware download failed";
 }
 
+std::optional<HealthSnapshot> Snapshot(const std::optional<SmartSnapshot>& snapshot) {
+  if (!snapshot) return std::nullopt;
+  HealthSnapshot health;
+  health.verdict = Text(snapshot->verdict);
+  for (const SmartThresholdCrossing& crossing : snapshot->thresholdCrossings) {
+    health.thresholdCrossings.push_back({crossing.id, crossing.current, crossing.threshold});
+  }
+  return health;
+}
+
 ChangeRecord DriveRecord(const RunReport& run, const DriveReport& drive, const std::string& time) {
   ChangeRecord record;
   record.time = time;
@@ -45,28 +55,22 @@ ChangeRecord DriveRecord(const RunReport& run, const DriveReport& drive, const s
     record.reason = FailureReason(drive);
   }
   record.newRevisionRunning = drive.downloaded && !drive.NotYetActive();
-  // The run reads SMART only after the download, so there is no snapshot from before it.
-  if (!drive.health.empty()) {
-    HealthSnapshot after;
-    after.verdict = Text(drive.health);
-    for (const SmartThresholdCrossing& crossing :
-         drive.thresholdCrossings.value_or(std::vector<SmartThresholdCrossing> {})) {
-      after.thresholdCrossings.push_back({crossing.id, crossing.current, crossing.threshold});
-    }
-    record.healthAfter = std::move(after);
+  record.wwn = drive.wwn;
+  record.powerCycles = drive.powerCycles;
+  record.powerOnHours = drive.powerOnHours;
+  record.healthBefore = Snapshot(drive.healthBefore);
+  record.healthAfter = Snapshot(drive.healthAfter);
+  if (drive.healthBefore && drive.healthAfter) {
+    record.changedAttributes = ChangedAttributes(*drive.healthBefore, *drive.healthAfter);
   }
   return record;
 }
 
 }  // namespace
 
-std::vector<ChangeRecord> UpdateRunRecords(const RunReport& run, const std::string& time) {
-  std::vector<ChangeRecord> records;
-  if (run.dryRun) return records;
-  for (const DriveReport& drive : run.drives) {
-    if (drive.ticked && WasWrittenTo(drive)) records.push_back(DriveRecord(run, drive, time));
-  }
-  return records;
+std::optional<ChangeRecord> UpdateDriveRecord(const RunReport& run, const DriveReport& drive, const std::string& time) {
+  if (run.dryRun || !drive.ticked || !WasWrittenTo(drive)) return std::nullopt;
+  return DriveRecord(run, drive, time);
 }
 
 }  // namespace flox

@@ -137,6 +137,7 @@ void CFLOX_WindowsDlg::UpdateRowsInTurn(int rows, RunMode mode) {
     DriveReport& facts = RowReport(row);
     const std::optional<DriveResultLine> line = UpdateDrive(manager, models, row, facts, display, mode);
     FinishDrive(List(), facts, line, logSequence);
+    if (driveFinished_) driveFinished_(facts);
   }
 }
 
@@ -173,6 +174,7 @@ void CFLOX_WindowsDlg::UpdateRowsTogether(int rows, RunMode mode) {
           DriveReport& finished = RowReport(row);
           finished = std::move(working[static_cast<std::size_t>(row)]);
           FinishDrive(list, finished, line, logSequence);
+          if (driveFinished_) driveFinished_(finished);
         });
       }
       mailbox.WorkerFinished();

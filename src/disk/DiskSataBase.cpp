@@ -7,7 +7,7 @@
 
 #include "ata/AtaCommands.h"
 #include "disk/CommandAddress.h"
-#include "disk/IdentifyText.h"
+#include "disk/IdentifyFacts.h"
 #include "disk/MicrocodeSegments.h"
 #include "disk/PpidField.h"
 #include "disk/SmartPage.h"
@@ -55,9 +55,7 @@ bool CDiskSataBase::ReadFirmwareRevision(std::wstring& revision) {
   std::vector<std::uint8_t> page;
   std::int32_t length = 0;
   if (!GetIdentify(page, length) || page.size() < platform::wire::kIdentifyPageSize) return false;
-  revision = ExtractIdentifyText(
-      std::span(page).subspan(platform::wire::kIdentifyFirmwareOffset, platform::wire::kIdentifyFirmwareLength),
-      IdentifyTextLayout::AtaSwapped);
+  revision = AtaFirmwareRevision(IdentifyPage(page.data(), platform::wire::kIdentifyPageSize));
   return true;
 }
 

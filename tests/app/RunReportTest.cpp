@@ -120,6 +120,86 @@ TEST_F(RunRecord, ASecondRunStartsFromWhatTheFirstLeftAndForgetsItsOutcome) {
   EXPECT_EQ(again.logSequence, 1);
 }
 
+// IDENTIFY words 84 and 87 say the drive has a world wide name; words 108-111 hold it.
+constexpr const char* kWorldWideName =
+    R"("identify": {"patches": [{"offset": 168, "hex": "2041"}, {"offset": 174, "hex": "2041"},
+                                {"offset": 216, "hex": "01504ab43412cdab"}]})";
+
+TEST_F(RunRecord, TheHealthBeforeTheDownloadIsOnlyReadAndItsLossNeverStopsTheUpdate) {
+  DriveText both {0, "SN0"};
+  both.extra = SmartWithVerdictValues(3, 7) + ", " + kWorldWideName;
+  DriveText neither {1, "SN1"};
+  neither.extra = "\"faults\": {\"abort\": [\"0xB0:0xD0\"]}";
+  // SMART READ DATA and READ THRESHOLDS are answered once each: before the download only.
+  DriveText onlyBefore {2, "SN2"};
+  onlyBefore.extra = SmartWithVerdictValues(1, 9) + R"(, "faults": {"timeout_after": {"0xB0": 2}})";
+  Load(MachineJson({both, neither, onlyBefore}));
+  StartUp();
+  ASSERT_EQ(window->RunUpdate(), 1);
+  const RunReport& report = window->Report();
+
+  const DriveReport& ok = report.drives[0];
+  ASSERT_TRUE(ok.healthBefore && ok.healthAfter);
+  EXPECT_EQ(ok.healthBefore->verdict, L"Healthy Drive");
+  EXPECT_EQ(ok.healthBefore->rawValues.at(13), 3u);
+  EXPECT_EQ(ok.healthAfter->rawValues, ok.healthBefore->rawValues);
+  EXPECT_EQ(ok.powerCycles, 0u);  // attribute 12, present with raw 0
+  EXPECT_EQ(ok.powerOnHours, 0u);
+  EXPECT_EQ(ok.wwn, "5001b44a1234abcd");
+
+  // A drive that gives no SMART is written all the same; the log says why nothing was kept.
+  const DriveReport& unread = report.drives[1];
+  EXPECT_FALSE(unread.healthBefore.has_value());
+  EXPECT_TRUE(unread.downloaded);
+  EXPECT_EQ(Machine().Drive(1)->firmwareRevision(), "N1550X08");
+  EXPECT_EQ(unread.failureStage, FailureStage::Smart);
+  EXPECT_FALSE(unread.powerCycles.has_value());
+  EXPECT_FALSE(unread.wwn.has_value());
+  const std::vector<std::string> messages = log.Messages();
+  EXPECT_NE(
+      std::find(messages.begin(), messages.end(),
+                "[INFO] Drive 1 (SN1): SMART could not be read before the download; the update goes on without it"),
+      messages.end());
+
+  const DriveReport& before = report.drives[2];
+  EXPECT_TRUE(before.healthBefore.has_value());
+  EXPECT_FALSE(before.healthAfter.has_value());
+  EXPECT_EQ(before.failureStage, FailureStage::Smart);
+  EXPECT_EQ(before.powerCycles, 0u) << "the counters of the read before stand when the one after fails";
+
+  const nlohmann::json json = nlohmann::json::parse(RunReportJson(report));
+  const nlohmann::json& drive0 = json["drives"][0];
+  EXPECT_EQ(drive0["health_before"],
+            (nlohmann::json {{"verdict", "Healthy Drive"}, {"threshold_crossings", nlohmann::json::array()}}));
+  EXPECT_EQ(drive0["health_after"], drive0["health_before"]);
+  EXPECT_EQ(drive0["changed_attributes"], nlohmann::json::array());
+  EXPECT_EQ(drive0["power_cycles"], 0);
+  EXPECT_EQ(drive0["wwn"], "5001b44a1234abcd");
+  EXPECT_TRUE(json["drives"][1]["health_before"].is_null());
+  EXPECT_TRUE(json["drives"][2]["changed_attributes"].is_null()) << "nothing to compare without the read after";
+}
+
+TEST(ChangedAttributes, AreTheAttributesOfBothSnapshotsWhoseRawValueMovedInIdOrder) {
+  auto snapshot = [](std::map<int, std::uint64_t> raw) { return SmartSnapshot {L"Healthy Drive", {}, std::move(raw)}; };
+  struct Case {
+    const char* what;
+    std::map<int, std::uint64_t> before;
+    std::map<int, std::uint64_t> after;
+    std::vector<AttributeChange> expected;
+  };
+  const Case cases[] = {
+      {"nothing moved", {{9, 100}, {12, 5}}, {{9, 100}, {12, 5}}, {}},
+      {"up and down, in id order",
+       {{9, 100}, {12, 5}, {194, 40}},
+       {{9, 101}, {12, 5}, {194, 35}},
+       {{9, 100, 101}, {194, 40, 35}}},
+      {"an attribute only one side has is not compared", {{5, 0}, {9, 1}}, {{9, 1}, {241, 7}}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChangedAttributes(snapshot(c.before), snapshot(c.after)), c.expected) << c.what;
+  }
+}
+
 TEST(NotYetActiveText, ListsOnlySucceededTickedDrivesThatReportAnotherRevision) {
   DriveReport active;
   active.driveNumber = 0;

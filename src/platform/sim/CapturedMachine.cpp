@@ -12,8 +12,8 @@ namespace {
 
 // IDENTIFY words 108-111, the world wide name, and 176-205, the media serial number:
 // numbers as unique to the drive as its serial number.
-constexpr std::size_t kWorldWideNameOffset = 216;
-constexpr std::size_t kWorldWideNameLength = 8;
+constexpr std::size_t kWorldWideNameOffset = wire::kIdentifyWorldWideNameOffset;
+constexpr std::size_t kWorldWideNameLength = 2 * wire::kIdentifyWorldWideNameWords;
 constexpr std::size_t kMediaSerialOffset = 352;
 constexpr std::size_t kMediaSerialLength = 60;
 

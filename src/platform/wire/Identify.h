@@ -20,10 +20,15 @@ struct AtaIdentifyDevice {
   std::uint16_t Words47To59[13];
   std::uint16_t UserAddressableSectors28[2];  // words 60-61
   std::uint16_t Words62To82[21];
-  std::uint16_t CommandSetSupport;  // word 83
-  std::uint16_t Words84To99[16];
+  std::uint16_t CommandSetSupport;           // word 83
+  std::uint16_t CommandSetSupportExtension;  // word 84
+  std::uint16_t Words85To86[2];
+  std::uint16_t CommandSetDefault;  // word 87: the copy of word 84 that says what is enabled
+  std::uint16_t Words88To99[12];
   std::uint16_t UserAddressableSectors48[4];  // words 100-103; bits 63:48 are reserved
-  std::uint16_t Words104To167[64];
+  std::uint16_t Words104To107[4];
+  std::uint16_t WorldWideName[4];  // words 108-111, the most significant word first
+  std::uint16_t Words112To167[56];
   std::uint16_t NominalFormFactor;  // word 168
   std::uint16_t Words169To254[86];
   std::uint16_t IntegrityWord;  // word 255: checksum and signature
@@ -34,7 +39,10 @@ static_assert(offsetof(AtaIdentifyDevice, FirmwareRevision) == 46);
 static_assert(offsetof(AtaIdentifyDevice, ModelNumber) == 54);
 static_assert(offsetof(AtaIdentifyDevice, UserAddressableSectors28) == 120);
 static_assert(offsetof(AtaIdentifyDevice, CommandSetSupport) == 166);
+static_assert(offsetof(AtaIdentifyDevice, CommandSetSupportExtension) == 168);
+static_assert(offsetof(AtaIdentifyDevice, CommandSetDefault) == 174);
 static_assert(offsetof(AtaIdentifyDevice, UserAddressableSectors48) == 200);
+static_assert(offsetof(AtaIdentifyDevice, WorldWideName) == 216);
 static_assert(offsetof(AtaIdentifyDevice, NominalFormFactor) == 336);
 static_assert(offsetof(AtaIdentifyDevice, IntegrityWord) == 510);
 
@@ -54,6 +62,17 @@ inline constexpr std::size_t kIdentifyCommandSetSupportOffset = offsetof(AtaIden
 inline constexpr std::size_t kIdentifySectors48Offset = offsetof(AtaIdentifyDevice, UserAddressableSectors48);
 inline constexpr std::size_t kIdentifyFormFactorOffset = offsetof(AtaIdentifyDevice, NominalFormFactor);
 inline constexpr std::size_t kIdentifyIntegrityOffset = offsetof(AtaIdentifyDevice, IntegrityWord);
+inline constexpr std::size_t kIdentifyCommandSetSupportExtensionOffset =
+    offsetof(AtaIdentifyDevice, CommandSetSupportExtension);
+inline constexpr std::size_t kIdentifyCommandSetDefaultOffset = offsetof(AtaIdentifyDevice, CommandSetDefault);
+inline constexpr std::size_t kIdentifyWorldWideNameOffset = offsetof(AtaIdentifyDevice, WorldWideName);
+inline constexpr std::size_t kIdentifyWorldWideNameWords = 4;
+
+// Words 84 and 87 hold anything only when bits 15:14 read 01b; bit 8 then says the drive
+// has a world wide name in words 108-111.
+inline constexpr std::uint16_t kIdentifyFeatureWordValidMask = 0xC000;
+inline constexpr std::uint16_t kIdentifyFeatureWordValid = 0x4000;
+inline constexpr std::uint16_t kIdentifyWorldWideNameSupported = 0x0100;
 
 // The sector counts: 28 bits in words 60-61, 48 bits in words 100-102 (word 103 is
 // reserved and not part of the count).

@@ -78,6 +78,13 @@ std::int32_t RunVerifyProgram(const LaunchOptions& options, MachineSession& sess
       tell(problem);
       return kExitNoneUpdated;
     }
+    // Drives the program may not see would all be "missing": a claim the check cannot make.
+    // The session has told the user why already.
+    if (const std::wstring access = session.AccessProblem(); !access.empty()) {
+      problem = L"the drives of this computer cannot all be read: " + access;
+      WriteLog(L"[ERROR] %s", problem);
+      return kExitNoneUpdated;
+    }
     std::optional<std::vector<FoundDrive>> found = ScanDrivesNow(problem);
     if (!found) {
       WriteLog(L"[ERROR] %s", problem);

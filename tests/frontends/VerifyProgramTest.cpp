@@ -233,13 +233,18 @@ TEST_P(Verify, EachDriveHasItsVerdictAndTheExitCodeSaysWhatToDo) {
   });
   const ChangeHistoryRead after = ReadChangeHistory(history.wstring());
   ASSERT_EQ(after.records.size(), recordsBefore + 2 * judged);
+  const nlohmann::json historySchema = ReadJson(testing::SourcePath("docs/history.schema.json"));
   for (std::size_t i = recordsBefore; i < after.records.size(); ++i) {
     const ChangeRecord& record = after.records[i];
+    EXPECT_EQ(testing::SchemaViolations(historySchema, nlohmann::json::parse(ChangeRecordLine(record))),
+              std::vector<std::string> {});
     EXPECT_EQ(record.command, "verify");
     const auto row =
         std::find_if(c.rows.begin(), c.rows.end(), [&](const auto& r) { return r.first == record.serial; });
     ASSERT_NE(row, c.rows.end()) << record.serial;
     EXPECT_EQ(ChangeOutcomeName(record.outcome), row->second);
+    EXPECT_EQ(record.newRevisionRunning, row->second == "verified");
+    EXPECT_TRUE(record.powerCycles.has_value()) << "the record keeps the count the check read";
   }
 }
 

@@ -111,11 +111,39 @@ check "another maker's emulated drive received nothing but IDENTIFY" "IDENTIFY "
 sh tcmu-setup.sh deferred.drives /payload/satdrive 3 > /tmp/tcmu-setup3.out 2>&1 ||
     { cat /tmp/tcmu-setup3.out; not_ok "the emulated drive that activates at a power cycle starts"; }
 power_cycles_of() { smartctl -A -d sat "$1" | awk '$1 == 12 { print $NF }'; }
+# FIELDS of the row of the drive with serial SERIAL in a verify report (two-space JSON, one
+# key a line), on one line.
+verify_row() {  # verify_row REPORT SERIAL FIELD...
+    local report=$1 serial=$2
+    shift 2
+    awk -v want="$serial" -v fields="$*" '
+        match($0, /^ *"[a-z_]+": /) {
+            key = $0; sub(/^ *"/, "", key); sub(/".*/, "", key)
+            value = substr($0, RLENGTH + 1); sub(/,$/, "", value); gsub(/"/, "", value)
+            row[key] = value; next
+        }
+        /^ *}/ {
+            if (row["serial"] == want) {
+                n = split(fields, name, " "); line = row[name[1]]
+                for (i = 2; i <= n; i++) line = line " " row[name[i]]
+                print line
+            }
+            split("", row)
+        }' "$report"
+}
+deferred=VNXTCMU0000000000006
 cycles_before=$(power_cycles_of /dev/harness/tcmu3)
 ./flox /s --history-file=/tmp/h.jsonl /log=/tmp/deferred.txt > /tmp/deferred.out 2>&1
 check "flox /s with a drive that activates at its next power cycle ends with exit code 0" 0 $?
 sed 's/^/# log: /' /tmp/deferred.txt
 grep -o 'DOWNLOAD-COMPLETE.*' /tmp/tcmu/drive3.log | sed 's/^/# drive3: /'
+./flox /s --verify --history-file=/tmp/h.jsonl /report=/tmp/v1.json > /tmp/v1.out 2>&1
+check "flox --verify before the power cycle ends with exit code 5 (restart, then verify again)" 5 $?
+check "flox --verify: tcmu3 waits for a power cycle, on N1550X07 and the power-cycle count smartctl read" \
+    "waiting_for_power_cycle N1550X07 N1550X08 $cycles_before" \
+    "$(verify_row /tmp/v1.json $deferred verdict revision_now target_revision power_cycles_now)"
+check "flox --verify: the drives that ran the new image at once are verified" "verified verified" \
+    "$(verify_row /tmp/v1.json VNXTCMU0000000000001 verdict) $(verify_row /tmp/v1.json VNXTCMU0000000000002 verdict)"
 check "until a power cycle tcmu3 reports its old revision to smartctl" N1550X07 \
     "$(smart_field /dev/harness/tcmu3 'Firmware Version')"
 if sh tcmu-restart.sh 3 > /tmp/tcmu-restart.out 2>&1; then ok "tcmu3 comes back from a power cycle"
@@ -126,6 +154,13 @@ check "the power cycle raised tcmu3's power-cycle count (SMART attribute 12) by 
     "$(power_cycles_of /dev/harness/tcmu3)"
 check "tcmu3 keeps the PPID the update wrote across the power cycle" KR0PN1234567890ABCDIA02 \
     "$(ppid_of /dev/harness/tcmu3)"
+./flox /s --verify --history-file=/tmp/h.jsonl /report=/tmp/v2.json > /tmp/v2.out 2>&1
+check "flox --verify after the power cycle ends with exit code 0" 0 $?
+check "flox --verify: tcmu3 is verified on N1550X08 with the power-cycle count smartctl reads" \
+    "verified N1550X08 $(power_cycles_of /dev/harness/tcmu3)" \
+    "$(verify_row /tmp/v2.json $deferred verdict revision_now power_cycles_now)"
+echo "# verify before the power cycle: $(verify_row /tmp/v1.json $deferred why)"
+echo "# verify after the power cycle: $(verify_row /tmp/v2.json $deferred why)"
 
 # ---------------------------------------------- an aborted segment, a BUSY drive --
 sh tcmu-setup.sh faulty.drives /payload/satdrive 4 > /tmp/tcmu-setup2.out 2>&1 ||

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/HistoryTable.h"
 #include "app/Launch.h"
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
@@ -19,6 +20,7 @@
 #include "qt/QtText.h"
 #include "qt/QtToolkit.h"
 #include "qt/ScreenshotTour.h"
+#include "qt/VerifyListDialog.h"
 
 namespace {
 
@@ -62,6 +64,15 @@ int RunMain(int argc, char** argv) {
       std::cout << platform::WideToUtf8(text);
       return 0;
     }
+    // The history is text for a terminal, as flox prints it; it needs no display.
+    if (early.History && early.Error.empty()) {
+      std::string out;
+      std::string err;
+      const int exitCode = PrintHistory(early, out, err);
+      std::cout << out << std::flush;
+      std::cerr << err;
+      return exitCode;
+    }
     // A silent run shows nothing, so it needs no display (it may run from a script over
     // a remote shell); the window still exists, on Qt's offscreen platform.
     if (HasSilentOption(early.CommandLine) && !IsSet("QT_QPA_PLATFORM")) {
@@ -103,7 +114,8 @@ int RunMain(int argc, char** argv) {
         machines::TellErrorStream("flox-gui", problem);
         toolkit.AddNotice(std::wstring(problem));
       },
-      [](std::wstring_view problem) { machines::TellErrorStream("flox-gui", problem); });
+      [](std::wstring_view problem) { machines::TellErrorStream("flox-gui", problem); },
+      [](const std::vector<VerifyRow>& rows, std::int32_t code) { gui::ShowVerifyList(rows, code); });
 
   if (tour) {
     for (const QString& path : tour->Saved()) std::cout << path.toStdString() << '\n';

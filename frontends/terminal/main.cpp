@@ -7,6 +7,7 @@
 #include "app/Launch.h"
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
+#include "app/VerifyText.h"
 #include "machines/MachineCapture.h"
 #include "machines/Machines.h"
 #include "machines/ProgramGuard.h"

@@ -12,6 +12,7 @@
 #include "app/SessionRunner.h"
 #include "app/StringTable.h"
 #include "app/UpdateHistory.h"
+#include "app/VerifyText.h"
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"

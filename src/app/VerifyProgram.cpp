@@ -6,9 +6,9 @@
 #include "app/ProcessState.h"
 #include "app/RunReport.h"
 #include "app/StringTable.h"
-#include "app/TextColumns.h"
 #include "app/VerifyReport.h"
 #include "app/VerifyScan.h"
+#include "app/VerifyText.h"
 #include "log/LogFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -23,38 +23,7 @@ std::wstring DriveName(const VerifyRow& row) {
          Wide(row.serial);
 }
 
-std::wstring Count(const std::optional<std::uint64_t>& count) {
-  return count ? std::to_wstring(*count) : std::wstring(L"?");
-}
-
 }  // namespace
-
-std::wstring VerifyExitCodeMeaning(std::int32_t exitCode) {
-  switch (exitCode) {
-    case kExitVerified: return L"every updated drive runs its target revision";
-    case kExitWaitingForPowerCycle: return L"restart the computer (a cold power cycle), then verify again";
-    case kExitNeedsAttention: return L"a drive reverted, failed or is missing: look at it";
-    case kExitNothingToVerify: return L"the history holds no update of a drive of this computer";
-    default: return L"the check could not be made";
-  }
-}
-
-std::wstring VerifyRowsText(const std::vector<VerifyRow>& rows, std::int32_t exitCode) {
-  std::vector<std::vector<std::wstring>> table {
-      {L"No", L"Model", L"Serial", L"Bus", L"Runs", L"Target", L"Power cycles", L"Verdict", L"Why"}};
-  for (const VerifyRow& row : rows) {
-    table.push_back({row.driveNumber ? std::to_wstring(*row.driveNumber) : L"-", Wide(row.model), Wide(row.serial),
-                     Wide(row.busRoute), Wide(row.revisionNow.value_or("-")), Wide(row.targetRevision.value_or("-")),
-                     Count(row.powerCyclesThen) + L" \u2192 " + Count(row.powerCyclesNow),
-                     Wide(VerifyVerdictName(row.verdict)), Wide(row.why)});
-  }
-  std::wstring text = AlignedColumns(table);
-  const auto counts = CountVerdicts(rows);
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    text += (i == 0 ? L"" : L", ") + Wide(VerifyVerdictName(kAllVerifyVerdicts[i])) + L" " + std::to_wstring(counts[i]);
-  }
-  return text + L"\n" + VerifyExitCodeMeaning(exitCode) + L"\n";
-}
 
 std::int32_t RunVerifyProgram(const LaunchOptions& options, MachineSession& session, const SessionVoice& voice,
                               const VerifyDisplay& show) {
@@ -107,6 +76,13 @@ std::int32_t RunVerifyProgram(const LaunchOptions& options, MachineSession& sess
       problem = L"the change history cannot be read: " + history.error;
       WriteLog(L"[ERROR] %s", problem);
       tell(problem);
+      return kExitNoneUpdated;
+    }
+    // Drives the program may not see would all be "missing": a claim the check cannot make.
+    // The session has told the user why already.
+    if (const std::wstring access = session.AccessProblem(); !access.empty()) {
+      problem = L"the drives of this computer cannot all be read: " + access;
+      WriteLog(L"[ERROR] %s", problem);
       return kExitNoneUpdated;
     }
     std::optional<std::vector<FoundDrive>> found = ScanDrivesNow(problem);

@@ -22,12 +22,4 @@ using VerifyDisplay = std::function<void(const std::vector<VerifyRow>& rows, std
 std::int32_t RunVerifyProgram(const LaunchOptions& options, MachineSession& session, const SessionVoice& voice,
                               const VerifyDisplay& show);
 
-// The rows as lines of text, one drive a line with its verdict and why, then the count of
-// each verdict and what the exit code asks of the user: for a front end without a list
-// of its own.
-std::wstring VerifyRowsText(const std::vector<VerifyRow>& rows, std::int32_t exitCode);
-
-// What the exit code of a check asks of the user, in a sentence.
-std::wstring VerifyExitCodeMeaning(std::int32_t exitCode);
-
 }  // namespace flox

@@ -208,11 +208,36 @@ TEST(LaunchOptions, HelpNamesTheExitCodesAndTheStatusAShellSees) {
   EXPECT_TRUE(ParseLaunchOptions({L"--help"}).Help);
   EXPECT_TRUE(ParseLaunchOptions({L"--version"}).Version);
   const std::wstring help = HelpText(L"flox");
-  for (const wchar_t* text : {L"3000", L"184", L"/log=FILE", L"/report=FILE", L"--simulate=FILE",
-                              L"--save-machine=FILE", L"--capture-machine=FILE", L"--anonymize"}) {
+  for (const wchar_t* text :
+       {L"3000", L"184", L"/log=FILE", L"/report=FILE", L"--simulate=FILE", L"--save-machine=FILE",
+        L"--capture-machine=FILE", L"--anonymize", L"--verify", L"--history", L"waiting_for_power_cycle"}) {
     EXPECT_NE(help.find(text), std::wstring::npos) << text;
   }
   EXPECT_NE(VersionText(L"flox").find(L"V1.0.4"), std::wstring::npos);
+}
+
+// --verify and --history only read: what would shape an update run beside them is refused
+// rather than ignored.
+TEST(LaunchOptions, VerifyAndHistoryTakeOnlyWhatAReadingRunUses) {
+  EXPECT_TRUE(ParseLaunchOptions({L"/VERIFY"}).Verify);
+  const LaunchOptions verify =
+      ParseLaunchOptions({L"/s", L"--verify", L"/report=r.json", L"--history-file=h.jsonl", L"--simulate=m.json"});
+  EXPECT_TRUE(verify.Verify);
+  EXPECT_EQ(verify.Error, L"");
+  EXPECT_EQ(ParseLaunchOptions({L"--verify", L"--no-history"}).Error, L"");
+  const LaunchOptions history = ParseLaunchOptions({L"--history", L"--json"});
+  EXPECT_TRUE(history.History && history.Json);
+  EXPECT_EQ(history.Error, L"");
+  for (const std::vector<std::wstring>& refused :
+       std::vector<std::vector<std::wstring>> {{L"--json"},
+                                               {L"--verify", L"--history"},
+                                               {L"--history", L"--no-history"},
+                                               {L"--verify", L"--dry-run"},
+                                               {L"--verify", L"/parallel"},
+                                               {L"--history", L"--skip-current"},
+                                               {L"--verify", L"--capture-machine=c.json"}}) {
+    EXPECT_NE(ParseLaunchOptions(refused).Error, L"") << refused.back();
+  }
 }
 
 }  // namespace

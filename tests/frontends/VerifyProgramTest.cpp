@@ -233,13 +233,18 @@ TEST_P(Verify, EachDriveHasItsVerdictAndTheExitCodeSaysWhatToDo) {
   });
   const ChangeHistoryRead after = ReadChangeHistory(history.wstring());
   ASSERT_EQ(after.records.size(), recordsBefore + 2 * judged);
+  const nlohmann::json historySchema = ReadJson(testing::SourcePath("docs/history.schema.json"));
   for (std::size_t i = recordsBefore; i < after.records.size(); ++i) {
     const ChangeRecord& record = after.records[i];
+    EXPECT_EQ(testing::SchemaViolations(historySchema, nlohmann::json::parse(ChangeRecordLine(record))),
+              std::vector<std::string> {});
     EXPECT_EQ(record.command, "verify");
     const auto row =
         std::find_if(c.rows.begin(), c.rows.end(), [&](const auto& r) { return r.first == record.serial; });
     ASSERT_NE(row, c.rows.end()) << record.serial;
     EXPECT_EQ(ChangeOutcomeName(record.outcome), row->second);
+    EXPECT_EQ(record.newRevisionRunning, row->second == "verified");
+    EXPECT_TRUE(record.powerCycles.has_value()) << "the record keeps the count the check read";
   }
 }
 
@@ -247,6 +252,91 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Verify, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<VerifyCase>& info) {
                            return "Case" + std::to_string(info.index);
                          });
+
+// A history that is not what this program writes cannot be judged: the check ends with 1
+// and says which line is wrong, and its report says why; flox --history says the same.
+TEST(VerifyHistory, AnUnreadableHistoryIsSaidAndEndsWithOne) {
+  FloxProgram program;
+  const std::filesystem::path machine = program.CopyMachine("all-succeed.json");
+  const std::filesystem::path history = program.folder() / "history.jsonl";
+  const std::filesystem::path report = program.folder() / "verify.json";
+  ChangeRecord record;
+  record.host = kHost;
+  record.serial = "SN0";
+  record.targetRevision = "N1550X08";
+  std::ofstream(history) << ChangeRecordLine(record) << "\nnot a record\n" << ChangeRecordLine(record) << "\n";
+  const std::string before = testing::ReadFile(history);
+
+  const ProgramRun verify = program.Run({"--verify", "--simulate=" + machine.string(), "--fast",
+                                         "/log=" + (program.folder() / "run.txt").string(),
+                                         "--history-file=" + history.string(), "/report=" + report.string()});
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_NE(verify.err.find("the change history cannot be read: line 2 of " + history.string()), std::string::npos)
+      << verify.err;
+  const nlohmann::json written = ReadJson(report);
+  EXPECT_EQ(testing::SchemaViolations(ReadJson(testing::SourcePath("docs/run-report.schema.json")), written),
+            std::vector<std::string> {});
+  EXPECT_EQ(written["drives"], nlohmann::json::array());
+  EXPECT_NE(written["problem"].get<std::string>().find("line 2"), std::string::npos);
+  EXPECT_EQ(testing::ReadFile(history), before) << "a check that judged nothing adds no record";
+
+  const ProgramRun listed = program.Run({"--history", "--history-file=" + history.string()});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_EQ(listed.out, "");
+  EXPECT_NE(listed.err.find("line 2 of " + history.string()), std::string::npos) << listed.err;
+}
+
+// flox --history: this computer's records newest first, as a table or as the records
+// themselves; a record cut off by a stopped run is warned about and the rest printed.
+TEST(VerifyHistory, TheHistoryIsPrintedNewestFirstAsATableOrAsRecords) {
+  FloxProgram program;
+  std::filesystem::path machine = program.folder() / "machine.json";
+  std::ofstream(machine) << R"({"drives": [)" << Sata(0, "WAITS", 5, kDeferred) << "]}";
+  const std::filesystem::path history = program.folder() / "history.jsonl";
+  ChangeRecord elsewhere;
+  elsewhere.host = kHost + "-other";
+  elsewhere.serial = "ELSEWHERE";
+  ASSERT_TRUE(AppendChangeRecord(history.wstring(), elsewhere));
+  const std::vector<std::string> common {"--simulate=" + machine.string(), "--save-machine=" + machine.string(),
+                                         "--fast", "/log=" + (program.folder() / "run.txt").string(),
+                                         "--history-file=" + history.string()};
+  auto run = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), common.begin(), common.end());
+    return program.Run(arguments);
+  };
+  ASSERT_EQ(run({"/s"}).status, 0);
+  ASSERT_EQ(run({"/s", "--verify"}).status, 5);
+  std::ofstream(history, std::ios::app) << R"({"format":1,"time":"2026-)";  // a run stopped mid-line
+
+  const ProgramRun table = program.Run({"--history", "--history-file=" + history.string()});
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.err.find("line 4 of " + history.string() + " is a record cut off"), std::string::npos) << table.err;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < table.out.size();) {
+    const std::size_t end = table.out.find('\n', start);
+    lines.push_back(table.out.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 5u) << table.out;
+  EXPECT_EQ(lines[0].find("Time"), 0u);
+  for (const char* column : {"Drive", "Model", "Serial", "Command", "Revision", "Outcome"}) {
+    EXPECT_NE(lines[0].find(column), std::string::npos) << column;
+  }
+  EXPECT_NE(lines[2].find("verify"), std::string::npos) << table.out;
+  EXPECT_NE(lines[2].find("N1550X07 \u2192 N1550X08"), std::string::npos) << table.out;
+  EXPECT_NE(lines[2].find("waiting_for_power_cycle"), std::string::npos) << table.out;
+  EXPECT_NE(lines[3].find("update"), std::string::npos) << table.out;
+  EXPECT_NE(lines[3].find("#0 ata"), std::string::npos) << table.out;
+  EXPECT_NE(lines[3].find("success"), std::string::npos) << table.out;
+  EXPECT_EQ(lines[4], "1 record of other computers not shown");
+  EXPECT_EQ(table.out.find("ELSEWHERE"), std::string::npos);
+
+  const ProgramRun json = program.Run({"--history", "--json", "--history-file=" + history.string()});
+  EXPECT_EQ(json.status, 0);
+  const ChangeHistoryRead stored = ReadChangeHistory(history.wstring());
+  ASSERT_EQ(stored.records.size(), 3u);
+  EXPECT_EQ(json.out, ChangeRecordLine(stored.records[2]) + "\n" + ChangeRecordLine(stored.records[1]) + "\n");
+}
 
 }  // namespace
 }  // namespace flox

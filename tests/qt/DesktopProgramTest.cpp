@@ -90,4 +90,21 @@ TEST(DesktopProgram, ASilentRunRefusesAFolderOrDeviceAsItsMachineAndReportsALost
       << lost.errors.toStdString();
 }
 
+// A silent check needs no display and says it only through the exit code: a history
+// without any update of this computer's drives leaves nothing to verify (7).
+TEST(DesktopProgram, ASilentVerifyPrintsNothingAndEndsWithItsCode) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const QString machine = directory.filePath(QStringLiteral("demo.json"));
+  std::filesystem::copy_file(FLOX_DEMO_MACHINE, machine.toStdString());
+  const Finished run =
+      RunGui({QStringLiteral("/s"), QStringLiteral("--verify"), QStringLiteral("--simulate=") + machine,
+              QStringLiteral("/log=") + directory.filePath("VARNEX.txt"),
+              QStringLiteral("--history-file=") + directory.filePath("history.jsonl")});
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_TRUE(run.output.isEmpty());
+  // Qt may speak for itself on the error stream; the program says nothing.
+  EXPECT_FALSE(run.errors.contains("flox-gui")) << run.errors.toStdString();
+}
+
 }  // namespace

@@ -52,7 +52,8 @@ for program in "$PAYLOAD/flox" "$PAYLOAD/flox-service"; do
     done
 done
 gcc -static -O2 -Wall -o "$PAYLOAD/satdrive" "$KERNEL_DIR/satdrive.c"
-cp "$KERNEL_DIR/tcmu-setup.sh" "$KERNEL_DIR/emulated.drives" "$KERNEL_DIR/faulty.drives" "$PAYLOAD/"
+cp "$KERNEL_DIR/tcmu-setup.sh" "$KERNEL_DIR/tcmu-restart.sh" "$KERNEL_DIR/emulated.drives" \
+    "$KERNEL_DIR/deferred.drives" "$KERNEL_DIR/faulty.drives" "$PAYLOAD/"
 cp "$KERNEL_DIR/guest-checks.sh" "$PAYLOAD/"
 
 # ------------------------------------------------------------------- guest --

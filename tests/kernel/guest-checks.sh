@@ -1,8 +1,8 @@
 #!/bin/bash
 # Inside the guest (run-guest.sh, started by scripts/kernel-test.sh): flox and flox-service
-# on the disks of tests/kernel/drives and the emulated drives of emulated.drives and
-# faulty.drives, checked against smartctl, nvme-cli, the emulated drives' command logs and
-# the kernel's nvme trace events. One "ok" or "not ok" line a check, "# " lines tell why;
+# on the disks of tests/kernel/drives and the emulated drives of emulated.drives,
+# deferred.drives and faulty.drives, checked against smartctl, nvme-cli, the emulated drives'
+# command logs and the kernel's nvme trace events. One "ok" or "not ok" line a check, "# " lines tell why;
 # the exit status is the number of failed checks.
 cd /payload || exit 99
 export LD_LIBRARY_PATH=/payload/lib
@@ -107,13 +107,68 @@ READ-LOG-EXT WRITE-LOG-EXT READ-LOG-EXT IDENTIFY READ-LOG-EXT " \
 other=$(grep -o ' ATA #[0-9]* [0-9A-F][0-9A-F] [A-Z-]*' /tmp/tcmu/drive2.log | awk '{print $4}' | sort -u | tr '\n' ' ')
 check "another maker's emulated drive received nothing but IDENTIFY" "IDENTIFY " "$other"
 
+# ------------------------------------------ an image that runs after a power cycle --
+sh tcmu-setup.sh deferred.drives /payload/satdrive 3 > /tmp/tcmu-setup3.out 2>&1 ||
+    { cat /tmp/tcmu-setup3.out; not_ok "the emulated drive that activates at a power cycle starts"; }
+power_cycles_of() { smartctl -A -d sat "$1" | awk '$1 == 12 { print $NF }'; }
+# FIELDS of the row of the drive with serial SERIAL in a verify report (two-space JSON, one
+# key a line), on one line.
+verify_row() {  # verify_row REPORT SERIAL FIELD...
+    local report=$1 serial=$2
+    shift 2
+    awk -v want="$serial" -v fields="$*" '
+        match($0, /^ *"[a-z_]+": /) {
+            key = $0; sub(/^ *"/, "", key); sub(/".*/, "", key)
+            value = substr($0, RLENGTH + 1); sub(/,$/, "", value); gsub(/"/, "", value)
+            row[key] = value; next
+        }
+        /^ *}/ {
+            if (row["serial"] == want) {
+                n = split(fields, name, " "); line = row[name[1]]
+                for (i = 2; i <= n; i++) line = line " " row[name[i]]
+                print line
+            }
+            split("", row)
+        }' "$report"
+}
+deferred=VNXTCMU0000000000006
+cycles_before=$(power_cycles_of /dev/harness/tcmu3)
+./flox /s --history-file=/tmp/h.jsonl /log=/tmp/deferred.txt > /tmp/deferred.out 2>&1
+check "flox /s with a drive that activates at its next power cycle ends with exit code 0" 0 $?
+sed 's/^/# log: /' /tmp/deferred.txt
+grep -o 'DOWNLOAD-COMPLETE.*' /tmp/tcmu/drive3.log | sed 's/^/# drive3: /'
+./flox /s --verify --history-file=/tmp/h.jsonl /report=/tmp/v1.json > /tmp/v1.out 2>&1
+check "flox --verify before the power cycle ends with exit code 5 (restart, then verify again)" 5 $?
+check "flox --verify: tcmu3 waits for a power cycle, on N1550X07 and the power-cycle count smartctl read" \
+    "waiting_for_power_cycle N1550X07 N1550X08 $cycles_before" \
+    "$(verify_row /tmp/v1.json $deferred verdict revision_now target_revision power_cycles_now)"
+check "flox --verify: the drives that ran the new image at once are verified" "verified verified" \
+    "$(verify_row /tmp/v1.json VNXTCMU0000000000001 verdict) $(verify_row /tmp/v1.json VNXTCMU0000000000002 verdict)"
+check "until a power cycle tcmu3 reports its old revision to smartctl" N1550X07 \
+    "$(smart_field /dev/harness/tcmu3 'Firmware Version')"
+if sh tcmu-restart.sh 3 > /tmp/tcmu-restart.out 2>&1; then ok "tcmu3 comes back from a power cycle"
+else not_ok "tcmu3 comes back from a power cycle" "$(cat /tmp/tcmu-restart.out)"; fi
+check "after the power cycle tcmu3 reports the new revision to smartctl" N1550X08 \
+    "$(smart_field /dev/harness/tcmu3 'Firmware Version')"
+check "the power cycle raised tcmu3's power-cycle count (SMART attribute 12) by one" "$((cycles_before + 1))" \
+    "$(power_cycles_of /dev/harness/tcmu3)"
+check "tcmu3 keeps the PPID the update wrote across the power cycle" KR0PN1234567890ABCDIA02 \
+    "$(ppid_of /dev/harness/tcmu3)"
+./flox /s --verify --history-file=/tmp/h.jsonl /report=/tmp/v2.json > /tmp/v2.out 2>&1
+check "flox --verify after the power cycle ends with exit code 0" 0 $?
+check "flox --verify: tcmu3 is verified on N1550X08 with the power-cycle count smartctl reads" \
+    "verified N1550X08 $(power_cycles_of /dev/harness/tcmu3)" \
+    "$(verify_row /tmp/v2.json $deferred verdict revision_now power_cycles_now)"
+echo "# verify before the power cycle: $(verify_row /tmp/v1.json $deferred why)"
+echo "# verify after the power cycle: $(verify_row /tmp/v2.json $deferred why)"
+
 # ---------------------------------------------- an aborted segment, a BUSY drive --
-sh tcmu-setup.sh faulty.drives /payload/satdrive 3 > /tmp/tcmu-setup2.out 2>&1 ||
+sh tcmu-setup.sh faulty.drives /payload/satdrive 4 > /tmp/tcmu-setup2.out 2>&1 ||
     { cat /tmp/tcmu-setup2.out; not_ok "the faulty emulated drives start"; }
 ./flox /s /log=/tmp/faults.txt > /tmp/faults.out 2>&1
 check "flox /s with one aborting and one BUSY drive ends with exit code 3000" $((3000 % 256)) $?
 sed 's/^/# log: /' /tmp/faults.txt
-for name in tcmu3 tcmu4; do
+for name in tcmu4 tcmu5; do
     check "$name keeps its revision" N1550X07 "$(smart_field "/dev/harness/$name" 'Firmware Version')"
 done
 # The aborted segment comes back with the drive's error (5); the kernel retries BUSY until the
@@ -121,7 +176,7 @@ done
 failed_lines=$(grep -o 'CMD(0092) FAIL!! : .*)' /tmp/faults.txt | tr -d '\r' | sort | tr '\n' ' ')
 check "the aborted and the BUSY download each log their failed DOWNLOAD MICROCODE" \
     "CMD(0092) FAIL!! : ErrorCode(4),GetLastError(21) CMD(0092) FAIL!! : ErrorCode(5),GetLastError(0) " "$failed_lines"
-sed -n '/DOWNLOAD/p' /tmp/tcmu/drive3.log /tmp/tcmu/drive4.log | tail -n 6 | cut -c1-160 | sed 's/^/# /'
+sed -n '/DOWNLOAD/p' /tmp/tcmu/drive4.log /tmp/tcmu/drive5.log | tail -n 6 | cut -c1-160 | sed 's/^/# /'
 
 # -------------------------------------------------------------------- NVMe --
 ./flox-service --log=/tmp/service-list.txt > /tmp/service-list.out 2>&1

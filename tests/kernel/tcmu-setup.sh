@@ -11,7 +11,9 @@
 #   configfs  target/core/user_0/driveK  (dev_config = "satdrive/<the line>", or
 #             "satdrive/conf=/tmp/tcmu/driveK.conf" when the line is long or has a ',')
 #             target/loopback/naa.50014050000000K/tpgt_1/lun/lun_0 -> driveK
-#   handler   satdrive -n driveK, log /tmp/tcmu/driveK.log (unless the line sets log=)
+#   handler   satdrive -n driveK, log /tmp/tcmu/driveK.log (unless the line sets log=), what
+#             outlives a power cycle in /tmp/tcmu/driveK.state (unless the line sets state=);
+#             tcmu-restart.sh K power-cycles it
 #   nodes     /dev/harness/tcmuK, /dev/harness/tcmuK.sg; a line "tcmuK /dev/sdX /dev/sgN serial"
 #             in /harness/devices
 # Needs the modules configfs, target_core_mod, target_core_user, tcm_loop (run-guest.sh with
@@ -35,6 +37,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     conf=/tmp/tcmu/$name.conf
     printf '%s\n' "$line" | tr ';' '\n' > "$conf"
     case $line in *log=*) ;; *) echo "log=/tmp/tcmu/$name.log" >> "$conf"; line="$line;log=/tmp/tcmu/$name.log" ;; esac
+    case $line in *state=*) ;; *) echo "state=/tmp/tcmu/$name.state" >> "$conf"; line="$line;state=/tmp/tcmu/$name.state" ;; esac
     sectors=$(sed -n 's/^sectors=//p' "$conf" | tail -n 1)
     [ -n "$sectors" ] || sectors=1000215216
 

@@ -100,8 +100,9 @@ results=$(grep -c -e ', VNXTCMU0000000000001, .*, Healthy Drive' -e ', VNXTCMU00
     /tmp/update.txt)
 check "the log has a result line for each updated drive" 2 "$results"
 order=$(grep -o ' ATA #[0-9]* [0-9A-F][0-9A-F] [A-Z-]*' /tmp/tcmu/drive0.log | awk '{print $4}' | uniq | tr '\n' ' ')
+# SMART is read before the download too: the health the history compares with afterwards.
 check "the drive received the update run's commands in order" \
-    "IDENTIFY READ-LOG-EXT DOWNLOAD-MICROCODE IDENTIFY SMART-READ-DATA SMART-READ-THRESHOLDS STANDBY-IMMEDIATE \
+    "IDENTIFY READ-LOG-EXT SMART-READ-DATA SMART-READ-THRESHOLDS DOWNLOAD-MICROCODE IDENTIFY SMART-READ-DATA SMART-READ-THRESHOLDS STANDBY-IMMEDIATE \
 READ-LOG-EXT WRITE-LOG-EXT READ-LOG-EXT IDENTIFY READ-LOG-EXT " \
     "$order"
 other=$(grep -o ' ATA #[0-9]* [0-9A-F][0-9A-F] [A-Z-]*' /tmp/tcmu/drive2.log | awk '{print $4}' | sort -u | tr '\n' ' ')
@@ -140,8 +141,8 @@ grep -o 'DOWNLOAD-COMPLETE.*' /tmp/tcmu/drive3.log | sed 's/^/# drive3: /'
 ./flox /s --verify --history-file=/tmp/h.jsonl /report=/tmp/v1.json > /tmp/v1.out 2>&1
 check "flox --verify before the power cycle ends with exit code 5 (restart, then verify again)" 5 $?
 check "flox --verify: tcmu3 waits for a power cycle, on N1550X07 and the power-cycle count smartctl read" \
-    "waiting_for_power_cycle N1550X07 N1550X08 $cycles_before" \
-    "$(verify_row /tmp/v1.json $deferred verdict revision_now target_revision power_cycles_now)"
+    "waiting_for_power_cycle N1550X07 N1550X08 $cycles_before $cycles_before" \
+    "$(verify_row /tmp/v1.json $deferred verdict revision_now target_revision power_cycles_then power_cycles_now)"
 check "flox --verify: the drives that ran the new image at once are verified" "verified verified" \
     "$(verify_row /tmp/v1.json VNXTCMU0000000000001 verdict) $(verify_row /tmp/v1.json VNXTCMU0000000000002 verdict)"
 check "until a power cycle tcmu3 reports its old revision to smartctl" N1550X07 \
@@ -156,9 +157,9 @@ check "tcmu3 keeps the PPID the update wrote across the power cycle" KR0PN123456
     "$(ppid_of /dev/harness/tcmu3)"
 ./flox /s --verify --history-file=/tmp/h.jsonl /report=/tmp/v2.json > /tmp/v2.out 2>&1
 check "flox --verify after the power cycle ends with exit code 0" 0 $?
-check "flox --verify: tcmu3 is verified on N1550X08 with the power-cycle count smartctl reads" \
-    "verified N1550X08 $(power_cycles_of /dev/harness/tcmu3)" \
-    "$(verify_row /tmp/v2.json $deferred verdict revision_now power_cycles_now)"
+check "flox --verify: tcmu3 is verified on N1550X08, one power cycle after the update's count" \
+    "verified N1550X08 $cycles_before $(power_cycles_of /dev/harness/tcmu3)" \
+    "$(verify_row /tmp/v2.json $deferred verdict revision_now power_cycles_then power_cycles_now)"
 echo "# verify before the power cycle: $(verify_row /tmp/v1.json $deferred why)"
 echo "# verify after the power cycle: $(verify_row /tmp/v2.json $deferred why)"
 

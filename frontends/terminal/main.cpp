@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HistoryTable.h"
 #include "app/Launch.h"
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
@@ -47,6 +48,15 @@ int RunMain(int argc, char** argv) {
     return 0;
   }
 
+  if (options.History && options.Error.empty()) {
+    std::string out;
+    std::string err;
+    const int exitCode = PrintHistory(options, out, err);
+    std::cout << out << std::flush;
+    std::cerr << err;
+    return exitCode;
+  }
+
   terminal::IgnoreBrokenPipes();
   MachineSession session(machines::OpenMachine);
   terminal::Console console(std::cin, std::cout, terminal::StandardStreamTraits());
@@ -57,7 +67,10 @@ int RunMain(int argc, char** argv) {
         machines::TellErrorStream("flox", problem);
         toolkit.AddNotice(std::wstring(problem));
       },
-      [](std::wstring_view problem) { machines::TellErrorStream("flox", problem); });
+      [](std::wstring_view problem) { machines::TellErrorStream("flox", problem); },
+      [&console](const std::vector<VerifyRow>& rows, std::int32_t exitCode) {
+        console.Write(VerifyRowsText(rows, exitCode));
+      });
   // A POSIX exit status keeps the low 8 bits: 3000 reaches the shell as 184.
   return exitCode;
 }

@@ -36,7 +36,7 @@ std::wstring NothingCheckedReason(const RunReport& run) {
 }  // namespace
 
 std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options, MachineSession& session,
-                        const ProblemReport& report, const ProblemReport& warn) {
+                        const ProblemReport& report, const ProblemReport& warn, const VerifyDisplay& showVerify) {
   const bool silent = HasSilentOption(options.CommandLine);
   auto tell = [&](std::wstring_view problem) {
     if (!silent && report) report(problem);
@@ -87,11 +87,22 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
     return finish(result);
   };
 
+  if (options.Verify) {
+    VerifyDisplay show = showVerify;
+    if (!show) {
+      show = [&toolkit](const std::vector<VerifyRow>& rows, std::int32_t exitCode) {
+        toolkit.ShowMessageBox({VerifyRowsText(rows, exitCode), L"", platform::MessageBoxButtons::Ok});
+      };
+    }
+    return RunVerifyProgram(options, session, voice, silent ? VerifyDisplay {} : show);
+  }
   if (!options.Error.empty()) return refuse(options.Error);
   // A front end that captures machines does so before it gets here.
   if (options.CaptureMachineFile) {
     return refuse(L"this program does not capture machines; flox --capture-machine does");
   }
+  // A front end that prints the history does so before it gets here.
+  if (options.History) return refuse(L"this program does not print the change history; flox --history does");
 
   // The change history is written under the run's lock, so that two runs never interleave
   // their records.

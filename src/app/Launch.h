@@ -7,6 +7,7 @@
 #include "app/LaunchOptions.h"
 #include "app/MachineSession.h"
 #include "app/SessionRunner.h"
+#include "app/VerifyProgram.h"
 #include "platform/DialogToolkit.h"
 
 namespace flox {
@@ -18,7 +19,11 @@ namespace flox {
 // called in silent mode. warn receives, in a silent run, what must reach the error stream
 // even then: the drives could not be locked, log lines were lost (outside a silent run
 // report receives them).
+// With --verify the program checks the drives instead (RunVerifyProgram); showVerify shows
+// its rows, and a front end that has no list for them leaves it empty: the rows then come
+// as the text of a message box. Neither in a silent run.
 std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& options, MachineSession& session,
-                        const ProblemReport& report, const ProblemReport& warn = {});
+                        const ProblemReport& report, const ProblemReport& warn = {},
+                        const VerifyDisplay& showVerify = {});
 
 }  // namespace flox

@@ -4,6 +4,7 @@
 #include "app/RunMode.h"
 #include "app/StringTable.h"
 #include "log/Format.h"
+#include "platform/WideCompare.h"
 
 namespace flox {
 namespace {
@@ -35,6 +36,27 @@ bool IsFrontEndOption(std::wstring_view argument, std::span<const std::wstring_v
   return false;
 }
 
+// What stands against --verify or --history among the other options: both only read, so
+// an option that shapes an update run would be silently ignored, and a person who wrote it
+// meant something else.
+std::wstring VerifyOrHistoryProblem(const LaunchOptions& options) {
+  if (options.Json && !options.History) return L"--json belongs to --history";
+  if (options.Verify && options.History) return L"--verify and --history are two commands: give one of them";
+  if (options.History && options.NoHistory)
+    return L"--history reads the change history and cannot go with --no-history";
+  const bool checkOnly = options.Verify || options.History;
+  if (checkOnly && options.CaptureMachineFile) {
+    return L"--capture-machine cannot go with --verify or --history";
+  }
+  if (!checkOnly) return {};
+  const RunMode mode = RunModeFromCommandLine(options.CommandLine);
+  if (mode.dryRun || mode.skipCurrent || HasParallelOption(options.CommandLine)) {
+    return FormatText(L"%s only reads; --dry-run, --skip-current and /parallel belong to an update run",
+                      options.Verify ? L"--verify" : L"--history");
+  }
+  return {};
+}
+
 }  // namespace
 
 LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
@@ -62,6 +84,12 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
       options.HistoryFile = std::move(file);
     } else if (argument == L"--no-history" || argument == L"/no-history") {
       options.NoHistory = true;
+    } else if (argument == L"--verify" || platform::EqualsIgnoringCase(argument, L"/verify")) {
+      options.Verify = true;
+    } else if (argument == L"--history") {
+      options.History = true;
+    } else if (argument == L"--json") {
+      options.Json = true;
     } else if (IsRunModeOption(argument) || IsLogOption(argument)) {
       // The window reads them from the command line (RunModeFromCommandLine,
       // LogFilePathFromCommandLine).
@@ -87,6 +115,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::wstring>& arguments,
   if (options.Error.empty() && options.Anonymize && !options.CaptureMachineFile) {
     options.Error = L"--anonymize belongs to --capture-machine";
   }
+  if (options.Error.empty()) options.Error = VerifyOrHistoryProblem(options);
   return options;
 }
 
@@ -95,6 +124,9 @@ std::wstring HelpText(std::wstring_view programName) {
       L"Usage: %s [/s] [/parallel] [/log=FILE | /l=FILE | --log=FILE] [/report=FILE] [--dry-run]\n"
       L"          [--skip-current] [--history-file=FILE | --no-history]\n"
       L"          [--simulate=FILE [--fast] [--save-machine=FILE [--journal]]]\n"
+      L"       %s --verify [/s] [/log=FILE] [/report=FILE] [--history-file=FILE | --no-history]\n"
+      L"          [--simulate=FILE [--fast] [--save-machine=FILE]]\n"
+      L"       %s --history [--json] [--history-file=FILE]\n"
       L"       %s --capture-machine=FILE [--anonymize]\n"
       L"\n"
       L"%s %s: writes the built-in firmware into the supported Varnex QX211 SATA drives.\n"
@@ -119,6 +151,19 @@ std::wstring HelpText(std::wstring_view programName) {
       L"                       not change the exit code\n"
       L"  --no-history, /no-history\n"
       L"                       write no change history\n"
+      L"  --verify, /verify    update nothing: read every drive (IDENTIFY and SMART; on\n"
+      L"                       NVMe identify data and the firmware slots) and say, drive\n"
+      L"                       by drive, whether the last update the change history holds\n"
+      L"                       for it on this computer took effect: verified (runs the\n"
+      L"                       target revision), waiting_for_power_cycle (old revision,\n"
+      L"                       not restarted since), reverted (old revision although\n"
+      L"                       restarted), failed (the update failed), missing (no longer\n"
+      L"                       found), not_in_history (never updated here); each drive\n"
+      L"                       it judged against an update gets a \"verify\" record in\n"
+      L"                       the history (none with --no-history)\n"
+      L"  --history [--json]   print this computer's change history, newest first: as a\n"
+      L"                       table, or with --json as its records, one JSON object a\n"
+      L"                       line, newest first\n"
       L"  --dry-run            check what a run would do without writing anything: the\n"
       L"                       drives are listed, their image is chosen and their SMART\n"
       L"                       data read, and each row says what would happen; exit code\n"
@@ -151,8 +196,19 @@ std::wstring HelpText(std::wstring_view programName) {
       L"        options, as in flox-service)\n"
       L"  4     the run happened, but not one line of it reached the log file\n"
       L"\n"
+      L"Exit status of --verify:\n"
+      L"  0     every drive the history says was updated here is verified (at least one)\n"
+      L"  5     some wait for a power cycle, none reverted, failed or missing: restart\n"
+      L"        the computer (a cold power cycle), then verify again\n"
+      L"  6     at least one drive reverted, failed or is missing: a person must look\n"
+      L"  7     nothing to verify: the history holds no update of a drive of this computer\n"
+      L"  1     the check could not be made (history unreadable, machine unusable, bad\n"
+      L"        options); 4 as above\n"
+      L"Exit status of --history: 0 printed, 1 the history cannot be read.\n"
+      L"\n"
       L"Working on the drives of this computer needs root.\n",
-      programName, programName, LoadResourceString(IDS_TITLE), LoadResourceString(IDS_VERSION));
+      programName, programName, programName, programName, LoadResourceString(IDS_TITLE),
+      LoadResourceString(IDS_VERSION));
 }
 
 std::wstring VersionText(std::wstring_view programName) {

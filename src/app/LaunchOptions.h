@@ -34,6 +34,13 @@ struct LaunchOptions {
   // the default one; --no-history (or /no-history): write none.
   std::optional<std::wstring> HistoryFile;
   bool NoHistory = false;
+  // --verify (or /verify, any letter case): check, reading only, which drives of the
+  // history run their target revision now, instead of updating anything.
+  bool Verify = false;
+  // --history: print this computer's change history instead of running; --json: as its
+  // records, one JSON object a line.
+  bool History = false;
+  bool Json = false;
   bool Anonymize = false;  // --anonymize: the capture hides serial numbers and PPIDs
   bool Help = false;       // --help or -h
   bool Version = false;    // --version

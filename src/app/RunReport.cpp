@@ -146,6 +146,8 @@ std::wstring ReportTimeNow() { return platform::LocalTimeText("%Y-%m-%dT%H:%M:%S
 
 std::string RunReportJson(const RunReport& report) {
   Json json;
+  // A verify run writes its own report in the same file; a script tells them by mode.
+  json["mode"] = "update";
   json["tool"] = Text(report.tool);
   json["version"] = Text(report.version);
   json["host"] = Text(report.host);

@@ -152,5 +152,20 @@ TEST(SchemaCheck, NamesEveryPlaceWhereADocumentBreaksTheSchema) {
             std::vector<std::string> {"$: the checker does not know the keyword pattern"});
 }
 
+// The report is one of two documents, told apart by mode: a document must be exactly one,
+// and one that is neither is told where it comes closest.
+TEST(SchemaCheck, OneOfHoldsForExactlyOneAlternative) {
+  const nlohmann::json schema = nlohmann::json::parse(R"({
+    "oneOf": [{"$ref": "#/$defs/a"}, {"$ref": "#/$defs/b"}],
+    "$defs": {"a": {"type": "object", "required": ["mode", "x"], "properties": {"mode": {"enum": ["a"]}}},
+              "b": {"type": "object", "required": ["mode"], "properties": {"mode": {"enum": ["a", "b"]}}}}})");
+  EXPECT_EQ(testing::SchemaViolations(schema, nlohmann::json::parse(R"({"mode": "b"})")), std::vector<std::string> {});
+  EXPECT_EQ(testing::SchemaViolations(schema, nlohmann::json::parse(R"({"mode": "a"})")), std::vector<std::string> {});
+  EXPECT_EQ(testing::SchemaViolations(schema, nlohmann::json::parse(R"({"mode": "a", "x": 1})")),
+            std::vector<std::string> {"$: matches more than one of oneOf"});
+  EXPECT_EQ(testing::SchemaViolations(schema, nlohmann::json::parse(R"({"mode": "c"})")),
+            std::vector<std::string> {"$.mode: \"c\" is not one of [\"a\",\"b\"]"});
+}
+
 }  // namespace
 }  // namespace flox

@@ -24,9 +24,9 @@ class Checker {
   explicit Checker(const json& root) : root_(root) {}
 
   void Check(const json& schema, const json& value, const std::string& path) {
-    static const std::set<std::string> known {"$schema", "title",  "description", "$defs",      "$ref",
-                                              "type",    "enum",   "required",    "properties", "additionalProperties",
-                                              "items",   "minimum"};
+    static const std::set<std::string> known {"$schema", "title",   "description", "$defs",      "$ref",
+                                              "type",    "enum",    "required",    "properties", "additionalProperties",
+                                              "items",   "minimum", "oneOf"};
     for (const auto& [key, unused] : schema.items()) {
       if (known.count(key) == 0) Report(path, "the checker does not know the keyword " + key);
     }
@@ -39,6 +39,7 @@ class Checker {
       }
       Check(root_["$defs"][ref.substr(prefix.size())], value, path);
     }
+    if (schema.contains("oneOf")) CheckOneOf(schema["oneOf"], value, path);
     if (schema.contains("type")) {
       const json types = schema["type"].is_array() ? schema["type"] : json::array({schema["type"]});
       if (std::none_of(types.begin(), types.end(), [&](const json& type) { return HasType(value, type); })) {
@@ -63,6 +64,30 @@ class Checker {
   std::vector<std::string> violations;
 
  private:
+  // Exactly one alternative must hold. When none does, the violations of the one that
+  // came closest are told, so that a report that is almost right says where it is wrong.
+  void CheckOneOf(const json& alternatives, const json& value, const std::string& path) {
+    std::vector<std::vector<std::string>> found;
+    for (const json& alternative : alternatives) {
+      Checker inner(root_);
+      inner.Check(alternative, value, path);
+      found.push_back(std::move(inner.violations));
+    }
+    const auto holding = std::count_if(found.begin(), found.end(), [](const auto& v) { return v.empty(); });
+    if (holding == 1) return;
+    if (holding > 1) {
+      Report(path, "matches more than one of oneOf");
+      return;
+    }
+    const auto closest =
+        std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    if (closest == found.end()) {
+      Report(path, "oneOf has no alternative");
+      return;
+    }
+    violations.insert(violations.end(), closest->begin(), closest->end());
+  }
+
   void CheckObject(const json& schema, const json& value, const std::string& path) {
     for (const json& key : schema.value("required", json::array())) {
       if (!value.contains(key.get<std::string>())) Report(path, "lacks " + key.get<std::string>());

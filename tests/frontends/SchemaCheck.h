@@ -1,7 +1,7 @@
 #pragma once
 // A small checker for the part of JSON Schema that the documents in docs/ use: "type"
 // (one name or a list), "enum", "required", "properties", "additionalProperties": false,
-// "items", "minimum" and local "$ref"s to "#/$defs/NAME". A keyword outside that part is
+// "items", "minimum", "oneOf" and local "$ref"s to "#/$defs/NAME". A keyword outside that part is
 // itself reported, so that a schema that grows past the checker cannot pass unchecked.
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,35 @@
+#include "app/TextColumns.h"
+
+#include <algorithm>
+
+namespace flox {
+
+std::wstring AlignedColumns(const std::vector<std::vector<std::wstring>>& rows) {
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows) {
+    if (widths.size() < row.size()) widths.resize(row.size(), 0);
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      widths[column] = std::max(widths[column], row[column].size());
+    }
+  }
+  auto line = [&](const std::vector<std::wstring>& cells) {
+    std::wstring text;
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+      text += cells[column];
+      if (column + 1 < cells.size()) text += std::wstring(widths[column] - cells[column].size() + 2, L' ');
+    }
+    return text + L"\n";
+  };
+  std::wstring text;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    text += line(rows[r]);
+    if (r == 0) {
+      std::vector<std::wstring> rule;
+      for (std::size_t column = 0; column < rows[0].size(); ++column) rule.emplace_back(widths[column], L'-');
+      text += line(rule);
+    }
+  }
+  return text;
+}
+
+}  // namespace flox

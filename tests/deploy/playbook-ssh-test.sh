@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The fleet playbook over real SSH: two sshd servers on loopback addresses (127.0.0.2 and
 # 127.0.0.3), each with its own host key, and a throwaway user key; every host works on
-# its own simulated machine. Four runs, as an administrator does them:
+# its own simulated machine. Five runs, as an administrator does them:
 #   1. a normal run updates every drive of both hosts;
 #   2. a second run (--skip-current, the playbook's default) changes nothing: changed=0;
 #   3. a check-mode run on fresh machines reports what would change and writes nothing;
-#   4. a staged rollout whose canary host fails stops before the next batch.
+#   4. a staged rollout whose canary host fails stops before the next batch;
+#   5. the restart stage on drives that start their image only after a restart: both hosts
+#      are restarted (flox-machine restarts the host's machine in place of a reboot) and
+#      verified; one host's drive reverts, which fails it and the play.
 # Skipped (exit 77) with a line saying why when ansible-playbook or sshd is missing or sshd
 # cannot start here.
-#   playbook-ssh-test.sh FLOX_BINARY SOURCE_DIR
+#   playbook-ssh-test.sh FLOX_BINARY FLOX_MACHINE_BINARY SOURCE_DIR
 set -euo pipefail
 flox=$1
-source_dir=$2
-machines="$source_dir/tests/frontends/machines"
+flox_machine=$2
+source_dir=$3
 
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
@@ -85,14 +88,17 @@ for host in host-a host-b; do
   skip "sshd on ${address[$host]} did not start: $(cat "$work/$host-sshd.log")"
 done
 
-# inventory FILE HOST:MACHINE... : the hosts in this order, each on its own machine copy.
+# inventory FILE HOST:MACHINE... : the hosts in this order, each on its own copy of the
+# machine (under tests/frontends/machines or tests/deploy/machines) and with a new history.
 inventory() {
   local file=$1
   shift
   echo "[flox_hosts]" >"$file"
   for pair in "$@"; do
-    local host=${pair%%:*}
-    cp "$machines/${pair##*:}" "$work/$host-machine.json"
+    local host=${pair%%:*} machine=${pair##*:}
+    cp "$source_dir/tests/frontends/machines/$machine" "$work/$host-machine.json" 2>/dev/null ||
+      cp "$source_dir/tests/deploy/machines/$machine" "$work/$host-machine.json"
+    rm -rf "$work/remote-$host"
     echo "$host ansible_host=${address[$host]} flox_remote_dir=$work/remote-$host flox_binary=$work/bin-$host/flox" >>"$file"
   done
   cat >>"$file" <<INVENTORY
@@ -105,7 +111,8 @@ ansible_ssh_common_args="-o UserKnownHostsFile=$work/known_hosts -o StrictHostKe
 ansible_python_interpreter=$(command -v python3)
 flox_install=binary
 flox_binary_source=$flox
-flox_extra_args="--simulate=$work/{{ inventory_hostname }}-machine.json --save-machine=$work/{{ inventory_hostname }}-machine.json --journal --fast"
+flox_extra_args="--simulate=$work/{{ inventory_hostname }}-machine.json --save-machine=$work/{{ inventory_hostname }}-machine.json --history-file=$work/remote-{{ inventory_hostname }}/history.jsonl --journal --fast"
+flox_restart_command="$flox_machine restart $work/{{ inventory_hostname }}-machine.json"
 flox_fetch_dir=$work/results
 INVENTORY
   mkdir -p "$work/bin-host-a" "$work/bin-host-b"
@@ -174,4 +181,25 @@ expect_line rollout '"not run (yet): host-a"'
 python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["not_run"] != ["host-a"])' \
   "$work/results/fleet-summary.json" || fail "the fleet summary file does not name host-a as not run"
 expect_unwritten host-a N1550X07
+
+# The restart stage: host-a (the canary batch) is restarted and its drives verified, then
+# host-b, whose drive 1 comes back on the old revision.
+inventory "$work/inventory.ini" host-a:waits-for-restart.json host-b:reverts-on-restart.json
+play restart -e flox_restart=true
+[[ $status -eq 2 ]] || fail "the restart stage ended with $status, expected 2 (a drive reverted)"
+expect_line restart '"verify: verified: 3, waiting for a power cycle: 0, reverted: 1, failed: 0, missing: 0; hosts restarted: 2, waiting for their restart: 0"'
+expect_line restart '"host-a: exit code 0, updated 2, failed 0, not yet active 2; verify exit code 0: verified 2, waiting 0, reverted 0, failed 0, missing 0 (restarted)"'
+expect_line restart '"host-b: exit code 0, updated 2, failed 0, not yet active 2; verify exit code 6: verified 1, waiting 0, reverted 1, failed 0, missing 0 (restarted) (REVERTED: drive 1 (REVERTS1))"'
+grep -q 'fatal: \[host-b\]: FAILED!.*host-b: flox --verify ended with exit code 6; drive 1 (REVERTS1) reverted' \
+  "$work/restart.txt" || fail "the play does not name the reverted drive"
+grep -Eq '^host-a +: .*failed=0' "$work/restart.txt" || fail "host-a was failed"
+# Before its restart each host's drives waited for one; the summary file counts the end.
+for host in host-a host-b; do
+  python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["verify_summary"]["waiting_for_power_cycle"] != 2)' \
+    "$work/results/$host/verify-after-update.json" || fail "$host: the drives did not wait for the restart"
+done
+python3 -c 'import json, sys; t = json.load(open(sys.argv[1]))["totals"]
+sys.exit(t["verify"] != dict(verified=3, waiting_for_power_cycle=0, reverted=1, failed=0, missing=0, not_in_history=0)
+         or int(t["hosts_restarted"]) != 2)' "$work/results/fleet-summary.json" ||
+  fail "the fleet summary file does not count 3 verified and 1 reverted drives on 2 restarted hosts"
 echo "the playbook works over SSH"

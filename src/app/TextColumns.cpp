@@ -1,10 +1,36 @@
 #include "app/TextColumns.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace flox {
+namespace {
 
-std::wstring AlignedColumns(const std::vector<std::vector<std::wstring>>& rows) {
+bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::wstring Shown(const std::wstring& cell) {
+  if (std::none_of(cell.begin(), cell.end(), IsControl)) return cell;
+  std::wstring shown;
+  for (const wchar_t c : cell) {
+    if (!IsControl(c)) {
+      shown += c;
+      continue;
+    }
+    wchar_t escaped[8];
+    std::swprintf(escaped, 8, L"\\x%02X", static_cast<unsigned>(c));
+    shown += escaped;
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::wstring AlignedColumns(const std::vector<std::vector<std::wstring>>& shownRows) {
+  std::vector<std::vector<std::wstring>> rows;
+  for (const auto& row : shownRows) {
+    std::vector<std::wstring>& cells = rows.emplace_back();
+    for (const std::wstring& cell : row) cells.push_back(Shown(cell));
+  }
   std::vector<std::size_t> widths;
   for (const auto& row : rows) {
     if (widths.size() < row.size()) widths.resize(row.size(), 0);

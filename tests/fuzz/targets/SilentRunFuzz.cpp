@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   LaunchOptions options;
   options.CommandLine = L"/s /log=/dev/null";
+  // The history has a fuzz target of its own; a record synced to disk for every input would
+  // only slow this one down and fill a file beside it.
+  options.NoHistory = true;
   const std::int32_t exitCode = RunProgram(toolkit, options, session, {});
 
   // Silent mode ticks every row the model table knows; the rows show the results.

@@ -68,7 +68,9 @@ const std::string kNvme = R"({"number": 5, "scsi": {"port": 1, "bus": 0}, "nvme"
 const std::string kVerifiedMachine =
     R"("drives": [)" + Sata(0, "RUNS", 5, kDeferred) + ", " + kNvme + ", " + kRaidMember;
 const std::string kWaitingMachine = R"("drives": [)" + Sata(0, "WAITS", 5, kDeferred) + ", " + kRaidMember;
-const std::string kRevertsMachine = R"("drives": [)" + Sata(1, "REVERTS", 7) + "]";
+const std::string kRevertsMachine =
+    R"("drives": [)" + Sata(1, "REVERTS", 7, R"("faults": {"activation_deferred": true, "reverts_on_restart": true})") +
+    "]";
 const std::string kFailsMachine = R"("drives": [)" + Sata(0, "TAKES", 5) + ", " +
                                   Sata(2, "FAILS", 5, R"("faults": {"download_fail_at_segment": 3})") + "]";
 const std::string kGoneMachine = R"("drives": [)" + Sata(0, "STAYS", 5, kDeferred) + ", " + Sata(1, "GONE", 5) + "]";
@@ -91,12 +93,12 @@ const VerifyCase kCases[] = {
      {},
      {{"WAITS", "waiting_for_power_cycle"}, {"MEMBER", "waiting_for_power_cycle"}},
      5},
-    // The image failed its check at boot: the drive was power-cycled since the update's
-    // record and runs the old revision.
-    {"restarted on the old revision: reverted",
+    // The image fails its check at boot: the drive has been power-cycled since the update
+    // kept its count, and runs the old revision.
+    {"update, restart on the old revision: reverted",
      kRevertsMachine.c_str(),
-     {{"REVERTS", "ata", "N1550X07", "N1550X08", 7}},
-     false,
+     {},
+     true,
      true,
      {},
      {{"REVERTS", "reverted"}},

@@ -266,5 +266,32 @@ TEST_F(ServiceHistory, TheHistoryIsChosenOrSkippedAsInFloxAndOneThatCannotBeWrit
   EXPECT_TRUE(logged);
 }
 
+// The record flox-service leaves is the one flox --verify judges an NVMe drive by: an image
+// taken for the next reset waits for a power cycle, and runs after the machine's restart.
+TEST_F(ServiceHistory, AnNvmeUpdateIsVerifiedAfterTheRestart) {
+  const std::string machine =
+      Machine(kDemo, 8, [](nlohmann::json& drive) { drive["nvme"]["activate_without_reset"] = false; });
+  const std::string saved = "--save-machine=" + (program.folder() / "machine.json").string();
+  const std::string image = Image("M5A10R04");
+  ASSERT_EQ(Service(machine, {saved, "--drive=8", "nvme-update", image, "--yes", HistoryOption()}).status, 0);
+
+  const testing::FloxProgram flox;
+  const std::string report = (program.folder() / "verify.json").string();
+  auto verify = [&] {
+    const ProgramRun run = flox.Run({machine, saved, "--fast", "/s", "--verify", HistoryOption(), "/report=" + report,
+                                     "/log=" + (program.folder() / "verify.txt").string()});
+    const nlohmann::json rows = nlohmann::json::parse(std::ifstream(report))["drives"];
+    for (const nlohmann::json& row : rows) {
+      if (row["serial"] == "VXM000000108") return std::pair(run.status, row["verdict"].get<std::string>());
+    }
+    return std::pair(run.status, std::string("no row"));
+  };
+  EXPECT_EQ(verify(), std::pair(5, std::string("waiting_for_power_cycle")));
+  const ProgramRun restart =
+      testing::FloxProgram(FLOX_MACHINE_BINARY).Run({"restart", (program.folder() / "machine.json").string()});
+  ASSERT_EQ(restart.status, 0) << restart.err;
+  EXPECT_EQ(verify(), std::pair(0, std::string("verified")));
+}
+
 }  // namespace
 }  // namespace flox

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/DriveList.h"
+#include "app/ReportFrameJson.h"
 #include "ata/CommandErrors.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -12,7 +13,7 @@
 namespace flox {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = ReportJson;
 
 std::string Text(std::wstring_view text) { return platform::WideToUtf8(text); }
 
@@ -178,17 +179,8 @@ bool DriveReport::NotYetActive() const {
 std::wstring ReportTimeNow() { return platform::LocalTimeText("%Y-%m-%dT%H:%M:%S%z"); }
 
 std::string RunReportJson(const RunReport& report) {
-  Json json;
-  // A verify run writes its own report in the same file; a script tells them by mode.
-  json["mode"] = "update";
-  json["tool"] = Text(report.tool);
-  json["version"] = Text(report.version);
-  json["host"] = Text(report.host);
-  json["started"] = Text(report.started);
-  json["ended"] = Text(report.ended);
-  json["machine"] = report.simulatedMachine ? Json {{"kind", "simulated"}, {"file", Text(*report.simulatedMachine)}}
-                                            : Json {{"kind", "this computer"}, {"file", nullptr}};
-  json["log_file"] = Text(report.logFile);
+  // A verify run writes its own report in the same frame; a script tells them by mode.
+  Json json = ReportFrameHead(report, "update");
   json["ran"] = report.ran;
   json["dry_run"] = report.dryRun;
   json["skip_current"] = report.skipCurrent;
@@ -215,12 +207,7 @@ std::string RunReportJson(const RunReport& report) {
                      {"not_yet_active", notYetActive},
                      {"would_update", wouldUpdate},
                      {"current", current}};
-  json["exit_code"] = report.exitCode;
-  json["run_exit_code"] = report.runExitCode;
-  json["problem"] = report.problem.empty() ? Json(nullptr) : Json(Text(report.problem));
-  // Texts that are not valid UTF-8 (they never should be) become U+FFFD rather than
-  // failing the whole report.
-  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return ReportFrameText(json, report);
 }
 
 bool WriteRunReport(std::wstring_view path, const RunReport& report) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ChangeHistory.h"
+#include "app/ReportFrame.h"
 #include "health/HealthVerdict.h"
 #include "health/SmartThresholds.h"
 
@@ -88,23 +89,11 @@ struct DriveReport {
   bool NotYetActive() const;
 };
 
-struct RunReport {
-  std::wstring tool;
-  std::wstring version;
-  std::wstring host;
-  std::wstring started;  // local time, ISO 8601 with the offset from UTC
-  std::wstring ended;
-  std::optional<std::wstring> simulatedMachine;  // the --simulate file; none: this computer
-  std::wstring logFile;
+struct RunReport : ReportFrame {
   bool ran = false;                 // an update run took place
   bool dryRun = false;              // --dry-run: nothing was written
   bool skipCurrent = false;         // --skip-current: drives at their target revision were left alone
   std::vector<DriveReport> drives;  // the rows of the list, in order
-  // The process's exit code, and the one the run's own outcome gives (0, 3000 or 1); they
-  // differ only when not one line of the run reached the log (exitCode 4).
-  std::int32_t exitCode = 1;
-  std::int32_t runExitCode = 1;
-  std::wstring problem;  // why the program could not work, when it could not
 };
 
 // "ata", "sat", "csmi", "nvme", "nvme-rst", "nvme-raid" or "unknown": the route to the drive

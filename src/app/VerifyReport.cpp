@@ -1,14 +1,13 @@
 #include "app/VerifyReport.h"
 
-#include <nlohmann/json.hpp>
-
+#include "app/ReportFrameJson.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
 namespace flox {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = ReportJson;
 
 std::string Text(std::wstring_view text) { return platform::WideToUtf8(text); }
 
@@ -38,16 +37,7 @@ Json RowJson(const VerifyRow& row) {
 }  // namespace
 
 std::string VerifyReportJson(const VerifyReport& report) {
-  Json json;
-  json["mode"] = "verify";
-  json["tool"] = Text(report.tool);
-  json["version"] = Text(report.version);
-  json["host"] = Text(report.host);
-  json["started"] = Text(report.started);
-  json["ended"] = Text(report.ended);
-  json["machine"] = report.simulatedMachine ? Json {{"kind", "simulated"}, {"file", Text(*report.simulatedMachine)}}
-                                            : Json {{"kind", "this computer"}, {"file", nullptr}};
-  json["log_file"] = Text(report.logFile);
+  Json json = ReportFrameHead(report, "verify");
   json["history_file"] = Text(report.historyFile);
   json["drives"] = Json::array();
   for (const VerifyRow& row : report.rows) json["drives"].push_back(RowJson(row));
@@ -56,12 +46,7 @@ std::string VerifyReportJson(const VerifyReport& report) {
   for (std::size_t i = 0; i < kAllVerifyVerdicts.size(); ++i) {
     json["verify_summary"][VerifyVerdictName(kAllVerifyVerdicts[i])] = counts[i];
   }
-  json["exit_code"] = report.exitCode;
-  json["run_exit_code"] = report.runExitCode;
-  json["problem"] = report.problem.empty() ? Json(nullptr) : Json(Text(report.problem));
-  // Texts that are not valid UTF-8 (a drive's own) become U+FFFD rather than failing the
-  // whole report.
-  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return ReportFrameText(json, report);
 }
 
 bool WriteVerifyReport(std::wstring_view path, const VerifyReport& report) {

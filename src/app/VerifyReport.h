@@ -8,25 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ReportFrame.h"
 #include "app/VerifyRun.h"
 
 namespace flox {
 
-struct VerifyReport {
-  std::wstring tool;
-  std::wstring version;
-  std::wstring host;
-  std::wstring started;
-  std::wstring ended;
-  std::optional<std::wstring> simulatedMachine;  // the --simulate file; none: this computer
-  std::wstring logFile;
+struct VerifyReport : ReportFrame {
   std::wstring historyFile;  // the history the check read
   std::vector<VerifyRow> rows;
-  // The process's exit code, and the one the verdicts gave (they differ when the log was
-  // lost or the check could not be made).
-  std::int32_t exitCode = 1;
-  std::int32_t runExitCode = 1;
-  std::wstring problem;  // why the check could not be made, when it could not
 };
 
 // The report as JSON text (UTF-8), laid out one key per line.

@@ -53,12 +53,8 @@ std::int32_t RunProgram(platform::IDialogToolkit& toolkit, const LaunchOptions& 
 
   const std::wstring reportPath = ReportFilePathFromCommandLine(options.CommandLine);
   RunReport run;
-  run.tool = LoadResourceString(IDS_TITLE);
-  run.version = LoadResourceString(IDS_VERSION);
-  run.host = platform::HostName();
-  run.started = ReportTimeNow();
-  run.simulatedMachine = options.SimulateFile;
-  run.logFile = LogFilePathFromCommandLine(options.CommandLine, DefaultLogFilePath());
+  static_cast<ReportFrame&>(run) =
+      OpenReportFrame(options.SimulateFile, LogFilePathFromCommandLine(options.CommandLine, DefaultLogFilePath()));
   // A check mode is one whatever it finds: a script reads the report of a dry run that
   // found nothing to check as that of a dry run.
   const RunMode mode = RunModeFromCommandLine(options.CommandLine);

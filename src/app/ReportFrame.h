@@ -24,4 +24,8 @@ struct ReportFrame {
   std::wstring problem;  // why the program could not work, when it could not
 };
 
+// A frame opened now: this program and version, this computer, the simulated machine (none:
+// this computer's drives) and the log the program writes.
+ReportFrame OpenReportFrame(const std::optional<std::wstring>& simulatedMachine, std::wstring logFile);
+
 }  // namespace flox

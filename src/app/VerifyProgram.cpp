@@ -29,12 +29,7 @@ std::int32_t RunVerifyProgram(const LaunchOptions& options, MachineSession& sess
                               const VerifyDisplay& show) {
   const std::wstring reportPath = ReportFilePathFromCommandLine(options.CommandLine);
   VerifyReport report;
-  report.tool = LoadResourceString(IDS_TITLE);
-  report.version = LoadResourceString(IDS_VERSION);
-  report.host = platform::HostName();
-  report.started = ReportTimeNow();
-  report.simulatedMachine = options.SimulateFile;
-  report.logFile = voice.logFile;
+  static_cast<ReportFrame&>(report) = OpenReportFrame(options.SimulateFile, voice.logFile);
   // --no-history stops the check's own records, not its reading of the history.
   report.historyFile = options.HistoryFile.value_or(DefaultHistoryFilePath());
   std::wstring problem;  // why the check could not be made

@@ -1,31 +1,11 @@
 #include "service/ServiceHistory.h"
 
-#include <cstdint>
-#include <span>
-#include <vector>
-
 #include "app/RunReport.h"
 #include "app/StringTable.h"
-#include "health/DriveCounters.h"
+#include "disk/SmartCounters.h"
 #include "platform/FileSystem.h"
 
 namespace flox::service {
-namespace {
-
-// What the drive's SMART data (the Health log on NVMe) says of its power cycles and
-// power-on hours; none of either when it cannot be read.
-DriveCounters CountersNow(CDisk& drive) {
-  std::vector<std::uint8_t> smart;
-  std::vector<std::uint8_t> thresholds;
-  std::int32_t smartLength = 0;
-  std::int32_t thresholdsLength = 0;
-  if (!drive.GetSMARTData(smart, smartLength, thresholds, thresholdsLength)) return {};
-  if (drive.IsNVMe()) return NvmeDriveCounters(smart);
-  if (smart.size() < kSmartPageSize) return {};
-  return SataDriveCounters(std::span<const std::uint8_t, kSmartPageSize>(smart.data(), kSmartPageSize));
-}
-
-}  // namespace
 
 ChangeRecord DriveAsFound(const ServiceRun& run) {
   ChangeRecord record;
@@ -60,7 +40,7 @@ void RecordChange(HistoryWriter& history, std::wstring_view command, ChangeRecor
     record.stage = change.stage;
     record.reason = change.reason;
   }
-  const DriveCounters counters = CountersNow(drive);
+  const DriveCounters counters = ReadDriveCounters(drive);
   record.powerCycles = counters.powerCycles;
   record.powerOnHours = counters.powerOnHours;
   history.Append(record);

@@ -8,8 +8,8 @@
 #include "discovery/DiskManager.h"
 #include "disk/Disk.h"
 #include "disk/IdentifyText.h"
+#include "disk/SmartCounters.h"
 #include "firmware/SupportModelInfo.h"
-#include "health/DriveCounters.h"
 #include "nvme/DiskNVMeBase.h"
 #include "platform/TextCodec.h"
 #include "platform/wire/Nvme.h"
@@ -49,18 +49,6 @@ std::wstring NvmeRevision(CDiskNVMeBase& disk) {
   return disk.GetFirmwareRev();  // what the scan's identify data said
 }
 
-DriveCounters CountersOf(CDisk& disk, bool nvme) {
-  std::vector<std::uint8_t> smart;
-  std::vector<std::uint8_t> thresholds;
-  std::int32_t smartLength = 0;
-  std::int32_t thresholdsLength = 0;
-  if (!disk.GetSMARTData(smart, smartLength, thresholds, thresholdsLength)) return {};
-  const std::size_t length = std::min(smart.size(), static_cast<std::size_t>(std::max(smartLength, 0)));
-  if (nvme) return NvmeDriveCounters(std::span<const std::uint8_t>(smart.data(), length));
-  if (length < kSmartPageSize) return {};
-  return SataDriveCounters(std::span<const std::uint8_t, kSmartPageSize>(smart.data(), kSmartPageSize));
-}
-
 FoundDrive Read(CDisk& disk, bool updatable) {
   FoundDrive drive;
   drive.driveNumber = disk.PhysicalDriveNo;
@@ -76,7 +64,7 @@ FoundDrive Read(CDisk& disk, bool updatable) {
     revision = disk.GetFirmwareRev();  // what the scan's IDENTIFY said a moment ago
   }
   drive.revision = Text(revision);
-  const DriveCounters counters = CountersOf(disk, nvme != nullptr);
+  const DriveCounters counters = ReadDriveCounters(disk);
   drive.powerCycles = counters.powerCycles;
   drive.powerOnHours = counters.powerOnHours;
   return drive;

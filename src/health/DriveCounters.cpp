@@ -48,4 +48,10 @@ DriveCounters NvmeDriveCounters(std::span<const std::uint8_t> healthLog) {
   return {Counter128(healthLog, offsetof(Log, PowerCycles)), Counter128(healthLog, offsetof(Log, PowerOnHours))};
 }
 
+DriveCounters SmartPageCounters(std::span<const std::uint8_t> page, bool nvme) {
+  if (nvme) return NvmeDriveCounters(page);
+  if (page.size() < kSmartPageSize) return {};
+  return SataDriveCounters(page.first<kSmartPageSize>());
+}
+
 }  // namespace flox

@@ -34,4 +34,9 @@ DriveCounters SataDriveCounters(std::span<const std::uint8_t, kSmartPageSize> sm
 // is not what it claims), gives none for that counter.
 DriveCounters NvmeDriveCounters(std::span<const std::uint8_t> healthLog);
 
+// The counters of the SMART page a drive of either bus hands out (GetSMARTData), cut to the
+// length the drive reported: the Health log of an NVMe drive, else the SATA data page (none
+// when the page is short).
+DriveCounters SmartPageCounters(std::span<const std::uint8_t> page, bool nvme);
+
 }  // namespace flox

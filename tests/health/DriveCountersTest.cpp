@@ -51,5 +51,18 @@ TEST(DriveCounters, NvmeCountersAreTheHealthLogsLittleEndianFields) {
   EXPECT_EQ(NvmeDriveCounters(std::span(log).first(144)).powerOnHours, 0x0100000000000010u);
 }
 
+// The page GetSMARTData hands out is read by the drive's bus: the same bytes mean
+// attributes on SATA and the Health log's fields on NVMe.
+TEST(DriveCounters, TheSmartPageIsReadAsItsBusLaysItOut) {
+  const auto sata = SataPage({{12, 57}, {9, 1234}});
+  EXPECT_EQ(SmartPageCounters(sata, false), (DriveCounters {57, 1234}));
+  EXPECT_EQ(SmartPageCounters(std::span(sata).first(511), false), (DriveCounters {})) << "a short SATA page";
+  std::vector<std::uint8_t> log(512, 0);
+  log[112] = 7;
+  log[128] = 9;
+  EXPECT_EQ(SmartPageCounters(log, true), (DriveCounters {7, 9}));
+  EXPECT_EQ(SmartPageCounters(log, false), (DriveCounters {})) << "no attribute has id 7 or 9 here";
+}
+
 }  // namespace
 }  // namespace flox

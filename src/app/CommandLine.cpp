@@ -101,37 +101,40 @@ std::wstring CutFileValueProblem(const CommandLineTokens& commandLine) {
   return {};
 }
 
-std::wstring DefaultLogFilePathFor(const std::wstring& programDirectory) {
-  std::wstring path = platform::InstalledLogDirectory(programDirectory).value_or(programDirectory);
+namespace {
+
+// The file in the folder an installed program keeps it in (made when missing: a folder that
+// cannot be made leaves the file unwritable, which its writer then says), else beside the
+// program.
+std::wstring InFolder(const std::optional<std::wstring>& installedFolder, const std::wstring& programDirectory,
+                      std::wstring_view name, bool makeFolder) {
+  if (makeFolder && installedFolder) platform::MakeLogDirectory(*installedFolder);
+  std::wstring path = installedFolder.value_or(programDirectory);
   path += platform::kPathSeparator;
-  path += kDefaultLogFileName;
+  path += name;
   return path;
+}
+
+}  // namespace
+
+std::wstring DefaultLogFilePathFor(const std::wstring& programDirectory) {
+  return InFolder(platform::InstalledLogDirectory(programDirectory), programDirectory, kDefaultLogFileName, false);
 }
 
 std::wstring DefaultLogFilePath() {
   const std::wstring programDirectory = GetModuleDirectory();
-  // A folder that cannot be made leaves the lines to be dropped, as with any log path
-  // that cannot be opened.
-  if (const auto logDirectory = platform::InstalledLogDirectory(programDirectory)) {
-    platform::MakeLogDirectory(*logDirectory);
-  }
-  return DefaultLogFilePathFor(programDirectory);
+  return InFolder(platform::InstalledLogDirectory(programDirectory), programDirectory, kDefaultLogFileName, true);
 }
 
 std::wstring DefaultHistoryFilePathFor(const std::wstring& programDirectory) {
-  std::wstring path = platform::InstalledHistoryDirectory(programDirectory).value_or(programDirectory);
-  path += platform::kPathSeparator;
-  path += kDefaultHistoryFileName;
-  return path;
+  return InFolder(platform::InstalledHistoryDirectory(programDirectory), programDirectory, kDefaultHistoryFileName,
+                  false);
 }
 
 std::wstring DefaultHistoryFilePath() {
   const std::wstring programDirectory = GetModuleDirectory();
-  // A folder that cannot be made leaves the history unwritten, which the run then says.
-  if (const auto historyDirectory = platform::InstalledHistoryDirectory(programDirectory)) {
-    platform::MakeLogDirectory(*historyDirectory);
-  }
-  return DefaultHistoryFilePathFor(programDirectory);
+  return InFolder(platform::InstalledHistoryDirectory(programDirectory), programDirectory, kDefaultHistoryFileName,
+                  true);
 }
 
 std::wstring JoinArguments(const std::vector<std::wstring>& arguments) {
